@@ -1,0 +1,57 @@
+#pragma once
+
+#include <registrationlogdialog.h>
+#include <sshconnection.h>
+#include <sshremoteprocessrunner.h>
+
+#include <QObject>
+#include <QString>
+
+namespace Hoxa { class Emulator; }
+
+namespace VessanZULManagerPlugin {
+namespace Internal {
+
+class EmulatorZULRegistrator : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum Status { Success = 0, ConnectionError = 1, AuthorizationError = 2, RefreshError = 3,
+                  InstallationError = 4, Stopped = 5 };
+
+    explicit EmulatorZULRegistrator(QObject *parent = nullptr);
+    ~EmulatorZULRegistrator() override;
+
+    void startRegistration(QString login, QString password, Hoxa::Emulator *emulator);
+
+signals:
+    void registrationFinished(Status status);
+    void logStep(QString message, RegistrationLogDialog::TEXT_TYPE);
+
+private slots:
+    void performNextRegistrationStep(QString error);
+    void finishRegistrationOnSshConnectionError();
+    void authorize();
+    void runZulRegistrationOnEmulatorConnected();
+
+public slots:
+    void stopRegistration();
+
+private:
+    bool checkConnectionState();
+    void runRegisterCommand();
+    void logCommandResult();
+
+    QSsh::SshRemoteProcessRunner m_runner;
+    QSsh::SshConnectionParameters m_sshParameters;
+    Hoxa::Emulator *m_emulator = nullptr;
+    QString m_login;
+    QString m_password;
+    bool m_running = false;
+};
+
+} // namespace Internal
+} // namespace VessanZULManagerPlugin
+
+Q_DECLARE_METATYPE(VessanZULManagerPlugin::Internal::EmulatorZULRegistrator::Status)
