@@ -3,7 +3,7 @@
 VZM_PACKAGES=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
-    libgl-dev libxkbcommon-dev
+    qt6-base-private-dev libgl-dev libxkbcommon-dev
     openssh-server openssh-client util-linux procps psmisc iproute2
     zypper createrepo-c rpm
     xvfb xauth xdotool x11-apps imagemagick
