@@ -1,0 +1,209 @@
+#include "sandbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QUrl>
+
+#include <unistd.h>
+
+namespace VzmTest {
+
+Sandbox::Sandbox() = default;
+
+Sandbox::~Sandbox()
+{
+    down();
+}
+
+QString Sandbox::program()
+{
+    const QByteArray source = qgetenv("VZM_SOURCE_DIR");
+    if (!source.isEmpty())
+        return QString::fromLocal8Bit(source) + "/sandbox/vzm-sandbox";
+    return QStringLiteral(VZM_SANDBOX_PROGRAM);
+}
+
+bool Sandbox::up(const QByteArray &scenario)
+{
+    if (m_up) {
+        m_error = "the sandbox is already up";
+        return false;
+    }
+    m_error.clear();
+    m_unavailable = false;
+    if (geteuid() != 0) {
+        m_unavailable = true;
+        m_error = "the sandbox needs root (its machines are real sshd instances)";
+        return false;
+    }
+    // A short path without white space: sshd_config holds paths of this folder.
+    m_tempDir = std::make_unique<QTemporaryDir>("/tmp/vzm-sb-XXXXXX");
+    if (!m_tempDir->isValid()) {
+        m_error = "cannot create a temporary folder: " + m_tempDir->errorString();
+        return false;
+    }
+    m_dir = m_tempDir->path() + "/sdk";
+    QStringList arguments{"up", m_dir};
+    if (!scenario.isEmpty()) {
+        const QString file = m_tempDir->path() + "/scenario.json";
+        QFile f(file);
+        if (!f.open(QIODevice::WriteOnly) || f.write(scenario) != scenario.size()) {
+            m_error = "cannot write " + file;
+            return false;
+        }
+        f.close();
+        arguments << file;
+    }
+    m_up = true; // whatever up managed to start is taken down again
+    if (!runTool(arguments) || !readState()) {
+        down();
+        return false;
+    }
+    return true;
+}
+
+bool Sandbox::upFromFile(const QString &scenarioFile)
+{
+    QFile f(scenarioFile);
+    if (!f.open(QIODevice::ReadOnly)) {
+        m_error = "cannot read " + scenarioFile;
+        return false;
+    }
+    const QByteArray json = f.readAll();
+    if (json.isEmpty()) {
+        m_error = scenarioFile + " is empty";
+        return false;
+    }
+    return up(json);
+}
+
+bool Sandbox::down()
+{
+    if (!m_up)
+        return true;
+    m_up = false;
+    bool ok = true;
+    if (QFile::exists(m_dir + "/sandbox.json"))
+        ok = runTool({"down", m_dir});
+    m_tempDir.reset();
+    return ok;
+}
+
+bool Sandbox::set(const QString &machine, const QString &key, const QString &value)
+{
+    return runTool({"set", m_dir, machine, key + '=' + value});
+}
+
+bool Sandbox::halt(const QString &machine)
+{
+    return runTool({"halt", m_dir, machine});
+}
+
+bool Sandbox::boot(const QString &machine)
+{
+    return runTool({"boot", m_dir, machine});
+}
+
+bool Sandbox::isUp() const { return m_up; }
+bool Sandbox::isUnavailable() const { return m_unavailable; }
+QString Sandbox::errorString() const { return m_error; }
+QString Sandbox::dir() const { return m_dir; }
+QString Sandbox::sdkFile() const { return m_dir + "/sdk.json"; }
+QString Sandbox::login() const { return m_login; }
+QString Sandbox::password() const { return m_password; }
+QString Sandbox::knownHostsFile() const { return m_dir + "/known_hosts"; }
+
+int Sandbox::port(const QString &machine) const
+{
+    const QJsonArray machines = QJsonDocument::fromJson(m_state).object()["machines"].toArray();
+    for (const QJsonValue &m : machines) {
+        if (m["id"].toString() == machine)
+            return m["port"].toInt();
+    }
+    return -1;
+}
+
+QString Sandbox::keyFile(const QString &machine, const QString &user) const
+{
+    return m_dir + "/keys/" + machine + "/id_" + user;
+}
+
+QString Sandbox::sshdLog(const QString &machine) const
+{
+    return m_dir + "/machines/" + machine + "/sshd.log";
+}
+
+int Sandbox::acceptedLogins(const QString &machine) const
+{
+    QFile f(sshdLog(machine));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    return int(f.readAll().count("Accepted publickey for "));
+}
+
+QSsh::SshConnectionParameters Sandbox::parameters(const QString &machine,
+                                                  const QString &user) const
+{
+    QSsh::SshConnectionParameters p;
+    p.url.setScheme("ssh");
+    p.url.setHost("127.0.0.1");
+    p.url.setPort(port(machine));
+    p.url.setUserName(user);
+    p.privateKeyFile = keyFile(machine, user);
+    p.knownHostsFile = knownHostsFile();
+    p.hostKeyChecking = QSsh::HostKeyChecking::AcceptNew;
+    p.timeoutSeconds = 10;
+    return p;
+}
+
+bool Sandbox::runTool(const QStringList &arguments, int timeoutMs)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program(), arguments);
+    if (!p.waitForStarted()) {
+        m_error = QString("cannot run %1: %2").arg(program(), p.errorString());
+        return false;
+    }
+    p.closeWriteChannel();
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        m_error = QString("vzm-sandbox %1 did not finish").arg(arguments.join(' '));
+        return false;
+    }
+    const QString output = QString::fromUtf8(p.readAll());
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        m_error = QString("vzm-sandbox %1 failed (%2): %3")
+                      .arg(arguments.join(' '))
+                      .arg(p.exitCode())
+                      .arg(output.trimmed());
+        return false;
+    }
+    return true;
+}
+
+bool Sandbox::readState()
+{
+    QFile state(m_dir + "/sandbox.json");
+    QFile credentials(m_dir + "/credentials");
+    if (!state.open(QIODevice::ReadOnly) || !credentials.open(QIODevice::ReadOnly)) {
+        m_error = "the sandbox wrote no sandbox.json or credentials in " + m_dir;
+        return false;
+    }
+    m_state = state.readAll();
+    const QList<QByteArray> lines = credentials.readAll().split('\n');
+    if (lines.size() < 2) {
+        m_error = "the sandbox's credentials file is incomplete";
+        return false;
+    }
+    m_login = QString::fromUtf8(lines.at(0));
+    m_password = QString::fromUtf8(lines.at(1));
+    return true;
+}
+
+} // namespace VzmTest
