@@ -1,0 +1,502 @@
+#include "configuration.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QJsonValue>
+#include <QLoggingCategory>
+
+#include <cmath>
+#include <optional>
+
+namespace Hoxa {
+namespace Internal {
+
+namespace {
+
+Q_LOGGING_CATEGORY(configurationLog, "hoxa.configuration", QtWarningMsg)
+
+const char HOST_KEY_ACCEPT_NEW[] = "accept-new";
+const char HOST_KEY_STRICT[] = "strict";
+
+// Checks one configuration file and turns it into plain values. Every check names the entry
+// by its path in the file, so that a user can find the fault without reading this code.
+class ConfigurationReader
+{
+    Q_DECLARE_TR_FUNCTIONS(Hoxa::Sdk)
+
+public:
+    explicit ConfigurationReader(const QString &fileName)
+        : m_fileName(fileName.isEmpty() ? QString() : QFileInfo(fileName).absoluteFilePath())
+        , m_directory(QFileInfo(m_fileName).absoluteDir())
+    {}
+
+    bool read(Configuration *configuration);
+    QString errorString() const { return m_errorString; }
+
+private:
+    bool fail(const QString &entry, const QString &fault)
+    {
+        m_errorString = tr("SDK configuration %1, %2: %3")
+                            .arg(QDir::toNativeSeparators(m_fileName), entry, fault);
+        return false;
+    }
+    bool failFile(const QString &fault)
+    {
+        m_errorString = tr("SDK configuration %1: %2")
+                            .arg(QDir::toNativeSeparators(m_fileName), fault);
+        return false;
+    }
+
+    static QString typeName(const QJsonValue &value);
+    static QString field(const QString &entry, const QString &key)
+    {
+        return entry.isEmpty() ? key : entry + QLatin1Char('.') + key;
+    }
+    void warnAboutUnknownKeys(const QJsonObject &object, const QString &entry,
+                              const QStringList &known) const;
+
+    bool readString(const QJsonObject &object, const QString &entry, const QString &key,
+                    bool required, QString *value);
+    bool readPositiveInteger(const QJsonObject &object, const QString &entry,
+                             const QString &key, int *value);
+    bool readObject(const QJsonValue &value, const QString &entry, QJsonObject *object);
+    bool readArray(const QJsonObject &object, const QString &entry, const QString &key,
+                   QJsonArray *array);
+    bool readName(const QJsonObject &object, const QString &entry, QString *name);
+    QString labelled(const QString &entry, const QString &name) const
+    {
+        return name.isEmpty() ? entry : QStringLiteral("%1 (\"%2\")").arg(entry, name);
+    }
+    bool checkUnique(const QString &name, const QString &entry,
+                     QHash<QString, QString> *seen);
+    QString absolutePath(const QString &path) const
+    {
+        return QDir::cleanPath(m_directory.absoluteFilePath(path));
+    }
+
+    bool readMachine(const QJsonObject &owner, const QString &ownerEntry,
+                     MachineConfiguration *machine);
+    bool readStart(const QJsonObject &machineObject, const QString &machineEntry,
+                   StartConfiguration *start);
+    bool readBuildEngine(const QJsonValue &value, const QString &entry,
+                         BuildEngineConfiguration *engine);
+    bool readEmulator(const QJsonValue &value, const QString &entry,
+                      EmulatorConfiguration *emulator);
+
+    QString m_fileName;
+    QDir m_directory;
+    QString m_errorString;
+};
+
+QString ConfigurationReader::typeName(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Null:
+        return tr("null");
+    case QJsonValue::Bool:
+        return tr("a boolean");
+    case QJsonValue::Double:
+        return tr("a number");
+    case QJsonValue::String:
+        return tr("a string");
+    case QJsonValue::Array:
+        return tr("an array");
+    case QJsonValue::Object:
+        return tr("an object");
+    case QJsonValue::Undefined:
+        break;
+    }
+    return tr("nothing");
+}
+
+// Unknown keys are kept as warnings only, so that a newer SDK can add fields; a typo in an
+// optional field is still visible in the log.
+void ConfigurationReader::warnAboutUnknownKeys(const QJsonObject &object, const QString &entry,
+                                               const QStringList &known) const
+{
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!known.contains(it.key())) {
+            qCWarning(configurationLog).noquote()
+                << tr("SDK configuration %1, %2: unknown field ignored")
+                       .arg(QDir::toNativeSeparators(m_fileName), field(entry, it.key()));
+        }
+    }
+}
+
+bool ConfigurationReader::readString(const QJsonObject &object, const QString &entry,
+                                     const QString &key, bool required, QString *value)
+{
+    const QJsonValue v = object.value(key);
+    if (v.isUndefined()) {
+        if (required)
+            return fail(field(entry, key), tr("the field is missing"));
+        return true;
+    }
+    if (!v.isString())
+        return fail(field(entry, key), tr("must be a string, not %1").arg(typeName(v)));
+    if (v.toString().trimmed().isEmpty())
+        return fail(field(entry, key), tr("must not be empty"));
+    *value = v.toString();
+    return true;
+}
+
+bool ConfigurationReader::readPositiveInteger(const QJsonObject &object, const QString &entry,
+                                              const QString &key, int *value)
+{
+    const QJsonValue v = object.value(key);
+    if (v.isUndefined())
+        return true;
+    if (!v.isDouble()) {
+        return fail(field(entry, key),
+                    tr("must be a positive integer, not %1").arg(typeName(v)));
+    }
+    const double d = v.toDouble();
+    if (d != std::trunc(d) || d < 1 || d > std::numeric_limits<int>::max()) {
+        return fail(field(entry, key),
+                    tr("must be a positive integer, not %1").arg(QString::number(d)));
+    }
+    *value = int(d);
+    return true;
+}
+
+bool ConfigurationReader::readObject(const QJsonValue &value, const QString &entry,
+                                     QJsonObject *object)
+{
+    if (value.isUndefined())
+        return fail(entry, tr("the field is missing"));
+    if (!value.isObject())
+        return fail(entry, tr("must be an object, not %1").arg(typeName(value)));
+    *object = value.toObject();
+    return true;
+}
+
+bool ConfigurationReader::readArray(const QJsonObject &object, const QString &entry,
+                                    const QString &key, QJsonArray *array)
+{
+    const QJsonValue v = object.value(key);
+    if (v.isUndefined())
+        return fail(field(entry, key), tr("the field is missing"));
+    if (!v.isArray())
+        return fail(field(entry, key), tr("must be an array, not %1").arg(typeName(v)));
+    *array = v.toArray();
+    return true;
+}
+
+bool ConfigurationReader::readName(const QJsonObject &object, const QString &entry,
+                                   QString *name)
+{
+    return readString(object, entry, QStringLiteral("name"), true, name);
+}
+
+bool ConfigurationReader::checkUnique(const QString &name, const QString &entry,
+                                      QHash<QString, QString> *seen)
+{
+    const auto it = seen->constFind(name);
+    if (it != seen->constEnd()) {
+        return fail(field(entry, QStringLiteral("name")),
+                    tr("the name \"%1\" is already used by %2").arg(name, it.value()));
+    }
+    seen->insert(name, entry);
+    return true;
+}
+
+bool ConfigurationReader::readStart(const QJsonObject &machineObject,
+                                    const QString &machineEntry, StartConfiguration *start)
+{
+    const QJsonValue value = machineObject.value(QStringLiteral("start"));
+    if (value.isUndefined())
+        return true;
+    const QString entry = field(machineEntry, QStringLiteral("start"));
+    QJsonObject object;
+    if (!readObject(value, entry, &object))
+        return false;
+    warnAboutUnknownKeys(object, entry, {"program", "arguments", "timeoutMs"});
+
+    StartConfiguration result;
+    if (!readString(object, entry, QStringLiteral("program"), true, &result.program))
+        return false;
+    // A bare name is looked up in PATH when started; a relative path means the
+    // configuration's own folder, not whatever folder the IDE was started from.
+    if (result.program.contains(QLatin1Char('/')))
+        result.program = absolutePath(result.program);
+
+    const QJsonValue arguments = object.value(QStringLiteral("arguments"));
+    const QString argumentsEntry = field(entry, QStringLiteral("arguments"));
+    if (!arguments.isUndefined()) {
+        if (!arguments.isArray()) {
+            return fail(argumentsEntry,
+                        tr("must be an array of strings, not %1").arg(typeName(arguments)));
+        }
+        const QJsonArray list = arguments.toArray();
+        for (int i = 0; i < list.size(); ++i) {
+            if (!list.at(i).isString()) {
+                return fail(QStringLiteral("%1[%2]").arg(argumentsEntry).arg(i),
+                            tr("must be a string, not %1").arg(typeName(list.at(i))));
+            }
+            result.arguments.append(list.at(i).toString());
+        }
+    }
+    if (!readPositiveInteger(object, entry, QStringLiteral("timeoutMs"), &result.timeoutMs))
+        return false;
+    *start = result;
+    return true;
+}
+
+bool ConfigurationReader::readMachine(const QJsonObject &owner, const QString &ownerEntry,
+                                      MachineConfiguration *machine)
+{
+    const QString entry = field(ownerEntry, QStringLiteral("machine"));
+    QJsonObject object;
+    if (!readObject(owner.value(QStringLiteral("machine")), entry, &object))
+        return false;
+    warnAboutUnknownKeys(object, entry,
+                         {"host", "port", "user", "privateKey", "hostKeyChecking",
+                          "knownHostsFile", "timeoutSeconds", "start"});
+
+    MachineConfiguration result;
+    QSsh::SshConnectionParameters &parameters = result.parameters;
+
+    QString host;
+    if (!readString(object, entry, QStringLiteral("host"), true, &host))
+        return false;
+
+    const QJsonValue port = object.value(QStringLiteral("port"));
+    const QString portEntry = field(entry, QStringLiteral("port"));
+    if (port.isUndefined())
+        return fail(portEntry, tr("the field is missing"));
+    if (!port.isDouble()) {
+        return fail(portEntry,
+                    tr("must be an integer from 1 to 65535, not %1").arg(typeName(port)));
+    }
+    const double portNumber = port.toDouble();
+    if (portNumber != std::trunc(portNumber) || portNumber < 1 || portNumber > 65535) {
+        return fail(portEntry, tr("must be an integer from 1 to 65535, not %1")
+                                   .arg(QString::number(portNumber)));
+    }
+
+    QString user;
+    if (!readString(object, entry, QStringLiteral("user"), true, &user))
+        return false;
+
+    parameters.url.setScheme(QStringLiteral("ssh"));
+    parameters.url.setHost(host);
+    if (!parameters.url.isValid() || parameters.url.host().isEmpty())
+        return fail(field(entry, QStringLiteral("host")),
+                    tr("\"%1\" is not a host name").arg(host));
+    parameters.url.setPort(int(portNumber));
+    parameters.url.setUserName(user, QUrl::DecodedMode);
+
+    if (!readString(object, entry, QStringLiteral("privateKey"), true,
+                    &parameters.privateKeyFile)) {
+        return false;
+    }
+    parameters.privateKeyFile = absolutePath(parameters.privateKeyFile);
+
+    QString hostKeyChecking;
+    if (!readString(object, entry, QStringLiteral("hostKeyChecking"), false, &hostKeyChecking))
+        return false;
+    if (hostKeyChecking.isEmpty() || hostKeyChecking == QLatin1String(HOST_KEY_ACCEPT_NEW)) {
+        parameters.hostKeyChecking = QSsh::HostKeyChecking::AcceptNew;
+    } else if (hostKeyChecking == QLatin1String(HOST_KEY_STRICT)) {
+        parameters.hostKeyChecking = QSsh::HostKeyChecking::Strict;
+    } else {
+        return fail(field(entry, QStringLiteral("hostKeyChecking")),
+                    tr("must be \"%1\" or \"%2\", not \"%3\"")
+                        .arg(QLatin1String(HOST_KEY_ACCEPT_NEW), QLatin1String(HOST_KEY_STRICT),
+                             hostKeyChecking));
+    }
+
+    if (!readString(object, entry, QStringLiteral("knownHostsFile"), false,
+                    &parameters.knownHostsFile)) {
+        return false;
+    }
+    if (!parameters.knownHostsFile.isEmpty())
+        parameters.knownHostsFile = absolutePath(parameters.knownHostsFile);
+
+    if (!readPositiveInteger(object, entry, QStringLiteral("timeoutSeconds"),
+                             &parameters.timeoutSeconds)) {
+        return false;
+    }
+    if (!readStart(object, entry, &result.start))
+        return false;
+
+    *machine = result;
+    return true;
+}
+
+bool ConfigurationReader::readBuildEngine(const QJsonValue &value, const QString &entry,
+                                          BuildEngineConfiguration *engine)
+{
+    QJsonObject object;
+    if (!readObject(value, entry, &object))
+        return false;
+    BuildEngineConfiguration result;
+    if (!readName(object, entry, &result.name))
+        return false;
+    const QString label = labelled(entry, result.name);
+    warnAboutUnknownKeys(object, label, {"name", "machine", "targets"});
+    if (!readMachine(object, label, &result.machine))
+        return false;
+
+    QJsonArray targets;
+    if (!readArray(object, label, QStringLiteral("targets"), &targets))
+        return false;
+    QHash<QString, QString> seen;
+    for (int i = 0; i < targets.size(); ++i) {
+        const QString targetEntry = QStringLiteral("%1.targets[%2]").arg(label).arg(i);
+        QJsonObject target;
+        if (!readObject(targets.at(i), targetEntry, &target))
+            return false;
+        BuildTargetData data;
+        if (!readName(target, targetEntry, &data.name))
+            return false;
+        const QString targetLabel = labelled(targetEntry, data.name);
+        warnAboutUnknownKeys(target, targetLabel, {"name"});
+        if (!checkUnique(data.name, targetLabel, &seen))
+            return false;
+        result.targets.append(data);
+    }
+    *engine = result;
+    return true;
+}
+
+bool ConfigurationReader::readEmulator(const QJsonValue &value, const QString &entry,
+                                       EmulatorConfiguration *emulator)
+{
+    QJsonObject object;
+    if (!readObject(value, entry, &object))
+        return false;
+    EmulatorConfiguration result;
+    if (!readName(object, entry, &result.name))
+        return false;
+    const QString label = labelled(entry, result.name);
+    warnAboutUnknownKeys(object, label, {"name", "machine"});
+    if (!readMachine(object, label, &result.machine))
+        return false;
+    *emulator = result;
+    return true;
+}
+
+// QJsonParseError gives a byte offset; people read lines and columns (counted in characters).
+void lineAndColumn(const QByteArray &data, int offset, int *line, int *column)
+{
+    offset = qBound(0, offset, int(data.size()));
+    *line = 1;
+    *column = 1;
+    for (int i = 0; i < offset; ++i) {
+        const uchar c = uchar(data.at(i));
+        if (c == '\n') {
+            ++*line;
+            *column = 1;
+        } else if ((c & 0xC0) != 0x80) { // not a UTF-8 continuation byte
+            ++*column;
+        }
+    }
+}
+
+bool ConfigurationReader::read(Configuration *configuration)
+{
+    if (m_fileName.isEmpty()) {
+        m_errorString = tr("No SDK configuration file is given.");
+        return false;
+    }
+    QFile file(m_fileName);
+    if (!QFileInfo(m_fileName).exists())
+        return failFile(tr("the file does not exist"));
+    if (QFileInfo(m_fileName).isDir())
+        return failFile(tr("it is a folder, not a file"));
+    if (!file.open(QIODevice::ReadOnly))
+        return failFile(tr("the file cannot be read: %1").arg(file.errorString()));
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return failFile(tr("the file cannot be read: %1").arg(file.errorString()));
+    if (data.trimmed().isEmpty())
+        return failFile(tr("the file is empty"));
+
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        int line = 0;
+        int column = 0;
+        lineAndColumn(data, parseError.offset, &line, &column);
+        m_errorString = tr("SDK configuration %1, line %2, column %3: JSON syntax error: %4")
+                            .arg(QDir::toNativeSeparators(m_fileName))
+                            .arg(line)
+                            .arg(column)
+                            .arg(parseError.errorString());
+        return false;
+    }
+    if (!document.isObject()) {
+        return failFile(tr("the top level must be an object, not %1")
+                            .arg(typeName(document.isArray() ? QJsonValue(document.array())
+                                                             : QJsonValue())));
+    }
+    const QJsonObject root = document.object();
+    warnAboutUnknownKeys(root, QString(), {"buildEngines", "emulators"});
+
+    const bool hasEngines = root.contains(QStringLiteral("buildEngines"));
+    const bool hasEmulators = root.contains(QStringLiteral("emulators"));
+    // An empty SDK must be asked for explicitly: a file without either list is more likely
+    // the wrong file than an SDK without machines.
+    if (!hasEngines && !hasEmulators) {
+        return failFile(tr("neither \"buildEngines\" nor \"emulators\" is given "
+                           "(write empty lists for an SDK without components)"));
+    }
+
+    Configuration result;
+    if (hasEngines) {
+        QJsonArray engines;
+        if (!readArray(root, QString(), QStringLiteral("buildEngines"), &engines))
+            return false;
+        QHash<QString, QString> seen;
+        for (int i = 0; i < engines.size(); ++i) {
+            const QString entry = QStringLiteral("buildEngines[%1]").arg(i);
+            BuildEngineConfiguration engine;
+            if (!readBuildEngine(engines.at(i), entry, &engine))
+                return false;
+            if (!checkUnique(engine.name, labelled(entry, engine.name), &seen))
+                return false;
+            result.buildEngines.append(engine);
+        }
+    }
+    if (hasEmulators) {
+        QJsonArray emulators;
+        if (!readArray(root, QString(), QStringLiteral("emulators"), &emulators))
+            return false;
+        QHash<QString, QString> seen;
+        for (int i = 0; i < emulators.size(); ++i) {
+            const QString entry = QStringLiteral("emulators[%1]").arg(i);
+            EmulatorConfiguration emulator;
+            if (!readEmulator(emulators.at(i), entry, &emulator))
+                return false;
+            if (!checkUnique(emulator.name, labelled(entry, emulator.name), &seen))
+                return false;
+            result.emulators.append(emulator);
+        }
+    }
+    *configuration = result;
+    return true;
+}
+
+} // namespace
+
+bool readConfiguration(const QString &fileName, Configuration *configuration,
+                       QString *errorString)
+{
+    ConfigurationReader reader(fileName);
+    if (reader.read(configuration))
+        return true;
+    if (errorString)
+        *errorString = reader.errorString();
+    return false;
+}
+
+} // namespace Internal
+} // namespace Hoxa

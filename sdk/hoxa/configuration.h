@@ -1,0 +1,53 @@
+#pragma once
+
+#include "buildtargetdata.h"
+
+#include <sshconnection.h>
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace Hoxa {
+namespace Internal {
+
+// The SDK configuration as read from its file, before any object is made from it.
+struct StartConfiguration
+{
+    QString program; // empty: the machine has no start command
+    QStringList arguments;
+    int timeoutMs = 60000;
+};
+
+struct MachineConfiguration
+{
+    QSsh::SshConnectionParameters parameters;
+    StartConfiguration start;
+};
+
+struct BuildEngineConfiguration
+{
+    QString name;
+    MachineConfiguration machine;
+    QList<BuildTargetData> targets;
+};
+
+struct EmulatorConfiguration
+{
+    QString name;
+    MachineConfiguration machine;
+};
+
+struct Configuration
+{
+    QList<BuildEngineConfiguration> buildEngines;
+    QList<EmulatorConfiguration> emulators;
+};
+
+// Reads and checks the whole file. On failure returns false and *errorString names the file,
+// the entry and the fault; *configuration is then left untouched.
+bool readConfiguration(const QString &fileName, Configuration *configuration,
+                       QString *errorString);
+
+} // namespace Internal
+} // namespace Hoxa

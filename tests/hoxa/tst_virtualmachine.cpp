@@ -1,0 +1,413 @@
+#include <emulator.h>
+#include <sdk.h>
+#include <virtualmachine.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace Hoxa;
+
+namespace {
+
+const char BANNER_SERVER[] = HOXA_TEST_BANNER_SERVER;
+
+// Something listening on loopback that greets like sshd, like a web server, or not at all.
+class GreetingServer : public QTcpServer
+{
+public:
+    enum Greeting { Ssh, Http, Silent };
+
+    explicit GreetingServer(Greeting greeting)
+        : m_greeting(greeting)
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                ++m_connections;
+                if (m_greeting == Ssh)
+                    socket->write("SSH-2.0-OpenSSH_9.2\r\n");
+                else if (m_greeting == Http)
+                    socket->write("HTTP/1.0 400 Bad Request\r\n\r\n");
+                if (m_greeting != Silent)
+                    socket->disconnectFromHost();
+            }
+        });
+    }
+    int connections() const { return m_connections; }
+
+private:
+    Greeting m_greeting;
+    int m_connections = 0;
+};
+
+quint16 freePort()
+{
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost))
+        qFatal("no free port");
+    return server.serverPort();
+}
+
+struct Outcome
+{
+    int calls = 0;
+    bool result = false;
+    std::function<void(bool)> callback()
+    {
+        return [this](bool connected) {
+            ++calls;
+            result = connected;
+        };
+    }
+};
+
+QJsonObject startCommand(const QString &program, const QStringList &arguments, int timeoutMs)
+{
+    return {{"program", program},
+            {"arguments", QJsonArray::fromStringList(arguments)},
+            {"timeoutMs", timeoutMs}};
+}
+
+} // namespace
+
+class tst_VirtualMachine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void answeringMachineConnectsWithoutRunningItsStartCommand();
+    void poweredOffMachineIsStartedAndConnects_data();
+    void poweredOffMachineIsStartedAndConnects();
+    void machineThatNeverAnswersFailsAtTheBootTimeLimit_data();
+    void machineThatNeverAnswersFailsAtTheBootTimeLimit();
+    void startCommandThatCannotRunFailsWithTheReason_data();
+    void startCommandThatCannotRunFailsWithTheReason();
+    void startCommandExitingWithAnErrorFailsWithItsErrorOutput();
+    void machineWithoutStartCommandThatDoesNotSpeakSshFails_data();
+    void machineWithoutStartCommandThatDoesNotSpeakSshFails();
+    void callbacksOfDestroyedContextsAreNotCalled();
+    void connectedMachineIsLookedAtAgainOnConnect();
+
+private:
+    VirtualMachine *machine(quint16 port, const QJsonObject &start = {});
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QList<int> m_states;
+};
+
+void tst_VirtualMachine::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_states.clear();
+}
+
+void tst_VirtualMachine::cleanup()
+{
+    QPointer<QObject> last;
+    if (!Sdk::emulators().isEmpty())
+        last = Sdk::emulators().at(0);
+    Sdk::clear();
+    // The machine's start command goes with it.
+    QTRY_VERIFY(!last);
+}
+
+VirtualMachine *tst_VirtualMachine::machine(quint16 port, const QJsonObject &start)
+{
+    QJsonObject machine{{"host", "127.0.0.1"},
+                        {"port", port},
+                        {"user", "yodsdk"},
+                        {"privateKey", m_dir->filePath("keys/emu/id_yodsdk")}};
+    if (!start.isEmpty())
+        machine.insert("start", start);
+    const QJsonObject root{
+        {"emulators", QJsonArray{QJsonObject{{"name", "Vessan Emulator"}, {"machine", machine}}}}};
+    const QString path = m_dir->filePath("sdk.json");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson()) < 0)
+        return nullptr;
+    file.close();
+    QString error;
+    if (!Sdk::load(path, &error)) {
+        qWarning("%s", qPrintable(error));
+        return nullptr;
+    }
+    VirtualMachine *vm = Sdk::emulators().at(0)->virtualMachine();
+    connect(vm, &VirtualMachine::stateChanged, this, [this, vm] { m_states.append(vm->state()); });
+    return vm;
+}
+
+void tst_VirtualMachine::answeringMachineConnectsWithoutRunningItsStartCommand()
+{
+    GreetingServer server(GreetingServer::Ssh);
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    const QString marker = m_dir->filePath("started");
+    VirtualMachine *vm = machine(server.serverPort(),
+                                 startCommand("/usr/bin/touch", {marker}, 5000));
+    QVERIFY(vm);
+    QCOMPARE(vm->state(), VirtualMachine::Unknown);
+
+    Outcome outcome;
+    vm->connectTo({}, this, outcome.callback());
+    QCOMPARE(outcome.calls, 0); // returns at once, reports later
+    QTRY_COMPARE(outcome.calls, 1);
+    QVERIFY(outcome.result);
+    QCOMPARE(vm->state(), VirtualMachine::Connected);
+    QCOMPARE(m_states, QList<int>{VirtualMachine::Connected});
+    QVERIFY(vm->errorString().isEmpty());
+    QVERIFY(server.connections() >= 1);
+    QVERIFY(!QFile::exists(marker));
+}
+
+void tst_VirtualMachine::poweredOffMachineIsStartedAndConnects_data()
+{
+    QTest::addColumn<bool>("detached");
+    QTest::newRow("start command runs the machine") << false;
+    QTest::newRow("start command returns, machine boots later") << true;
+}
+
+void tst_VirtualMachine::poweredOffMachineIsStartedAndConnects()
+{
+    QFETCH(bool, detached);
+    const quint16 port = freePort();
+    const QString portText = QString::number(port);
+    const QJsonObject start
+        = detached ? startCommand("/bin/sh",
+                                  {"-c", R"(python3 "$0" "$1" 0.4 20 >/dev/null 2>&1 &)",
+                                   BANNER_SERVER, portText},
+                                  15000)
+                   : startCommand("python3", {BANNER_SERVER, portText, "0.4", "20"}, 15000);
+    VirtualMachine *vm = machine(port, start);
+    QVERIFY(vm);
+
+    Outcome outcome;
+    vm->connectTo({}, this, outcome.callback());
+    QTRY_COMPARE(vm->state(), VirtualMachine::Starting);
+    QCOMPARE(outcome.calls, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(outcome.calls, 1, 10000);
+    QVERIFY2(outcome.result, qPrintable(vm->errorString()));
+    QCOMPARE(vm->state(), VirtualMachine::Connected);
+    QCOMPARE(m_states, (QList<int>{VirtualMachine::PoweredOff, VirtualMachine::Starting,
+                                   VirtualMachine::Connected}));
+    QVERIFY(vm->errorString().isEmpty());
+
+    QTcpSocket check;
+    check.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(check.waitForConnected(2000));
+}
+
+void tst_VirtualMachine::machineThatNeverAnswersFailsAtTheBootTimeLimit_data()
+{
+    QTest::addColumn<bool>("keepsRunning");
+    QTest::newRow("start command hangs") << true;
+    QTest::newRow("start command returns without booting") << false;
+}
+
+void tst_VirtualMachine::machineThatNeverAnswersFailsAtTheBootTimeLimit()
+{
+    QFETCH(bool, keepsRunning);
+    const QString pidFile = m_dir->filePath("start.pid");
+    const QString script = keepsRunning ? R"(echo $$ > "$0"; exec sleep 30)"
+                                        : R"(echo booting >&2; exit 0)";
+    VirtualMachine *vm = machine(freePort(),
+                                 startCommand("/bin/sh", {"-c", script, pidFile}, 700));
+    QVERIFY(vm);
+
+    Outcome outcome;
+    vm->connectTo({}, this, outcome.callback());
+    QTRY_COMPARE_WITH_TIMEOUT(outcome.calls, 1, 10000);
+    QVERIFY(!outcome.result);
+    QCOMPARE(vm->state(), VirtualMachine::Failed);
+    QCOMPARE(m_states, (QList<int>{VirtualMachine::PoweredOff, VirtualMachine::Starting,
+                                   VirtualMachine::Failed}));
+    const QString error = vm->errorString();
+    QVERIFY2(error.contains("boot time limit of 700 ms"), qPrintable(error));
+    QVERIFY2(error.contains(QString("127.0.0.1:%1").arg(vm->sshParameters().port())),
+             qPrintable(error));
+    QVERIFY2(error.contains("Connection refused"), qPrintable(error));
+    if (keepsRunning) {
+        // The hanging start command is not left behind.
+        QFile file(pidFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString pid = QString::fromLatin1(file.readAll().trimmed());
+        QVERIFY(!pid.isEmpty());
+        QTRY_VERIFY(!QFile::exists("/proc/" + pid + "/cmdline")
+                    || QFile("/proc/" + pid + "/cmdline").size() == 0);
+    } else {
+        QVERIFY2(error.contains("booting"), qPrintable(error));
+    }
+}
+
+void tst_VirtualMachine::startCommandThatCannotRunFailsWithTheReason_data()
+{
+    QTest::addColumn<QString>("program"); // relative to the test folder when not absolute
+    QTest::addColumn<bool>("createNotExecutable");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("missing program") << "/nonexistent/vm-start" << false << "No such file";
+    QTest::newRow("missing program, path relative to the configuration")
+        << "bin/vm-start" << false << "No such file";
+    QTest::newRow("program not executable") << "vm-start.sh" << true << "Permission denied";
+}
+
+void tst_VirtualMachine::startCommandThatCannotRunFailsWithTheReason()
+{
+    QFETCH(QString, program);
+    QFETCH(bool, createNotExecutable);
+    QFETCH(QString, reason);
+
+    const QString absolute = QDir::isAbsolutePath(program) ? program : m_dir->filePath(program);
+    if (createNotExecutable) {
+        QFile file(absolute);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\nexit 0\n");
+        file.close();
+        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+        program = absolute; // a bare name would be looked up in PATH
+    }
+    VirtualMachine *vm = machine(freePort(), startCommand(program, {"boot"}, 20000));
+    QVERIFY(vm);
+
+    Outcome outcome;
+    vm->connectTo({}, this, outcome.callback());
+    // Long before the boot time limit.
+    QTRY_COMPARE_WITH_TIMEOUT(outcome.calls, 1, 5000);
+    QVERIFY(!outcome.result);
+    QCOMPARE(vm->state(), VirtualMachine::Failed);
+    const QString error = vm->errorString();
+    QVERIFY2(error.contains(absolute + " boot"), qPrintable(error));
+    QVERIFY2(error.contains("cannot be run"), qPrintable(error));
+    QVERIFY2(error.contains(reason), qPrintable(error));
+}
+
+void tst_VirtualMachine::startCommandExitingWithAnErrorFailsWithItsErrorOutput()
+{
+    VirtualMachine *vm = machine(
+        freePort(),
+        startCommand("/bin/sh",
+                     {"-c", "echo hello-stdout; echo 'VM image is locked' >&2; exit 3"}, 20000));
+    QVERIFY(vm);
+
+    Outcome outcome;
+    vm->connectTo({}, this, outcome.callback());
+    QTRY_COMPARE_WITH_TIMEOUT(outcome.calls, 1, 5000);
+    QVERIFY(!outcome.result);
+    QCOMPARE(vm->state(), VirtualMachine::Failed);
+    const QString error = vm->errorString();
+    QVERIFY2(error.contains("exited with code 3"), qPrintable(error));
+    QVERIFY2(error.contains("VM image is locked"), qPrintable(error));
+    // Standard output is not an error.
+    QVERIFY2(!error.section("Its error output:", 1).contains("hello-stdout"), qPrintable(error));
+}
+
+void tst_VirtualMachine::machineWithoutStartCommandThatDoesNotSpeakSshFails_data()
+{
+    QTest::addColumn<int>("greeting"); // -1: nothing listens
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("port refuses") << -1 << "Connection refused";
+    QTest::newRow("web server answers") << int(GreetingServer::Http) << "HTTP/1.0 400";
+    QTest::newRow("server says nothing") << int(GreetingServer::Silent) << "no SSH identification";
+}
+
+void tst_VirtualMachine::machineWithoutStartCommandThatDoesNotSpeakSshFails()
+{
+    QFETCH(int, greeting);
+    QFETCH(QString, fault);
+
+    std::unique_ptr<GreetingServer> server;
+    quint16 port = freePort();
+    if (greeting >= 0) {
+        server = std::make_unique<GreetingServer>(GreetingServer::Greeting(greeting));
+        QVERIFY(server->listen(QHostAddress::LocalHost));
+        port = server->serverPort();
+    }
+    VirtualMachine *vm = machine(port);
+    QVERIFY(vm);
+
+    Outcome outcome;
+    vm->connectTo({}, this, outcome.callback());
+    QTRY_COMPARE(outcome.calls, 1);
+    QVERIFY(!outcome.result);
+    QCOMPARE(vm->state(), VirtualMachine::Failed);
+    QVERIFY(!m_states.contains(VirtualMachine::Connected));
+    const QString error = vm->errorString();
+    QVERIFY2(error.contains("no start command"), qPrintable(error));
+    QVERIFY2(error.contains(fault), qPrintable(error));
+    if (server)
+        QVERIFY(server->connections() >= 1);
+}
+
+void tst_VirtualMachine::callbacksOfDestroyedContextsAreNotCalled()
+{
+    const quint16 port = freePort();
+    VirtualMachine *vm = machine(
+        port, startCommand("python3", {BANNER_SERVER, QString::number(port), "0.3", "20"},
+                           15000));
+    QVERIFY(vm);
+
+    auto gone = std::make_unique<QObject>();
+    QObject stays;
+    Outcome goneOutcome;
+    Outcome staysOutcome;
+    Outcome noContextOutcome;
+    vm->connectTo({}, gone.get(), goneOutcome.callback());
+    QTRY_COMPARE(vm->state(), VirtualMachine::Starting);
+    // Joining a start under way adds the callback and runs nothing twice.
+    vm->connectTo({}, &stays, staysOutcome.callback());
+    vm->connectTo({}, nullptr, noContextOutcome.callback());
+    gone.reset();
+
+    QTRY_COMPARE_WITH_TIMEOUT(staysOutcome.calls, 1, 10000);
+    QVERIFY(staysOutcome.result);
+    QCOMPARE(noContextOutcome.calls, 1);
+    QVERIFY(noContextOutcome.result);
+    QCOMPARE(goneOutcome.calls, 0);
+    QCOMPARE(m_states, (QList<int>{VirtualMachine::PoweredOff, VirtualMachine::Starting,
+                                   VirtualMachine::Connected}));
+    QTest::qWait(100); // nothing arrives late
+    QCOMPARE(goneOutcome.calls, 0);
+    QCOMPARE(staysOutcome.calls, 1);
+}
+
+void tst_VirtualMachine::connectedMachineIsLookedAtAgainOnConnect()
+{
+    auto server = std::make_unique<GreetingServer>(GreetingServer::Ssh);
+    QVERIFY(server->listen(QHostAddress::LocalHost));
+    VirtualMachine *vm = machine(server->serverPort());
+    QVERIFY(vm);
+
+    Outcome first;
+    vm->connectTo({}, this, first.callback());
+    QTRY_COMPARE(first.calls, 1);
+    QVERIFY(first.result);
+
+    Outcome again;
+    vm->connectTo({}, this, again.callback());
+    QTRY_COMPARE(again.calls, 1);
+    QVERIFY(again.result);
+    QCOMPARE(m_states, QList<int>{VirtualMachine::Connected}); // no change, no signal
+    QCOMPARE(server->connections(), 2);
+
+    server.reset(); // the machine went down
+    Outcome down;
+    vm->connectTo({}, this, down.callback());
+    QTRY_COMPARE(down.calls, 1);
+    QVERIFY(!down.result);
+    QCOMPARE(vm->state(), VirtualMachine::Failed);
+}
+
+QTEST_GUILESS_MAIN(tst_VirtualMachine)
+
+#include "tst_virtualmachine.moc"
