@@ -1,0 +1,161 @@
+#include "runuser.h"
+
+#include <authorizationdialog.h>
+#include <registrationlogdialog.h>
+
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QApplication>
+#include <QColor>
+#include <QDialogButtonBox>
+#include <QFont>
+#include <QLineEdit>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
+
+using VessanZULManagerPlugin::Internal::AuthorizationDialog;
+using VessanZULManagerPlugin::Internal::RegistrationLogDialog;
+
+namespace VzmTest {
+
+namespace {
+const int TICK_MS = 5;
+const int STEP_TIMEOUT_MS = 20000;
+
+QAbstractButton *button(QWidget *dialog, const char *box, QDialogButtonBox::StandardButton which)
+{
+    auto buttons = dialog->findChild<QDialogButtonBox *>(QString::fromLatin1(box));
+    return buttons ? buttons->button(which) : nullptr;
+}
+} // namespace
+
+RunUser::RunUser()
+{
+    connect(&m_timer, &QTimer::timeout, this, &RunUser::tick);
+    m_timer.start(TICK_MS);
+    m_sinceProgress.start();
+}
+
+void RunUser::enterCredentials(const QString &login, const QString &password)
+{
+    m_steps.append({"enter the credentials", [login, password](QWidget *modal) {
+        auto dialog = qobject_cast<AuthorizationDialog *>(modal);
+        if (!dialog)
+            return false;
+        QTest::keyClicks(dialog->findChild<QLineEdit *>("loginEdit"), login);
+        QTest::keyClicks(dialog->findChild<QLineEdit *>("passwordEdit"), password);
+        QAbstractButton *ok = button(dialog, "controlBox", QDialogButtonBox::Ok);
+        if (!ok || !ok->isEnabled())
+            return false;
+        ok->click();
+        return true;
+    }});
+}
+
+void RunUser::cancelCredentials()
+{
+    m_steps.append({"cancel the credentials", [](QWidget *modal) {
+        auto dialog = qobject_cast<AuthorizationDialog *>(modal);
+        if (!dialog)
+            return false;
+        button(dialog, "controlBox", QDialogButtonBox::Cancel)->click();
+        return true;
+    }});
+}
+
+void RunUser::onLogDialog(const std::function<bool(LogDialog *)> &step)
+{
+    m_steps.append({"act in the log window", [step](QWidget *modal) {
+        auto dialog = qobject_cast<RegistrationLogDialog *>(modal);
+        return dialog && step(dialog);
+    }});
+}
+
+void RunUser::answerStopQuestion(QMessageBox::StandardButton answer,
+                                 const std::function<void()> &before)
+{
+    m_steps.append({"answer the stop question", [answer, before](QWidget *modal) {
+        auto box = qobject_cast<QMessageBox *>(modal);
+        if (!box)
+            return false;
+        // From the box's own loop, not from this timer: `before` may wait.
+        QTimer::singleShot(0, box, [box, answer, before] {
+            if (before)
+                before();
+            box->button(answer)->click();
+        });
+        return true;
+    }});
+}
+
+void RunUser::closeLogWhenFinished()
+{
+    m_steps.append({"close the finished log window", [this](QWidget *modal) {
+        auto dialog = qobject_cast<RegistrationLogDialog *>(modal);
+        if (!dialog)
+            return false;
+        QAbstractButton *close = button(dialog, "buttonBox", QDialogButtonBox::Close);
+        if (!close->isEnabled())
+            return false;
+        m_logAtClose = logLines(dialog);
+        close->click();
+        return true;
+    }});
+}
+
+QStringList RunUser::logLines(LogDialog *dialog)
+{
+    QStringList lines;
+    if (!dialog)
+        return lines;
+    const QTextDocument *document = dialog->findChild<QTextBrowser *>("logBrowser")->document();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        if (block.text().isEmpty() && lines.isEmpty() && !block.next().isValid())
+            break; // the empty log
+        QTextCharFormat format = block.charFormat();
+        if (block.begin() != block.end())
+            format = block.begin().fragment().charFormat();
+        const QColor colour = format.foreground().color();
+        QString kind;
+        if (format.fontWeight() >= QFont::Bold)
+            kind = "[bold] ";
+        else if (format.hasProperty(QTextFormat::ForegroundBrush) && colour == QColor("#FF0000"))
+            kind = "[red] ";
+        else if (format.hasProperty(QTextFormat::ForegroundBrush) && colour == QColor("#008000"))
+            kind = "[green] ";
+        lines << kind + block.text();
+    }
+    return lines;
+}
+
+void RunUser::tick()
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    if (modal && modal != m_lastModal)
+        m_modalClassesSeen << QString::fromLatin1(modal->metaObject()->className());
+    m_lastModal = modal;
+
+    if (!m_failure.isEmpty()) {
+        if (auto dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+        return;
+    }
+    if (m_next < m_steps.size() && modal && m_steps.at(m_next).act(modal)) {
+        ++m_next;
+        m_sinceProgress.restart();
+        return;
+    }
+    const bool waiting = m_next < m_steps.size() || modal;
+    if (waiting && m_sinceProgress.elapsed() > STEP_TIMEOUT_MS) {
+        m_failure = m_next < m_steps.size()
+                ? QStringLiteral("no chance to %1 (modal window: %2)")
+                      .arg(m_steps.at(m_next).name,
+                           modal ? modal->metaObject()->className() : "none")
+                : QStringLiteral("a %1 stayed open after the last step")
+                      .arg(modal->metaObject()->className());
+    }
+}
+
+} // namespace VzmTest

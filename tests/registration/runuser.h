@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QMessageBox>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+
+namespace VessanZULManagerPlugin::Internal { class RegistrationLogDialog; }
+
+namespace VzmTest {
+
+// Plays the user of a run: answers the modal windows as they come up, one step after the
+// other, from a timer, as a person at the screen would. A step that is not reached in time
+// (or a window left open after the last step) is a failure, and every modal window is then
+// rejected so that the test does not hang.
+class RunUser : public QObject
+{
+public:
+    using LogDialog = VessanZULManagerPlugin::Internal::RegistrationLogDialog;
+
+    RunUser();
+
+    void enterCredentials(const QString &login, const QString &password);
+    void cancelCredentials();
+    // Called on every turn while the log window is the modal one, until it returns true; it
+    // acts on the window itself and must not block.
+    void onLogDialog(const std::function<bool(LogDialog *)> &step);
+    // Answers the stop question; `before` runs first, from the question's own loop.
+    void answerStopQuestion(QMessageBox::StandardButton answer,
+                            const std::function<void()> &before = {});
+    // Once Close is enabled: takes the log and clicks Close.
+    void closeLogWhenFinished();
+
+    bool done() const { return m_next == m_steps.size() && m_failure.isEmpty(); }
+    QString failure() const { return m_failure; }
+    QStringList logAtClose() const { return m_logAtClose; }
+    QStringList modalClassesSeen() const { return m_modalClassesSeen; }
+
+    // The log's entries, one per paragraph, as "[bold] text", "[red] text", "[green] text"
+    // or plain "text".
+    static QStringList logLines(LogDialog *dialog);
+
+private:
+    struct Step
+    {
+        QString name;
+        std::function<bool(QWidget *)> act; // true: done with this step
+    };
+
+    void tick();
+
+    QList<Step> m_steps;
+    qsizetype m_next = 0;
+    QTimer m_timer;
+    QElapsedTimer m_sinceProgress;
+    QPointer<QWidget> m_lastModal;
+    QString m_failure;
+    QStringList m_logAtClose;
+    QStringList m_modalClassesSeen;
+};
+
+} // namespace VzmTest

@@ -1,0 +1,618 @@
+#include <registrator.h>
+
+#include "objectwatch.h"
+#include "runuser.h"
+#include "testsdk.h"
+
+#include <authorizationdialog.h>
+#include <buildengine.h>
+#include <buildenginezulregistrator.h>
+#include <emulator.h>
+#include <emulatorzulregistrator.h>
+#include <registrationlogdialog.h>
+#include <scriptedrunner.h>
+#include <sdk.h>
+#include <sshremoteprocessrunner.h>
+
+#include <QDialogButtonBox>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBrowser>
+
+using namespace VessanZULManagerPlugin::Internal;
+using VzmTest::ObjectWatch;
+using VzmTest::RunUser;
+using VzmTest::ScriptedReply;
+using VzmTest::ScriptedRunner;
+using VzmTest::TestSdk;
+
+namespace {
+
+const char LOGIN[] = "developer";
+const char PASSWORD[] = "s3cret pass";
+
+QStringList counts(int emulators, int engines, int targets)
+{
+    return {QStringLiteral("Emulators left for registration: %1").arg(emulators),
+            QStringLiteral("Build engines left for registration: %1").arg(engines),
+            QStringLiteral("Build targets left for registration: %1").arg(targets)};
+}
+
+QString starting(const QString &name)
+{
+    return QStringLiteral("[bold] Starting to register %1").arg(name);
+}
+
+const QString emulatorSucceeded = "[green] Registration of the Emulator is successful";
+const QString emulatorFailed = "[red] Registration of the Emulator has failed";
+const QString engineSucceeded = "[green] Registration of the Build Engine is successful";
+const QString engineFailed = "[red] Registration of the Build Engine has failed";
+const QString targetSucceeded = "[green] Registration of the target is successful";
+const QString targetFailed = "[red] Registration of the target has failed";
+const QString finished = "[bold] Registration of the components is finished";
+const QString stopped = "[bold] Registration of the components is stopped";
+
+// The commands an agent runs, as "machine user key: command", the first `count` of them.
+QStringList emulatorRuns(const QString &emulator, int count = 3)
+{
+    const QStringList commands{"zul register", "zul updaterepos",
+                               "zypper --non-interactive refresh"};
+    QStringList runs;
+    for (const QString &command : commands.first(count))
+        runs << QStringLiteral("%1 root keys/%1/id_root: %2").arg(emulator, command);
+    return runs;
+}
+
+QStringList engineRuns(const QString &engine, int count = 3)
+{
+    const QStringList commands{"zul register", "zul updaterepos", "zypper refresh"};
+    QStringList runs;
+    for (const QString &command : commands.first(count))
+        runs << QStringLiteral("%1 root keys/%1/id_root: %2").arg(engine, command);
+    return runs;
+}
+
+QStringList targetRuns(const QString &target, const QString &engine, int count = 3)
+{
+    const QStringList commands{"zul register", "zul updaterepos", "zypper refresh"};
+    QStringList runs;
+    for (const QString &command : commands.first(count)) {
+        runs << QStringLiteral("%1 yodsdk keys/%1/id_yodsdk: sb2 -t %2 -R %3")
+                    .arg(engine, target, command);
+    }
+    return runs;
+}
+
+// Every command the runners were given, told apart by the machine they went to.
+QStringList recordedRuns(const TestSdk &sdk)
+{
+    QStringList result;
+    for (const VzmTest::ScriptedRun &run : ScriptedRunner::runs()) {
+        result << QStringLiteral("%1 %2 %3: %4")
+                      .arg(sdk.machineOfPort(run.parameters.url.port()),
+                           run.parameters.url.userName(),
+                           sdk.relativePath(run.parameters.privateKeyFile), run.command);
+    }
+    return result;
+}
+
+// The run's own lines, in order, among the agents' lines.
+QStringList registratorLines(const QStringList &log)
+{
+    static const QStringList ownPrefixes{
+        "Emulators left for registration: ", "Build engines left for registration: ",
+        "Build targets left for registration: ", "[bold] Starting to register ",
+        "[green] Registration of the ", "[red] Registration of the ",
+        "[bold] Registration of the components is "};
+    QStringList own;
+    for (const QString &line : log) {
+        const bool isOwn = line.contains(" is no longer part of the SDK")
+                || std::any_of(ownPrefixes.cbegin(), ownPrefixes.cend(),
+                               [&line](const QString &prefix) {
+                                   return line.startsWith(prefix);
+                               });
+        if (isOwn)
+            own << line;
+    }
+    return own;
+}
+
+void setAllCommandsSucceeding(const QStringList &engines)
+{
+    const QStringList commands{"zul register", "zul updaterepos", "zypper refresh"};
+    for (const QString &command : commands + QStringList{"zypper --non-interactive refresh"})
+        ScriptedRunner::setReply(command, {});
+    for (const QString &engine : engines) {
+        for (const QString &target : TestSdk::targetsOf(engine)) {
+            for (const QString &command : commands)
+                ScriptedRunner::setReply(QStringLiteral("sb2 -t %1 -R %2").arg(target, command), {});
+        }
+    }
+}
+
+// "command=1,0": the command's successive runs exit with these codes; "!" loses the connection.
+void setExitCodes(const QStringList &failures)
+{
+    for (const QString &failure : failures) {
+        const QString command = failure.section('=', 0, 0);
+        QList<ScriptedReply> replies;
+        for (const QString &code : failure.section('=', 1).split(',')) {
+            ScriptedReply reply;
+            reply.connectionError = code == "!";
+            reply.exitCode = code.toInt();
+            if (reply.exitCode != 0)
+                reply.standardError = "scripted failure\n";
+            replies << reply;
+        }
+        ScriptedRunner::setReplies(command, replies);
+    }
+}
+
+ScriptedReply held()
+{
+    ScriptedReply reply;
+    reply.hold = true;
+    return reply;
+}
+
+} // namespace
+
+class tst_Registrator : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void runRegistersEveryItemInOrderWithCountsAndOutcomes_data();
+    void runRegistersEveryItemInOrderWithCountsAndOutcomes();
+    void nothingToRegisterOpensAnAlreadyFinishedWindow();
+    void cancelledCredentialsShowNoWindowAndStartNothing();
+    void stopWhileSecondItemWorksEndsTheRunAfterItsLines();
+    void escapeClosesTheWindowAndTheRunFinishesHidden();
+    void componentRemovedFromTheSdkDuringTheRunIsSkipped_data();
+    void componentRemovedFromTheSdkDuringTheRunIsSkipped();
+    void stopAnsweredYesAfterTheRunEndedIsHarmless();
+    void hundredRunsLeaveNoObjectBehind();
+
+private:
+    void verifyEverythingReleased();
+
+    std::unique_ptr<TestSdk> m_sdk;
+};
+
+void tst_Registrator::initTestCase()
+{
+    ObjectWatch::install();
+}
+
+void tst_Registrator::init()
+{
+    ScriptedRunner::reset();
+    ObjectWatch::forgetAgents();
+    m_sdk = std::make_unique<TestSdk>();
+}
+
+void tst_Registrator::cleanup()
+{
+    Hoxa::Sdk::clear();
+    m_sdk.reset();
+}
+
+void tst_Registrator::verifyEverythingReleased()
+{
+    QTRY_COMPARE(ObjectWatch::alive<Registrator>(), 0);
+    QTRY_COMPARE(ObjectWatch::alive<RegistrationLogDialog>(), 0);
+    QTRY_COMPARE(ObjectWatch::alive<AuthorizationDialog>(), 0);
+    QTRY_COMPARE(ObjectWatch::alive<EmulatorZULRegistrator>(), 0);
+    QTRY_COMPARE(ObjectWatch::alive<BuildEngineZULRegistrator>(), 0);
+    QTRY_COMPARE(ObjectWatch::alive<QSsh::SshRemoteProcessRunner>(), 0);
+    // Each agent outlived the emission of its result, the run's slot included.
+    const QList<ObjectWatch::AgentEnd> ends = ObjectWatch::agentEnds();
+    for (const ObjectWatch::AgentEnd &end : ends)
+        QVERIFY2(end.resultEmissionReturned, qPrintable(end.className));
+}
+
+void tst_Registrator::runRegistersEveryItemInOrderWithCountsAndOutcomes_data()
+{
+    QTest::addColumn<QStringList>("emulators");
+    QTest::addColumn<QStringList>("engines"); // "E:t1,t2": engine E lists t1, then t2
+    QTest::addColumn<QStringList>("exitCodes"); // "command=1,0": its runs' exit codes
+    QTest::addColumn<QStringList>("expectedLines");
+    QTest::addColumn<QStringList>("expectedRuns");
+
+    QTest::newRow("emulators A B, engine E with t1 t2: B A E t2 t1")
+        << QStringList{"A", "B"} << QStringList{"E:t1,t2"} << QStringList{}
+        << QStringList(counts(2, 1, 2) + QStringList{starting("B"), emulatorSucceeded}
+                       + counts(1, 1, 2) + QStringList{starting("A"), emulatorSucceeded}
+                       + counts(0, 1, 2) + QStringList{starting("E"), engineSucceeded}
+                       + counts(0, 0, 2) + QStringList{starting("t2"), targetSucceeded}
+                       + counts(0, 0, 1) + QStringList{starting("t1"), targetSucceeded}
+                       + counts(0, 0, 0) + QStringList{finished})
+        << QStringList(emulatorRuns("B") + emulatorRuns("A") + engineRuns("E")
+                       + targetRuns("t2", "E") + targetRuns("t1", "E"));
+
+    QTest::newRow("two engines: each target through its own engine")
+        << QStringList{} << QStringList{"E1:a1,a2", "E2:b1"} << QStringList{}
+        << QStringList(counts(0, 2, 3) + QStringList{starting("E2"), engineSucceeded}
+                       + counts(0, 1, 3) + QStringList{starting("E1"), engineSucceeded}
+                       + counts(0, 0, 3) + QStringList{starting("b1"), targetSucceeded}
+                       + counts(0, 0, 2) + QStringList{starting("a2"), targetSucceeded}
+                       + counts(0, 0, 1) + QStringList{starting("a1"), targetSucceeded}
+                       + counts(0, 0, 0) + QStringList{finished})
+        << QStringList(engineRuns("E2") + engineRuns("E1") + targetRuns("b1", "E2")
+                       + targetRuns("a2", "E1") + targetRuns("a1", "E1"));
+
+    QTest::newRow("engine without targets counts as an engine only")
+        << QStringList{"A"} << QStringList{"E"} << QStringList{}
+        << QStringList(counts(1, 1, 0) + QStringList{starting("A"), emulatorSucceeded}
+                       + counts(0, 1, 0) + QStringList{starting("E"), engineSucceeded}
+                       + counts(0, 0, 0) + QStringList{finished})
+        << QStringList(emulatorRuns("A") + engineRuns("E"));
+
+    QTest::newRow("failing emulator is followed by the next item")
+        << QStringList{"A", "B"} << QStringList{} << QStringList{"zul register=1,0"}
+        << QStringList(counts(2, 0, 0) + QStringList{starting("B"), emulatorFailed}
+                       + counts(1, 0, 0) + QStringList{starting("A"), emulatorSucceeded}
+                       + counts(0, 0, 0) + QStringList{finished})
+        << QStringList(emulatorRuns("B", 1) + emulatorRuns("A"));
+
+    QTest::newRow("failing engine is followed by its targets")
+        << QStringList{} << QStringList{"E:t1"} << QStringList{"zypper refresh=1"}
+        << QStringList(counts(0, 1, 1) + QStringList{starting("E"), engineFailed}
+                       + counts(0, 0, 1) + QStringList{starting("t1"), targetSucceeded}
+                       + counts(0, 0, 0) + QStringList{finished})
+        << QStringList(engineRuns("E") + targetRuns("t1", "E"));
+
+    QTest::newRow("failing target is followed by the next target")
+        << QStringList{} << QStringList{"E:t1,t2"} << QStringList{"sb2 -t t2 -R zul register=2"}
+        << QStringList(counts(0, 1, 2) + QStringList{starting("E"), engineSucceeded}
+                       + counts(0, 0, 2) + QStringList{starting("t2"), targetFailed}
+                       + counts(0, 0, 1) + QStringList{starting("t1"), targetSucceeded}
+                       + counts(0, 0, 0) + QStringList{finished})
+        << QStringList(engineRuns("E") + targetRuns("t2", "E", 1) + targetRuns("t1", "E"));
+
+    QTest::newRow("connection error fails the item, the run goes on")
+        << QStringList{"A"} << QStringList{"E"} << QStringList{"zul updaterepos=!,0"}
+        << QStringList(counts(1, 1, 0) + QStringList{starting("A"), emulatorFailed}
+                       + counts(0, 1, 0) + QStringList{starting("E"), engineSucceeded}
+                       + counts(0, 0, 0) + QStringList{finished})
+        << QStringList(emulatorRuns("A", 2) + engineRuns("E"));
+}
+
+void tst_Registrator::runRegistersEveryItemInOrderWithCountsAndOutcomes()
+{
+    QFETCH(QStringList, emulators);
+    QFETCH(QStringList, engines);
+    QFETCH(QStringList, exitCodes);
+    QFETCH(QStringList, expectedLines);
+    QFETCH(QStringList, expectedRuns);
+
+    QVERIFY2(m_sdk->load(emulators, engines), qPrintable(m_sdk->errorString()));
+    setAllCommandsSucceeding(engines);
+    setExitCodes(exitCodes);
+
+    RunUser user;
+    user.enterCredentials(LOGIN, PASSWORD);
+    user.closeLogWhenFinished();
+
+    QPointer<Registrator> registrator = new Registrator;
+    QSignalSpy finishedSpy(registrator.data(), &Registrator::registrationFinished);
+    registrator->startRegistration();
+
+    QVERIFY2(user.done(), qPrintable(user.failure()));
+    QCOMPARE(registratorLines(user.logAtClose()), expectedLines);
+    QCOMPARE(user.logAtClose().last(), expectedLines.last());
+    QCOMPARE(finishedSpy.count(), 1);
+    QCOMPARE(recordedRuns(*m_sdk), expectedRuns);
+
+    // The credentials reach the registration commands' input only, user name first.
+    for (const VzmTest::ScriptedRun &run : ScriptedRunner::runs()) {
+        if (run.command.endsWith("zul register")) {
+            QCOMPARE(run.writes, QList<QByteArray>({"developer\n", "s3cret pass\n"}));
+        } else {
+            QVERIFY(run.writes.isEmpty());
+        }
+    }
+    for (const QString &line : user.logAtClose())
+        QVERIFY2(!line.contains(PASSWORD), qPrintable(line));
+
+    verifyEverythingReleased();
+    QVERIFY(registrator.isNull());
+}
+
+void tst_Registrator::nothingToRegisterOpensAnAlreadyFinishedWindow()
+{
+    QVERIFY2(m_sdk->load({}, {}), qPrintable(m_sdk->errorString()));
+
+    RunUser user;
+    user.enterCredentials(LOGIN, PASSWORD);
+    bool closeEnabled = false;
+    bool abortVisible = true;
+    QStringList logAtFirstSight;
+    user.onLogDialog([&](RegistrationLogDialog *dialog) {
+        auto buttons = dialog->findChild<QDialogButtonBox *>("buttonBox");
+        closeEnabled = buttons->button(QDialogButtonBox::Close)->isEnabled();
+        abortVisible = buttons->button(QDialogButtonBox::Abort)->isVisible();
+        logAtFirstSight = RunUser::logLines(dialog);
+        buttons->button(QDialogButtonBox::Close)->click();
+        return true;
+    });
+
+    QPointer<Registrator> registrator = new Registrator;
+    registrator->startRegistration();
+
+    QVERIFY2(user.done(), qPrintable(user.failure()));
+    QVERIFY(closeEnabled);
+    QVERIFY(!abortVisible);
+    QCOMPARE(logAtFirstSight, counts(0, 0, 0) + QStringList{finished});
+    QVERIFY(ScriptedRunner::runs().isEmpty());
+    verifyEverythingReleased();
+}
+
+void tst_Registrator::cancelledCredentialsShowNoWindowAndStartNothing()
+{
+    QVERIFY2(m_sdk->load({"A"}, {"E:t1"}), qPrintable(m_sdk->errorString()));
+    setAllCommandsSucceeding({"E:t1"});
+
+    RunUser user;
+    user.cancelCredentials();
+
+    QPointer<Registrator> registrator = new Registrator;
+    QSignalSpy finishedSpy(registrator.data(), &Registrator::registrationFinished);
+    registrator->startRegistration();
+
+    QVERIFY2(user.done(), qPrintable(user.failure()));
+    QCOMPARE(user.modalClassesSeen(),
+             QStringList{AuthorizationDialog::staticMetaObject.className()});
+    QCOMPARE(finishedSpy.count(), 0);
+    QVERIFY(ScriptedRunner::runs().isEmpty());
+    QCOMPARE(m_sdk->connectionsMade(), 0);
+    QCOMPARE(ObjectWatch::agentEnds().size(), 0);
+    verifyEverythingReleased();
+    QVERIFY(registrator.isNull());
+}
+
+void tst_Registrator::stopWhileSecondItemWorksEndsTheRunAfterItsLines()
+{
+    QVERIFY2(m_sdk->load({"A", "B"}, {"E:t1"}), qPrintable(m_sdk->errorString()));
+    setAllCommandsSucceeding({"E:t1"});
+    ScriptedRunner::setReplies("zul register", {{}, held(), {}});
+
+    RunUser user;
+    user.enterCredentials(LOGIN, PASSWORD);
+    user.onLogDialog([](RegistrationLogDialog *dialog) {
+        if (!ScriptedRunner::isHolding())
+            return false;
+        QTimer::singleShot(0, dialog->findChild<QDialogButtonBox *>("buttonBox")
+                                  ->button(QDialogButtonBox::Abort), &QAbstractButton::click);
+        return true;
+    });
+    user.answerStopQuestion(QMessageBox::Yes);
+    // The held command ends only after the confirmed stop.
+    user.onLogDialog([](RegistrationLogDialog *dialog) {
+        if (dialog->findChild<QDialogButtonBox *>("buttonBox")
+                ->button(QDialogButtonBox::Abort)->isVisible()) {
+            return false;
+        }
+        return ScriptedRunner::finishCurrent();
+    });
+    user.closeLogWhenFinished();
+
+    QPointer<Registrator> registrator = new Registrator;
+    QSignalSpy finishedSpy(registrator.data(), &Registrator::registrationFinished);
+    registrator->startRegistration();
+
+    QVERIFY2(user.done(), qPrintable(user.failure()));
+    const QStringList log = user.logAtClose();
+    QCOMPARE(registratorLines(log),
+             QStringList(counts(2, 1, 1) + QStringList{starting("B"), emulatorSucceeded}
+                         + counts(1, 1, 1) + QStringList{starting("A"), stopped}));
+    // A's own lines come before the stopped line, and nothing follows it.
+    QCOMPARE(log.last(), stopped);
+    QVERIFY(log.indexOf("Command: zul register", log.indexOf(starting("A")))
+            < log.indexOf(stopped));
+    QCOMPARE(finishedSpy.count(), 1);
+    QCOMPARE(recordedRuns(*m_sdk), emulatorRuns("B") + emulatorRuns("A", 1));
+    verifyEverythingReleased();
+}
+
+void tst_Registrator::escapeClosesTheWindowAndTheRunFinishesHidden()
+{
+    QVERIFY2(m_sdk->load({"A"}, {"E"}), qPrintable(m_sdk->errorString()));
+    setAllCommandsSucceeding({"E"});
+    ScriptedRunner::setReplies("zul register", {held(), {}});
+
+    RunUser user;
+    user.enterCredentials(LOGIN, PASSWORD);
+    QPointer<RegistrationLogDialog> logDialog;
+    user.onLogDialog([&logDialog](RegistrationLogDialog *dialog) {
+        if (!ScriptedRunner::isHolding())
+            return false;
+        logDialog = dialog;
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        return true;
+    });
+
+    QPointer<Registrator> registrator = new Registrator;
+    QStringList logAtEnd;
+    connect(registrator.data(), &Registrator::registrationFinished, this, [&logDialog, &logAtEnd] {
+        logAtEnd = RunUser::logLines(logDialog);
+    });
+    registrator->startRegistration();
+
+    // The window has gone, the run has not.
+    QVERIFY2(user.done(), qPrintable(user.failure()));
+    QVERIFY(logDialog);
+    QVERIFY(!logDialog->isVisible());
+    QVERIFY(logAtEnd.isEmpty());
+    QTest::qWait(50);
+    QVERIFY(registrator);
+    QVERIFY(logDialog);
+    QCOMPARE(ObjectWatch::alive<Registrator>(), 1);
+    QCOMPARE(ObjectWatch::alive<RegistrationLogDialog>(), 1);
+    QCOMPARE(ObjectWatch::alive<EmulatorZULRegistrator>(), 1);
+
+    QVERIFY(ScriptedRunner::finishCurrent());
+    QTRY_VERIFY(!logAtEnd.isEmpty());
+    QCOMPARE(registratorLines(logAtEnd),
+             QStringList(counts(1, 1, 0) + QStringList{starting("A"), emulatorSucceeded}
+                         + counts(0, 1, 0) + QStringList{starting("E"), engineSucceeded}
+                         + counts(0, 0, 0) + QStringList{finished}));
+    QCOMPARE(recordedRuns(*m_sdk), emulatorRuns("A") + engineRuns("E"));
+    QVERIFY(user.modalClassesSeen().count(RegistrationLogDialog::staticMetaObject.className())
+            == 1);
+    verifyEverythingReleased();
+    QVERIFY(registrator.isNull());
+    QVERIFY(logDialog.isNull());
+}
+
+void tst_Registrator::componentRemovedFromTheSdkDuringTheRunIsSkipped_data()
+{
+    QTest::addColumn<QStringList>("emulators");
+    QTest::addColumn<QStringList>("engines");
+    QTest::addColumn<QString>("removed");
+    QTest::addColumn<QStringList>("expectedLines");
+    QTest::addColumn<QStringList>("expectedRuns");
+
+    QTest::newRow("emulator")
+        << QStringList{"A", "B"} << QStringList{"E"} << QString("A")
+        << QStringList(counts(2, 1, 0) + QStringList{starting("B"), emulatorSucceeded}
+                       + counts(1, 1, 0)
+                       + QStringList{"[red] A is no longer part of the SDK and is skipped"}
+                       + counts(0, 1, 0) + QStringList{starting("E"), engineSucceeded}
+                       + counts(0, 0, 0) + QStringList{finished})
+        << QStringList(emulatorRuns("B") + engineRuns("E"));
+
+    QTest::newRow("engine, and its targets with it")
+        << QStringList{"A"} << QStringList{"E:t1", "F:u1"} << QString("F")
+        << QStringList(counts(1, 2, 2) + QStringList{starting("A"), emulatorSucceeded}
+                       + counts(0, 2, 2)
+                       + QStringList{"[red] F is no longer part of the SDK and is skipped"}
+                       + counts(0, 1, 2) + QStringList{starting("E"), engineSucceeded}
+                       + counts(0, 0, 2)
+                       + QStringList{"[red] u1 is skipped: its build engine F is no longer "
+                                     "part of the SDK"}
+                       + counts(0, 0, 1) + QStringList{starting("t1"), targetSucceeded}
+                       + counts(0, 0, 0) + QStringList{finished})
+        << QStringList(emulatorRuns("A") + engineRuns("E") + targetRuns("t1", "E"));
+}
+
+void tst_Registrator::componentRemovedFromTheSdkDuringTheRunIsSkipped()
+{
+    QFETCH(QStringList, emulators);
+    QFETCH(QStringList, engines);
+    QFETCH(QString, removed);
+    QFETCH(QStringList, expectedLines);
+    QFETCH(QStringList, expectedRuns);
+
+    QVERIFY2(m_sdk->load(emulators, engines), qPrintable(m_sdk->errorString()));
+    setAllCommandsSucceeding(engines);
+    ScriptedRunner::setReplies("zul register", {held(), {}});
+
+    RunUser user;
+    user.enterCredentials(LOGIN, PASSWORD);
+    bool removedFromSdk = false;
+    user.onLogDialog([&](RegistrationLogDialog *) {
+        if (!ScriptedRunner::isHolding())
+            return false;
+        removedFromSdk = m_sdk->remove(removed);
+        ScriptedRunner::finishCurrent();
+        return true;
+    });
+    user.closeLogWhenFinished();
+
+    QPointer<Registrator> registrator = new Registrator;
+    registrator->startRegistration();
+
+    QVERIFY2(user.done(), qPrintable(user.failure()));
+    QVERIFY(removedFromSdk);
+    QCOMPARE(registratorLines(user.logAtClose()), expectedLines);
+    QCOMPARE(recordedRuns(*m_sdk), expectedRuns);
+    verifyEverythingReleased();
+}
+
+void tst_Registrator::stopAnsweredYesAfterTheRunEndedIsHarmless()
+{
+    QVERIFY2(m_sdk->load({"A"}, {}), qPrintable(m_sdk->errorString()));
+    setAllCommandsSucceeding({});
+    ScriptedRunner::setReplies("zul register", {held(), {}});
+
+    RunUser user;
+    user.enterCredentials(LOGIN, PASSWORD);
+    QPointer<RegistrationLogDialog> logDialog;
+    user.onLogDialog([&logDialog](RegistrationLogDialog *dialog) {
+        if (!ScriptedRunner::isHolding())
+            return false;
+        logDialog = dialog;
+        QTimer::singleShot(0, dialog->findChild<QDialogButtonBox *>("buttonBox")
+                                  ->button(QDialogButtonBox::Abort), &QAbstractButton::click);
+        return true;
+    });
+    // While the question is open the run ends; only then the answer comes.
+    bool endedBeforeAnswer = false;
+    user.answerStopQuestion(QMessageBox::Yes, [&] {
+        ScriptedRunner::finishCurrent();
+        QTRY_VERIFY(logDialog && logDialog->findChild<QDialogButtonBox *>("buttonBox")
+                                         ->button(QDialogButtonBox::Close)->isEnabled());
+        endedBeforeAnswer = true;
+    });
+    user.closeLogWhenFinished();
+
+    QPointer<Registrator> registrator = new Registrator;
+    QSignalSpy finishedSpy(registrator.data(), &Registrator::registrationFinished);
+    registrator->startRegistration();
+
+    QVERIFY2(user.done(), qPrintable(user.failure()));
+    QVERIFY(endedBeforeAnswer);
+    QCOMPARE(registratorLines(user.logAtClose()),
+             QStringList(counts(1, 0, 0) + QStringList{starting("A"), emulatorSucceeded}
+                         + counts(0, 0, 0) + QStringList{finished}));
+    QCOMPARE(user.logAtClose().last(), finished);
+    QCOMPARE(finishedSpy.count(), 1);
+    QCOMPARE(recordedRuns(*m_sdk), emulatorRuns("A"));
+    verifyEverythingReleased();
+}
+
+void tst_Registrator::hundredRunsLeaveNoObjectBehind()
+{
+    QVERIFY2(m_sdk->load({"A"}, {"E:t1"}), qPrintable(m_sdk->errorString()));
+    setAllCommandsSucceeding({"E:t1"});
+
+    QList<QPointer<Registrator>> registrators;
+    for (int run = 0; run < 100; ++run) {
+        RunUser user;
+        // A mix of the ways a run ends: finished and closed, cancelled, window escaped.
+        if (run % 10 == 3) {
+            user.cancelCredentials();
+        } else {
+            user.enterCredentials(LOGIN, PASSWORD);
+            if (run % 10 == 7) {
+                user.onLogDialog([](RegistrationLogDialog *dialog) {
+                    QTest::keyClick(dialog, Qt::Key_Escape);
+                    return true;
+                });
+            } else {
+                user.closeLogWhenFinished();
+            }
+        }
+        auto registrator = new Registrator;
+        registrators << registrator;
+        registrator->startRegistration();
+        QVERIFY2(user.done(), qPrintable(QStringLiteral("run %1: %2").arg(run)
+                                              .arg(user.failure())));
+        QTRY_VERIFY(registrators.last().isNull());
+    }
+    QCOMPARE(ScriptedRunner::runs().size(), 90 * 9);
+    verifyEverythingReleased();
+    QCOMPARE(ObjectWatch::agentEnds().size(), 90 * 3);
+}
+
+QTEST_MAIN(tst_Registrator)
+
+#include "tst_registrator.moc"
