@@ -1,4 +1,6 @@
+#include <buildengine.h>
 #include <emulator.h>
+#include <sandbox.h>
 #include <sdk.h>
 #include <virtualmachine.h>
 
@@ -99,6 +101,7 @@ private slots:
     void machineWithoutStartCommandThatDoesNotSpeakSshFails();
     void callbacksOfDestroyedContextsAreNotCalled();
     void connectedMachineIsLookedAtAgainOnConnect();
+    void sandboxMachinesAreConnectedAndBooted();
 
 private:
     VirtualMachine *machine(quint16 port, const QJsonObject &start = {});
@@ -243,8 +246,7 @@ void tst_VirtualMachine::machineThatNeverAnswersFailsAtTheBootTimeLimit()
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString pid = QString::fromLatin1(file.readAll().trimmed());
         QVERIFY(!pid.isEmpty());
-        QTRY_VERIFY(!QFile::exists("/proc/" + pid + "/cmdline")
-                    || QFile("/proc/" + pid + "/cmdline").size() == 0);
+        QTRY_VERIFY(!QFileInfo::exists("/proc/" + pid));
     } else {
         QVERIFY2(error.contains("booting"), qPrintable(error));
     }
@@ -406,6 +408,57 @@ void tst_VirtualMachine::connectedMachineIsLookedAtAgainOnConnect()
     QTRY_COMPARE(down.calls, 1);
     QVERIFY(!down.result);
     QCOMPARE(vm->state(), VirtualMachine::Failed);
+}
+
+// The real thing: sshd machines of the sandbox SDK and its own configuration and start command.
+void tst_VirtualMachine::sandboxMachinesAreConnectedAndBooted()
+{
+    VzmTest::Sandbox sandbox;
+    VZM_SANDBOX_UP(sandbox, R"({
+        "buildEngines": [{"id": "engine", "name": "Vessan Build Engine",
+                          "targets": ["VessanOS-armv7hl"]}],
+        "emulators": [{"id": "emu", "name": "Vessan Emulator", "defaultUser": "kavo",
+                       "poweredOff": true, "bootDelayMs": 500}]})");
+    QString error;
+    QVERIFY2(Sdk::load(sandbox.sdkFile(), &error), qPrintable(error));
+    QCOMPARE(Sdk::buildEngines().size(), 1);
+    QCOMPARE(Sdk::emulators().size(), 1);
+    VirtualMachine *engine = Sdk::buildEngines().at(0)->virtualMachine();
+    VirtualMachine *emulator = Sdk::emulators().at(0)->virtualMachine();
+    QCOMPARE(emulator->sshParameters().port(), sandbox.port("emu"));
+    QCOMPARE(emulator->sshParameters().userName(), "kavo");
+    QCOMPARE(emulator->sshParameters().privateKeyFile, sandbox.keyFile("emu", "kavo"));
+
+    QList<int> engineStates;
+    QList<int> emulatorStates;
+    connect(engine, &VirtualMachine::stateChanged, this,
+            [&] { engineStates.append(engine->state()); });
+    connect(emulator, &VirtualMachine::stateChanged, this,
+            [&] { emulatorStates.append(emulator->state()); });
+
+    Outcome engineOutcome;
+    Outcome emulatorOutcome;
+    engine->connectTo({}, this, engineOutcome.callback());
+    emulator->connectTo({}, this, emulatorOutcome.callback());
+    QTRY_COMPARE(engineOutcome.calls, 1);
+    QVERIFY2(engineOutcome.result, qPrintable(engine->errorString()));
+    QCOMPARE(engineStates, QList<int>{VirtualMachine::Connected});
+    QTRY_COMPARE_WITH_TIMEOUT(emulatorOutcome.calls, 1, 20000);
+    QVERIFY2(emulatorOutcome.result, qPrintable(emulator->errorString()));
+    QCOMPARE(emulatorStates, (QList<int>{VirtualMachine::PoweredOff, VirtualMachine::Starting,
+                                         VirtualMachine::Connected}));
+    // The probe did not log in: sshd saw no handshake.
+    QCOMPARE(sandbox.acceptedLogins("emu"), 0);
+
+    // A machine that went down is started again by its start command.
+    QVERIFY2(sandbox.halt("engine"), qPrintable(sandbox.errorString()));
+    engineStates.clear();
+    Outcome again;
+    engine->connectTo({}, this, again.callback());
+    QTRY_COMPARE_WITH_TIMEOUT(again.calls, 1, 20000);
+    QVERIFY2(again.result, qPrintable(engine->errorString()));
+    QCOMPARE(engineStates, (QList<int>{VirtualMachine::PoweredOff, VirtualMachine::Starting,
+                                       VirtualMachine::Connected}));
 }
 
 QTEST_GUILESS_MAIN(tst_VirtualMachine)
