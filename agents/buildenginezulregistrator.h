@@ -6,8 +6,10 @@
 #include <sshconnection.h>
 #include <sshremoteprocessrunner.h>
 
+#include <QMetaObject>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 namespace Hoxa { class BuildEngine; }
 
@@ -45,6 +47,10 @@ private:
     bool checkConnectionState();
     void runRegisterCommand();
     void logCommandResult();
+    void onMachineConnectFinished(bool connected);
+    void finishOnMachineNotConnected();
+    void finishRegistration(Status status);
+    void runCommand(const QString &command);
 
     QString m_registerCommand;
     QString m_updateReposCommand;
@@ -55,6 +61,11 @@ private:
     Hoxa::BuildEngine *m_buildEngine = nullptr;
     QString m_login;
     QString m_password;
+    // Set while waiting for the machine; a stop then ends the registration at once.
+    QMetaObject::Connection m_machineConnection;
+    // Ends a command that hangs after a confirmed stop.
+    QTimer m_cancelTimer;
+    bool m_finished = false;
 };
 
 } // namespace Internal

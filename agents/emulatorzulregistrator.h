@@ -4,8 +4,10 @@
 #include <sshconnection.h>
 #include <sshremoteprocessrunner.h>
 
+#include <QMetaObject>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 namespace Hoxa { class Emulator; }
 
@@ -42,6 +44,10 @@ private:
     bool checkConnectionState();
     void runRegisterCommand();
     void logCommandResult();
+    void onMachineConnectFinished(bool connected);
+    void finishOnMachineNotConnected();
+    void finishRegistration(Status status);
+    void runCommand(const QString &command);
 
     QSsh::SshRemoteProcessRunner m_runner;
     QSsh::SshConnectionParameters m_sshParameters;
@@ -49,6 +55,14 @@ private:
     QString m_login;
     QString m_password;
     bool m_running = false;
+    // Set while waiting for the machine; a stop then ends the registration at once.
+    QMetaObject::Connection m_machineConnection;
+    // Ends a command that hangs after a confirmed stop.
+    QTimer m_cancelTimer;
+    bool m_finished = false;
+    // One installation per registration: a refresh that still finds no zypper afterwards
+    // would otherwise repeat the installation for ever.
+    bool m_zypperInstalled = false;
 };
 
 } // namespace Internal

@@ -1,0 +1,228 @@
+#include "buildenginezulregistrator.h"
+
+#include "agentsupport.h"
+
+#include <buildengine.h>
+#include <virtualmachine.h>
+
+#include <QRegularExpression>
+#include <QVariant>
+
+namespace VessanZULManagerPlugin {
+namespace Internal {
+
+using QSsh::SshRemoteProcessRunner;
+
+BuildEngineZULRegistrator::BuildEngineZULRegistrator(QString login, QString password,
+                                                     QObject *parent)
+    : QObject(parent)
+    , m_login(std::move(login))
+    , m_password(std::move(password))
+{
+    // Registered here because a static library's own initialisers may never be linked in.
+    qRegisterMetaType<BuildEngineZULRegistrator::Status>();
+
+    connect(&m_runner, &SshRemoteProcessRunner::processClosed,
+            this, &BuildEngineZULRegistrator::performNextRegistrationStep);
+    connect(&m_runner, &SshRemoteProcessRunner::connectionError,
+            this, &BuildEngineZULRegistrator::finishRegistrationOnSshConnectionError);
+
+    m_cancelTimer.setSingleShot(true);
+    m_cancelTimer.setInterval(STOP_CANCEL_DELAY_MS);
+    connect(&m_cancelTimer, &QTimer::timeout, &m_runner, &SshRemoteProcessRunner::cancel);
+}
+
+BuildEngineZULRegistrator::~BuildEngineZULRegistrator() = default;
+
+void BuildEngineZULRegistrator::startRegistration(RegistrationCommands commands,
+                                                  QString sshUserName,
+                                                  Hoxa::BuildEngine *buildEngine)
+{
+    static const QRegularExpression keyPathUser(QStringLiteral("(yodsdk)+"));
+
+    m_running = true;
+    m_buildEngine = buildEngine;
+    m_registerCommand = commands.registerCommand;
+    m_updateReposCommand = commands.updateReposCommand;
+    m_refreshCommand = commands.refreshCommand;
+    Hoxa::VirtualMachine *machine = m_buildEngine->virtualMachine();
+    m_sshParameters = agentSshParameters(machine->sshParameters(), sshUserName, keyPathUser);
+
+    if (checkConnectionState()) {
+        runRegisterCommand();
+        return;
+    }
+
+    emit logStep(tr("Starting %1").arg(m_buildEngine->name()), RegistrationLogDialog::INFO);
+    m_machineConnection = connect(machine, &Hoxa::VirtualMachine::stateChanged, this,
+                                  &BuildEngineZULRegistrator::
+                                      runZulRegistrationOnVirtualMachineConnected);
+    machine->connectTo({}, this, [this](bool connected) {
+        onMachineConnectFinished(connected);
+    });
+}
+
+void BuildEngineZULRegistrator::stopRegistration()
+{
+    m_running = false;
+    if (m_finished || !m_buildEngine)
+        return;
+    if (m_machineConnection) {
+        // Nothing runs yet, so there is nothing to wait for.
+        disconnect(m_machineConnection);
+        m_machineConnection = {};
+        finishRegistration(Stopped);
+        return;
+    }
+    if (!m_cancelTimer.isActive())
+        m_cancelTimer.start();
+}
+
+void BuildEngineZULRegistrator::performNextRegistrationStep(QString error)
+{
+    Q_UNUSED(error)
+    if (m_finished)
+        return;
+
+    logCommandResult();
+
+    if (!m_running) {
+        finishRegistration(Stopped);
+        return;
+    }
+
+    const QString command = m_runner.command();
+    const int exitCode = m_runner.processExitCode();
+    if (command == m_registerCommand) {
+        disconnect(&m_runner, &SshRemoteProcessRunner::processStarted,
+                   this, &BuildEngineZULRegistrator::authorize);
+        if (exitCode == 0) {
+            emit logStep(tr("Authorization is successful"), RegistrationLogDialog::INFO);
+            runCommand(m_updateReposCommand);
+        } else {
+            emit logStep(tr("Authorization has failed"), RegistrationLogDialog::ERROR);
+            finishRegistration(AuthorizationError);
+        }
+    } else if (command == m_updateReposCommand) {
+        runCommand(m_refreshCommand);
+    } else if (command == m_refreshCommand) {
+        if (exitCode == 0) {
+            finishRegistration(Success);
+        } else {
+            emit logStep(tr("Error during zypper repository refreshing"),
+                         RegistrationLogDialog::ERROR);
+            finishRegistration(RefreshError);
+        }
+    }
+}
+
+void BuildEngineZULRegistrator::finishRegistrationOnSshConnectionError()
+{
+    if (m_finished)
+        return;
+    emit logStep(tr("Connection error"), RegistrationLogDialog::ERROR);
+    logCommandResult();
+    finishRegistration(ConnectionError);
+}
+
+void BuildEngineZULRegistrator::authorize()
+{
+    m_runner.writeDataToProcess(QString(m_login + QLatin1Char('\n')).toUtf8());
+    m_runner.writeDataToProcess(QString(m_password + QLatin1Char('\n')).toUtf8());
+}
+
+void BuildEngineZULRegistrator::runZulRegistrationOnVirtualMachineConnected()
+{
+    if (m_finished || !m_machineConnection)
+        return;
+    if (!checkConnectionState()) {
+        if (m_buildEngine->virtualMachine()->state() == Hoxa::VirtualMachine::Failed)
+            finishOnMachineNotConnected();
+        return;
+    }
+    emit logStep(tr("%1 is running").arg(m_buildEngine->name()), RegistrationLogDialog::INFO);
+    disconnect(m_machineConnection);
+    m_machineConnection = {};
+    runRegisterCommand();
+}
+
+bool BuildEngineZULRegistrator::checkConnectionState()
+{
+    const bool connected = m_buildEngine->virtualMachine()->state()
+                           == Hoxa::VirtualMachine::Connected;
+    emit logStep(tr("%1 connection state: %2")
+                     .arg(m_buildEngine->name(), QVariant(connected).toString()),
+                 RegistrationLogDialog::INFO);
+    return connected;
+}
+
+void BuildEngineZULRegistrator::runRegisterCommand()
+{
+    connect(&m_runner, &SshRemoteProcessRunner::processStarted,
+            this, &BuildEngineZULRegistrator::authorize);
+    runCommand(m_registerCommand);
+}
+
+void BuildEngineZULRegistrator::logCommandResult()
+{
+    const QString output = QString::fromUtf8(m_runner.readAllStandardOutput());
+    const QString errorOutput = QString::fromUtf8(m_runner.readAllStandardError());
+
+    const QString command = RegistrationLogDialog::plainTextLine(m_runner.command());
+    emit logStep(tr("Command: %1").arg(command), RegistrationLogDialog::INFO);
+    emit logStep(tr("Command return code: %2").arg(m_runner.processExitCode()),
+                 RegistrationLogDialog::INFO);
+    if (!output.isEmpty()) {
+        emit logStep(tr("Output:"), RegistrationLogDialog::INFO);
+        for (const QString &line : commandOutputLines(output))
+            emit logStep(line, RegistrationLogDialog::INFO);
+    }
+    if (!errorOutput.isEmpty()) {
+        emit logStep(tr("Error output:"), RegistrationLogDialog::ERROR);
+        for (const QString &line : commandOutputLines(errorOutput))
+            emit logStep(line, RegistrationLogDialog::ERROR);
+    }
+}
+
+void BuildEngineZULRegistrator::onMachineConnectFinished(bool connected)
+{
+    if (m_finished || !m_machineConnection)
+        return;
+    if (!connected)
+        finishOnMachineNotConnected();
+    else if (m_buildEngine->virtualMachine()->state() == Hoxa::VirtualMachine::Connected)
+        runZulRegistrationOnVirtualMachineConnected();
+}
+
+void BuildEngineZULRegistrator::finishOnMachineNotConnected()
+{
+    disconnect(m_machineConnection);
+    m_machineConnection = {};
+    const QString reason = m_buildEngine->virtualMachine()->errorString();
+    if (reason.isEmpty()) {
+        emit logStep(tr("%1 could not be connected").arg(m_buildEngine->name()),
+                     RegistrationLogDialog::ERROR);
+    } else {
+        emit logStep(tr("%1 could not be connected: %2")
+                         .arg(m_buildEngine->name(), RegistrationLogDialog::plainTextLine(reason)),
+                     RegistrationLogDialog::ERROR);
+    }
+    finishRegistration(ConnectionError);
+}
+
+void BuildEngineZULRegistrator::finishRegistration(Status status)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_cancelTimer.stop();
+    emit registrationFinished(status);
+}
+
+void BuildEngineZULRegistrator::runCommand(const QString &command)
+{
+    m_runner.run(command, m_sshParameters, QProcess::ManagedInputChannel);
+}
+
+} // namespace Internal
+} // namespace VessanZULManagerPlugin

@@ -1,0 +1,643 @@
+#include <emulatorzulregistrator.h>
+
+#include <QtTest>
+
+#include "agenttestsupport.h"
+
+#include <emulator.h>
+#include <registrationlogdialog.h>
+#include <scriptedrunner.h>
+#include <sdk.h>
+#include <virtualmachine.h>
+
+#include <memory>
+
+using namespace VessanZULManagerPlugin::Internal;
+using VzmTest::LogLine;
+using VzmTest::ScriptedReply;
+using VzmTest::ScriptedRunner;
+using Agent = EmulatorZULRegistrator;
+using Recorder = VzmTest::Recorder<Agent>;
+
+Q_DECLARE_METATYPE(QList<VzmTest::LogLine>)
+
+namespace {
+
+const char EMULATOR_NAME[] = "Vessan Emulator";
+const char LOGIN[] = "kavo-user-7q";
+const char PASSWORD[] = "s\u00e9cret 9&Zp";
+
+const char REGISTER[] = "zul register";
+const char UPDATE[] = "zul updaterepos";
+const char REFRESH[] = "zypper --non-interactive refresh";
+const char PKCON_REFRESH[] = "pkcon refresh";
+const char INSTALL[] = "pkcon install -y zypper";
+
+struct Step
+{
+    QString command;
+    int exitCode;
+};
+using Path = QList<Step>;
+
+ScriptedReply exitingWith(int exitCode)
+{
+    ScriptedReply reply;
+    reply.exitCode = exitCode;
+    return reply;
+}
+
+ScriptedReply held()
+{
+    ScriptedReply reply;
+    reply.hold = true;
+    return reply;
+}
+
+// Scripts the steps in order; the next command, if any, is held so the chain stops there.
+void scriptPath(const Path &path, const QString &next = {})
+{
+    QHash<QString, QList<ScriptedReply>> replies;
+    for (const Step &step : path)
+        replies[step.command].append(exitingWith(step.exitCode));
+    if (!next.isEmpty())
+        replies[next].append(held());
+    for (auto it = replies.cbegin(); it != replies.cend(); ++it)
+        ScriptedRunner::setReplies(it.key(), it.value());
+}
+
+QStringList commandsOf(const Path &path)
+{
+    QStringList commands;
+    for (const Step &step : path)
+        commands.append(step.command);
+    return commands;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Path)
+
+class tst_EmulatorZULRegistrator : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void metaObjectListsSignalsAndSlotsInTheirOrder();
+    void statusIsKnownByItsFullName();
+
+    void stepTableDecidesAfterEachCommand_data();
+    void stepTableDecidesAfterEachCommand();
+    void emulatorWithoutZypperGetsItInstalledOnce();
+    void installationCycleIsBoundToOneInstallation();
+    void stopTakesEffectWhenTheRunningCommandCloses_data();
+    void stopTakesEffectWhenTheRunningCommandCloses();
+    void connectionErrorEndsTheRegistration_data();
+    void connectionErrorEndsTheRegistration();
+    void stopAfterTheEndChangesNothing();
+    void confirmedStopCancelsACommandThatHangs();
+
+    void credentialsGoOnlyToTheRegistrationCommandsInput();
+    void sshUserAndKeyPathAreRewritten_data();
+    void sshUserAndKeyPathAreRewritten();
+
+    void machineNeedingStartIsStartedFirst();
+    void machineThatNeverConnectsEndsWithConnectionError();
+    void stopWhileWaitingForTheMachineEndsAtOnce();
+
+private:
+    bool loadEmulator(const QJsonObject &machine, QString *errorString);
+    Hoxa::Emulator *emulator() const;
+
+    std::unique_ptr<VzmTest::TestSdk> m_sdk;
+    std::unique_ptr<VzmTest::AnsweringMachine> m_machine;
+};
+
+bool tst_EmulatorZULRegistrator::loadEmulator(const QJsonObject &machine, QString *errorString)
+{
+    const QJsonObject emulator{{"name", EMULATOR_NAME}, {"machine", machine}};
+    return m_sdk->load({{"buildEngines", QJsonArray{}}, {"emulators", QJsonArray{emulator}}},
+                       errorString);
+}
+
+Hoxa::Emulator *tst_EmulatorZULRegistrator::emulator() const
+{
+    const QList<Hoxa::Emulator *> emulators = Hoxa::Sdk::emulators();
+    return emulators.isEmpty() ? nullptr : emulators.first();
+}
+
+void tst_EmulatorZULRegistrator::init()
+{
+    ScriptedRunner::reset();
+    m_sdk = std::make_unique<VzmTest::TestSdk>();
+    m_machine = std::make_unique<VzmTest::AnsweringMachine>();
+    QVERIFY(m_machine->listen());
+    QString errorString;
+    QVERIFY2(loadEmulator(m_sdk->machine(m_machine->port(), "keys/emu1/id_kavo"), &errorString),
+             qPrintable(errorString));
+    Hoxa::VirtualMachine *machine = emulator()->virtualMachine();
+    QObject context;
+    machine->connectTo({}, &context, [](bool) {});
+    QTRY_COMPARE(machine->state(), Hoxa::VirtualMachine::Connected);
+}
+
+void tst_EmulatorZULRegistrator::cleanup()
+{
+    m_sdk.reset();
+    m_machine.reset();
+    ScriptedRunner::reset();
+}
+
+void tst_EmulatorZULRegistrator::metaObjectListsSignalsAndSlotsInTheirOrder()
+{
+    const QMetaObject &meta = Agent::staticMetaObject;
+    QStringList methods;
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+        const QMetaMethod method = meta.method(i);
+        const char *kind = method.methodType() == QMetaMethod::Signal ? "signal" : "slot";
+        const char *access = method.access() == QMetaMethod::Public ? "public" : "private";
+        methods.append(QStringLiteral("%1 %2 %3")
+                           .arg(access, kind, QString::fromLatin1(method.methodSignature())));
+    }
+    QCOMPARE(methods,
+             QStringList({"public signal registrationFinished(Status)",
+                          "public signal logStep(QString,RegistrationLogDialog::TEXT_TYPE)",
+                          "private slot performNextRegistrationStep(QString)",
+                          "private slot finishRegistrationOnSshConnectionError()",
+                          "private slot authorize()",
+                          "private slot runZulRegistrationOnEmulatorConnected()",
+                          "public slot stopRegistration()"}));
+}
+
+void tst_EmulatorZULRegistrator::statusIsKnownByItsFullName()
+{
+    const char name[] = "VessanZULManagerPlugin::Internal::EmulatorZULRegistrator::Status";
+    Agent agent;
+    const QMetaType byName = QMetaType::fromName(name);
+    QVERIFY(byName.isValid());
+    QCOMPARE(byName, QMetaType::fromType<Agent::Status>());
+    QCOMPARE(QByteArray(QMetaType::fromType<Agent::Status>().name()), QByteArray(name));
+    QCOMPARE(QMetaMethod::fromSignal(&Agent::registrationFinished).parameterMetaType(0),
+             QMetaType::fromType<Agent::Status>());
+    QCOMPARE(int(Agent::InstallationError), 4);
+    QCOMPARE(int(Agent::Stopped), 5);
+}
+
+void tst_EmulatorZULRegistrator::stepTableDecidesAfterEachCommand_data()
+{
+    QTest::addColumn<Path>("path"); // the commands run, the last one is the row's
+    QTest::addColumn<QList<LogLine>>("expectedLines"); // after its result lines
+    QTest::addColumn<QString>("next");
+    QTest::addColumn<int>("status");
+
+    using VzmTest::error;
+    using VzmTest::info;
+    const QList<LogLine> none;
+    const Path registered = {{REGISTER, 0}, {UPDATE, 0}};
+    const Path missing = registered + Path{{REFRESH, 127}};
+    const Path installing = missing + Path{{PKCON_REFRESH, 0}};
+    const Path installed = installing + Path{{INSTALL, 0}};
+
+    QTest::newRow("registration exits 0")
+        << Path{{REGISTER, 0}} << QList<LogLine>{info("Authorization is successful")}
+        << QString(UPDATE) << -1;
+    QTest::newRow("registration exits 1")
+        << Path{{REGISTER, 1}} << QList<LogLine>{error("Authorization has failed")} << QString()
+        << int(Agent::AuthorizationError);
+    QTest::newRow("update exits 0") << registered << none << QString(REFRESH) << -1;
+    QTest::newRow("update exits 4")
+        << Path{{REGISTER, 0}, {UPDATE, 4}} << none << QString(REFRESH) << -1;
+    QTest::newRow("refresh exits 0")
+        << registered + Path{{REFRESH, 0}} << none << QString() << int(Agent::Success);
+    QTest::newRow("refresh exits 127")
+        << missing << QList<LogLine>{info("Zypper is not installed")} << QString(PKCON_REFRESH)
+        << -1;
+    QTest::newRow("refresh exits 1")
+        << registered + Path{{REFRESH, 1}}
+        << QList<LogLine>{error("Error during zypper repository refreshing")} << QString()
+        << int(Agent::RefreshError);
+    QTest::newRow("refresh exits 126")
+        << registered + Path{{REFRESH, 126}}
+        << QList<LogLine>{error("Error during zypper repository refreshing")} << QString()
+        << int(Agent::RefreshError);
+    QTest::newRow("package source refresh exits 0")
+        << installing << QList<LogLine>{info("Zypper installation")} << QString(INSTALL) << -1;
+    QTest::newRow("package source refresh exits 1")
+        << missing + Path{{PKCON_REFRESH, 1}} << QList<LogLine>{info("Zypper installation")}
+        << QString(INSTALL) << -1;
+    QTest::newRow("installation exits 0")
+        << installed << QList<LogLine>{info("Zypper is installed")} << QString(UPDATE) << -1;
+    QTest::newRow("installation exits 1")
+        << installing + Path{{INSTALL, 1}}
+        << QList<LogLine>{error("Error during zypper installation")} << QString()
+        << int(Agent::InstallationError);
+    QTest::newRow("update after the installation")
+        << installed + Path{{UPDATE, 0}} << none << QString(REFRESH) << -1;
+    QTest::newRow("refresh exits 0 after the installation")
+        << installed + Path{{UPDATE, 0}, {REFRESH, 0}} << none << QString()
+        << int(Agent::Success);
+    QTest::newRow("refresh exits 127 after the installation")
+        << installed + Path{{UPDATE, 0}, {REFRESH, 127}}
+        << QList<LogLine>{error("Error during zypper installation")} << QString()
+        << int(Agent::InstallationError);
+    QTest::newRow("refresh exits 1 after the installation")
+        << installed + Path{{UPDATE, 0}, {REFRESH, 1}}
+        << QList<LogLine>{error("Error during zypper repository refreshing")} << QString()
+        << int(Agent::RefreshError);
+}
+
+void tst_EmulatorZULRegistrator::stepTableDecidesAfterEachCommand()
+{
+    QFETCH(Path, path);
+    QFETCH(QList<LogLine>, expectedLines);
+    QFETCH(QString, next);
+    QFETCH(int, status);
+
+    scriptPath(path, next);
+    Agent agent;
+    Recorder recorder(&agent);
+    agent.startRegistration(LOGIN, PASSWORD, emulator());
+
+    QStringList expectedCommands = commandsOf(path);
+    if (!next.isEmpty())
+        expectedCommands.append(next);
+    if (next.isEmpty())
+        QTRY_COMPARE(recorder.results.size(), 1);
+    else
+        QTRY_COMPARE(ScriptedRunner::commands(), expectedCommands);
+    VzmTest::settle();
+
+    QCOMPARE(ScriptedRunner::commands(), expectedCommands);
+    QCOMPARE(recorder.linesAfterLastResult(), expectedLines);
+    if (next.isEmpty())
+        QCOMPARE(recorder.results, QList<Agent::Status>{Agent::Status(status)});
+    else
+        QVERIFY(recorder.results.isEmpty());
+    const qsizetype resultAt = recorder.lines.size() - expectedLines.size() - 2;
+    QVERIFY(resultAt >= 0);
+    QCOMPARE(recorder.lines.at(resultAt), VzmTest::commandLine(path.last().command));
+    QCOMPARE(recorder.lines.at(resultAt + 1), VzmTest::exitCodeLine(path.last().exitCode));
+}
+
+void tst_EmulatorZULRegistrator::emulatorWithoutZypperGetsItInstalledOnce()
+{
+    using VzmTest::commandLine;
+    using VzmTest::error;
+    using VzmTest::exitCodeLine;
+    using VzmTest::info;
+    using VzmTest::outputLine;
+
+    ScriptedReply registered;
+    registered.standardOutput = "Registered\n\n";
+    ScriptedRunner::setReply(REGISTER, registered);
+    ScriptedRunner::setReply(UPDATE, exitingWith(0));
+    ScriptedReply notFound;
+    notFound.exitCode = 127;
+    notFound.standardError = "sh: zypper: command not found\n";
+    ScriptedRunner::setReplies(REFRESH, {notFound, exitingWith(0)});
+    ScriptedRunner::setReply(PKCON_REFRESH, exitingWith(0));
+    ScriptedReply installedReply;
+    installedReply.standardOutput = "Installing\r\nDone\r\n";
+    ScriptedRunner::setReply(INSTALL, installedReply);
+
+    Agent agent;
+    Recorder recorder(&agent);
+    agent.startRegistration(LOGIN, PASSWORD, emulator());
+    QTRY_COMPARE(recorder.results, QList<Agent::Status>{Agent::Success});
+    VzmTest::settle();
+
+    QCOMPARE(ScriptedRunner::commands(),
+             QStringList({REGISTER, UPDATE, REFRESH, PKCON_REFRESH, INSTALL, UPDATE, REFRESH}));
+    QCOMPARE(recorder.lines,
+             QList<LogLine>({info("Vessan Emulator connection state: true"),
+                             commandLine(REGISTER), exitCodeLine(0), info("Output:"),
+                             outputLine("Registered"),
+                             info("Authorization is successful"),
+                             commandLine(UPDATE), exitCodeLine(0),
+                             commandLine(REFRESH), exitCodeLine(127), error("Error output:"),
+                             outputLine("sh: zypper: command not found", true),
+                             info("Zypper is not installed"),
+                             commandLine(PKCON_REFRESH), exitCodeLine(0),
+                             info("Zypper installation"),
+                             commandLine(INSTALL), exitCodeLine(0), info("Output:"),
+                             outputLine("Installing\r"), outputLine("Done\r"),
+                             info("Zypper is installed"),
+                             commandLine(UPDATE), exitCodeLine(0),
+                             commandLine(REFRESH), exitCodeLine(0)}));
+    QCOMPARE(recorder.results.size(), 1);
+}
+
+void tst_EmulatorZULRegistrator::installationCycleIsBoundToOneInstallation()
+{
+    // A refresh that keeps reporting a missing zypper, whatever the installation says.
+    ScriptedRunner::setReply(REGISTER, exitingWith(0));
+    ScriptedRunner::setReply(UPDATE, exitingWith(0));
+    ScriptedRunner::setReply(REFRESH, exitingWith(127));
+    ScriptedRunner::setReply(PKCON_REFRESH, exitingWith(0));
+    ScriptedRunner::setReply(INSTALL, exitingWith(0));
+
+    Agent agent;
+    Recorder recorder(&agent);
+    agent.startRegistration(LOGIN, PASSWORD, emulator());
+    QTRY_COMPARE(recorder.results, QList<Agent::Status>{Agent::InstallationError});
+    VzmTest::settle();
+
+    QCOMPARE(ScriptedRunner::commands(),
+             QStringList({REGISTER, UPDATE, REFRESH, PKCON_REFRESH, INSTALL, UPDATE, REFRESH}));
+    QCOMPARE(recorder.lines.last(), VzmTest::error("Error during zypper installation"));
+    QCOMPARE(recorder.texts().count("Zypper is not installed"), 1);
+    QCOMPARE(recorder.texts().count("Zypper is installed"), 1);
+    QCOMPARE(ScriptedRunner::commands().count(REGISTER), 1);
+    QCOMPARE(recorder.results.size(), 1);
+}
+
+void tst_EmulatorZULRegistrator::stopTakesEffectWhenTheRunningCommandCloses_data()
+{
+    QTest::addColumn<Path>("before");
+    QTest::addColumn<QString>("stoppedAt");
+
+    const Path missing = {{REGISTER, 0}, {UPDATE, 0}, {REFRESH, 127}};
+    QTest::newRow("registration command") << Path() << QString(REGISTER);
+    QTest::newRow("update command") << Path{{REGISTER, 0}} << QString(UPDATE);
+    QTest::newRow("refresh command") << Path{{REGISTER, 0}, {UPDATE, 0}} << QString(REFRESH);
+    QTest::newRow("package source refresh") << missing << QString(PKCON_REFRESH);
+    QTest::newRow("installation command")
+        << missing + Path{{PKCON_REFRESH, 0}} << QString(INSTALL);
+    QTest::newRow("update after the installation")
+        << missing + Path{{PKCON_REFRESH, 0}, {INSTALL, 0}} << QString(UPDATE);
+}
+
+void tst_EmulatorZULRegistrator::stopTakesEffectWhenTheRunningCommandCloses()
+{
+    QFETCH(Path, before);
+    QFETCH(QString, stoppedAt);
+
+    scriptPath(before, stoppedAt);
+    const QStringList expectedCommands = commandsOf(before) + QStringList{stoppedAt};
+    Agent agent;
+    Recorder recorder(&agent);
+    agent.startRegistration(LOGIN, PASSWORD, emulator());
+    QTRY_COMPARE(ScriptedRunner::commands(), expectedCommands);
+    VzmTest::settle();
+
+    agent.stopRegistration();
+    VzmTest::settle();
+    QVERIFY2(recorder.results.isEmpty(), "the running command is not interrupted");
+
+    QVERIFY(ScriptedRunner::finishCurrent());
+    QTRY_COMPARE(recorder.results, QList<Agent::Status>{Agent::Stopped});
+    VzmTest::settle();
+    QCOMPARE(recorder.results.size(), 1);
+    QCOMPARE(ScriptedRunner::commands(), expectedCommands);
+    QCOMPARE(recorder.lines.mid(recorder.lines.size() - 2),
+             QList<LogLine>({VzmTest::commandLine(stoppedAt), VzmTest::exitCodeLine(0)}));
+    QVERIFY(!recorder.texts().contains("Zypper is installed") || stoppedAt == UPDATE);
+}
+
+void tst_EmulatorZULRegistrator::connectionErrorEndsTheRegistration_data()
+{
+    QTest::addColumn<Path>("before");
+    QTest::addColumn<QString>("failingAt");
+    QTest::addColumn<bool>("stopFirst");
+
+    const Path missing = {{REGISTER, 0}, {UPDATE, 0}, {REFRESH, 127}};
+    QTest::newRow("at the registration command") << Path() << QString(REGISTER) << false;
+    QTest::newRow("at the update command") << Path{{REGISTER, 0}} << QString(UPDATE) << false;
+    QTest::newRow("at the refresh command")
+        << Path{{REGISTER, 0}, {UPDATE, 0}} << QString(REFRESH) << false;
+    QTest::newRow("at the package source refresh") << missing << QString(PKCON_REFRESH) << false;
+    QTest::newRow("at the installation command")
+        << missing + Path{{PKCON_REFRESH, 0}} << QString(INSTALL) << false;
+    QTest::newRow("during the installation after a stop request")
+        << missing + Path{{PKCON_REFRESH, 0}} << QString(INSTALL) << true;
+}
+
+void tst_EmulatorZULRegistrator::connectionErrorEndsTheRegistration()
+{
+    QFETCH(Path, before);
+    QFETCH(QString, failingAt);
+    QFETCH(bool, stopFirst);
+
+    scriptPath(before);
+    ScriptedReply broken;
+    broken.connectionError = true;
+    broken.exitCode = 255;
+    broken.hold = stopFirst;
+    ScriptedRunner::setReply(failingAt, broken);
+    const QStringList expectedCommands = commandsOf(before) + QStringList{failingAt};
+
+    Agent agent;
+    Recorder recorder(&agent);
+    agent.startRegistration(LOGIN, PASSWORD, emulator());
+    if (stopFirst) {
+        QTRY_COMPARE(ScriptedRunner::commands(), expectedCommands);
+        VzmTest::settle();
+        agent.stopRegistration();
+        QVERIFY(ScriptedRunner::finishCurrent());
+    }
+    QTRY_COMPARE(recorder.results.size(), 1);
+    VzmTest::settle();
+
+    QCOMPARE(recorder.results, QList<Agent::Status>{Agent::ConnectionError});
+    QCOMPARE(ScriptedRunner::commands(), expectedCommands);
+    QCOMPARE(recorder.lines.mid(recorder.lines.size() - 3),
+             QList<LogLine>({VzmTest::error("Connection error"), VzmTest::commandLine(failingAt),
+                             VzmTest::exitCodeLine(255)}));
+}
+
+void tst_EmulatorZULRegistrator::stopAfterTheEndChangesNothing()
+{
+    scriptPath({{REGISTER, 1}});
+    Agent agent;
+    Recorder recorder(&agent);
+    agent.startRegistration(LOGIN, PASSWORD, emulator());
+    QTRY_COMPARE(recorder.results, QList<Agent::Status>{Agent::AuthorizationError});
+    const qsizetype lineCount = recorder.lines.size();
+
+    agent.stopRegistration();
+    VzmTest::settle();
+    QCOMPARE(recorder.lines.size(), lineCount);
+    QCOMPARE(recorder.results, QList<Agent::Status>{Agent::AuthorizationError});
+}
+
+void tst_EmulatorZULRegistrator::confirmedStopCancelsACommandThatHangs()
+{
+    scriptPath({{REGISTER, 0}, {UPDATE, 0}, {REFRESH, 127}, {PKCON_REFRESH, 0}}, INSTALL);
+    Agent agent;
+    Recorder recorder(&agent);
+    agent.startRegistration(LOGIN, PASSWORD, emulator());
+    QTRY_COMPARE(ScriptedRunner::commands().size(), 5);
+
+    agent.stopRegistration();
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.results, QList<Agent::Status>{Agent::Stopped}, 20000);
+    QCOMPARE(ScriptedRunner::cancelCount(), 1);
+    QCOMPARE(recorder.lines.mid(recorder.lines.size() - 2),
+             QList<LogLine>({VzmTest::commandLine(INSTALL), VzmTest::exitCodeLine(-1)}));
+    VzmTest::settle();
+    QCOMPARE(ScriptedRunner::commands().size(), 5);
+    QVERIFY(!recorder.texts().contains("Zypper is installed"));
+}
+
+void tst_EmulatorZULRegistrator::credentialsGoOnlyToTheRegistrationCommandsInput()
+{
+    scriptPath({{REGISTER, 0}, {UPDATE, 0}, {REFRESH, 127}, {PKCON_REFRESH, 0}, {INSTALL, 0}});
+    ScriptedRunner::setReplies(REFRESH, {exitingWith(127), exitingWith(0)});
+
+    Agent agent;
+    Recorder recorder(&agent);
+    agent.startRegistration(LOGIN, PASSWORD, emulator());
+    QTRY_COMPARE(recorder.results, QList<Agent::Status>{Agent::Success});
+
+    const QList<VzmTest::ScriptedRun> runs = ScriptedRunner::runs();
+    QCOMPARE(runs.size(), 7);
+    QCOMPARE(runs.at(0).command, QString(REGISTER));
+    QCOMPARE(runs.at(0).writes,
+             QList<QByteArray>({QByteArray(LOGIN) + '\n', QByteArray(PASSWORD) + '\n'}));
+    QCOMPARE(runs.at(0).writes.last(), QByteArray("s\xc3\xa9" "cret 9&Zp\n"));
+    for (qsizetype i = 1; i < runs.size(); ++i)
+        QVERIFY2(runs.at(i).writes.isEmpty(), qPrintable(runs.at(i).command));
+    for (const VzmTest::ScriptedRun &run : runs) {
+        QCOMPARE(run.inputMode, QProcess::ManagedInputChannel);
+        QVERIFY(!run.command.contains(LOGIN));
+        QVERIFY(!run.command.contains(PASSWORD));
+    }
+    for (const LogLine &line : std::as_const(recorder.lines)) {
+        QVERIFY2(!line.text.contains(LOGIN), qPrintable(line.text));
+        QVERIFY2(!line.text.contains(PASSWORD), qPrintable(line.text));
+    }
+}
+
+void tst_EmulatorZULRegistrator::sshUserAndKeyPathAreRewritten_data()
+{
+    QTest::addColumn<QString>("keyPath");
+    QTest::addColumn<QString>("expectedKeyPath");
+
+    QTest::newRow("key path names kavo") << "keys/emu1/id_kavo" << "keys/emu1/id_root";
+    QTest::newRow("key path names yodsdk") << "keys/emu2/id_yodsdk" << "keys/emu2/id_root";
+    QTest::newRow("key path names yodsdk and kavo")
+        << "keys/yodsdk/id_kavo" << "keys/root/id_root";
+    QTest::newRow("names back to back become one")
+        << "keys/kavoyodsdkkavo/id_yodsdkyodsdk" << "keys/root/id_root";
+    QTest::newRow("key path without a user") << "keys/emu3/id_ed25519" << "keys/emu3/id_ed25519";
+    QTest::newRow("other case stays") << "keys/KAVO/id_Yodsdk" << "keys/KAVO/id_Yodsdk";
+}
+
+void tst_EmulatorZULRegistrator::sshUserAndKeyPathAreRewritten()
+{
+    QFETCH(QString, keyPath);
+    QFETCH(QString, expectedKeyPath);
+
+    QString errorString;
+    QVERIFY2(loadEmulator(m_sdk->machine(m_machine->port(), keyPath), &errorString),
+             qPrintable(errorString));
+    const QSsh::SshConnectionParameters original = emulator()->virtualMachine()->sshParameters();
+    QCOMPARE(original.privateKeyFile, m_sdk->path(keyPath));
+    scriptPath({{REGISTER, 0}, {UPDATE, 0}, {REFRESH, 0}});
+
+    Agent agent;
+    Recorder recorder(&agent);
+    agent.startRegistration(LOGIN, PASSWORD, emulator());
+    QTRY_COMPARE(recorder.results, QList<Agent::Status>{Agent::Success});
+
+    const QList<VzmTest::ScriptedRun> runs = ScriptedRunner::runs();
+    QCOMPARE(runs.size(), 3);
+    for (const VzmTest::ScriptedRun &run : runs) {
+        QCOMPARE(run.parameters.userName(), QString("root"));
+        QCOMPARE(run.parameters.privateKeyFile, m_sdk->path(expectedKeyPath));
+        QCOMPARE(run.parameters.host(), original.host());
+        QCOMPARE(run.parameters.port(), original.port());
+        QCOMPARE(run.parameters.knownHostsFile, original.knownHostsFile);
+        QCOMPARE(run.parameters.timeoutSeconds, original.timeoutSeconds);
+    }
+}
+
+void tst_EmulatorZULRegistrator::machineNeedingStartIsStartedFirst()
+{
+    VzmTest::AnsweringMachine later;
+    const quint16 port = VzmTest::AnsweringMachine::silentPort();
+    QString errorString;
+    QVERIFY2(loadEmulator(m_sdk->machine(port, "keys/emu1/id_kavo",
+                                         VzmTest::TestSdk::start("/bin/true", {}, 20000)),
+                          &errorString),
+             qPrintable(errorString));
+    Hoxa::VirtualMachine *machine = emulator()->virtualMachine();
+    int stateChanges = 0;
+    connect(machine, &Hoxa::VirtualMachine::stateChanged, this, [&] {
+        ++stateChanges;
+        if (machine->state() == Hoxa::VirtualMachine::Starting)
+            later.listen(port);
+    });
+    scriptPath({{REGISTER, 0}, {UPDATE, 0}, {REFRESH, 0}});
+
+    Agent agent;
+    Recorder recorder(&agent);
+    agent.startRegistration(LOGIN, PASSWORD, emulator());
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.results, QList<Agent::Status>{Agent::Success}, 20000);
+
+    const QList<LogLine> lines = recorder.lines;
+    QCOMPARE(lines.value(0), VzmTest::info("Vessan Emulator connection state: false"));
+    QCOMPARE(lines.value(1), VzmTest::info("Starting Vessan Emulator"));
+    const qsizetype running = lines.indexOf(VzmTest::info("Vessan Emulator is running"));
+    QVERIFY(running > 2);
+    QCOMPARE(running - 2, stateChanges);
+    QCOMPARE(lines.at(running - 1), VzmTest::info("Vessan Emulator connection state: true"));
+    QCOMPARE(lines.value(running + 1), VzmTest::commandLine(REGISTER));
+}
+
+void tst_EmulatorZULRegistrator::machineThatNeverConnectsEndsWithConnectionError()
+{
+    const quint16 port = VzmTest::AnsweringMachine::silentPort();
+    QString errorString;
+    QVERIFY2(loadEmulator(m_sdk->machine(port, "keys/emu1/id_kavo",
+                                         VzmTest::TestSdk::start("/bin/false", {}, 20000)),
+                          &errorString),
+             qPrintable(errorString));
+
+    Agent agent;
+    Recorder recorder(&agent);
+    agent.startRegistration(LOGIN, PASSWORD, emulator());
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.results, QList<Agent::Status>{Agent::ConnectionError},
+                              20000);
+    VzmTest::settle();
+    QCOMPARE(recorder.results.size(), 1);
+    QVERIFY(ScriptedRunner::commands().isEmpty());
+    const LogLine last = recorder.lines.last();
+    QCOMPARE(last.type, int(RegistrationLogDialog::ERROR));
+    QVERIFY2(last.text.contains(EMULATOR_NAME), qPrintable(last.text));
+}
+
+void tst_EmulatorZULRegistrator::stopWhileWaitingForTheMachineEndsAtOnce()
+{
+    VzmTest::AnsweringMachine later;
+    const quint16 port = VzmTest::AnsweringMachine::silentPort();
+    QString errorString;
+    QVERIFY2(loadEmulator(m_sdk->machine(port, "keys/emu1/id_kavo",
+                                         VzmTest::TestSdk::start("/bin/sleep", {"30"}, 20000)),
+                          &errorString),
+             qPrintable(errorString));
+    Hoxa::VirtualMachine *machine = emulator()->virtualMachine();
+    scriptPath({{REGISTER, 0}, {UPDATE, 0}, {REFRESH, 0}});
+
+    Agent agent;
+    Recorder recorder(&agent);
+    agent.startRegistration(LOGIN, PASSWORD, emulator());
+    QTRY_COMPARE(machine->state(), Hoxa::VirtualMachine::Starting);
+
+    agent.stopRegistration();
+    QCOMPARE(recorder.results, QList<Agent::Status>{Agent::Stopped});
+    const qsizetype lineCount = recorder.lines.size();
+
+    QVERIFY(later.listen(port));
+    QTRY_COMPARE_WITH_TIMEOUT(machine->state(), Hoxa::VirtualMachine::Connected, 10000);
+    VzmTest::settle();
+    QCOMPARE(recorder.results, QList<Agent::Status>{Agent::Stopped});
+    QCOMPARE(recorder.lines.size(), lineCount);
+    QVERIFY(ScriptedRunner::commands().isEmpty());
+}
+
+QTEST_MAIN(tst_EmulatorZULRegistrator)
+
+#include "tst_emulatorzulregistrator.moc"
