@@ -1,0 +1,84 @@
+#include "vessanzulmanagerplugin.h"
+
+#include "vessanzulmanagerconstants.h"
+
+#include <coreplugin/actionmanager/actioncontainer.h>
+#include <coreplugin/actionmanager/actionmanager.h>
+#include <coreplugin/actionmanager/command.h>
+#include <coreplugin/icontext.h>
+#include <coreplugin/icore.h>
+#include <extensionsystem/pluginmanager.h>
+#include <utils/filepath.h>
+#include <utils/qtcsettings.h>
+
+#include <registrator.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QLocale>
+#include <QTranslator>
+
+namespace VessanZULManagerPlugin {
+namespace Internal {
+
+VessanZULManagerPluginPlugin::VessanZULManagerPluginPlugin() = default;
+
+VessanZULManagerPluginPlugin::~VessanZULManagerPluginPlugin() = default;
+
+bool VessanZULManagerPluginPlugin::initialize(const QStringList &arguments,
+                                              QString *errorString)
+{
+    Q_UNUSED(arguments)
+    Q_UNUSED(errorString)
+    // The translator first, so that the command's text is looked up with it.
+    loadTranslations();
+    createMenuEntry();
+    return true;
+}
+
+void VessanZULManagerPluginPlugin::extensionsInitialized() {}
+
+ExtensionSystem::IPlugin::ShutdownFlag VessanZULManagerPluginPlugin::aboutToShutdown()
+{
+    return SynchronousShutdown;
+}
+
+void VessanZULManagerPluginPlugin::loadTranslations()
+{
+    const QVariant language = ExtensionSystem::PluginManager::settings()->value(
+        Constants::OVERRIDE_LANGUAGE_KEY);
+    const QLocale locale = language.isValid() ? QLocale(language.toString()) : QLocale();
+    const QString directory
+        = Core::ICore::resourcePath(Constants::TRANSLATIONS_FOLDER).toFSPathString();
+
+    auto translator = new QTranslator(this);
+    // The suffix must be a null QString for Qt to add its default ".qm": an empty but non-null
+    // one ("") means "no suffix" and never finds the .qm files.
+    if (translator->load(locale, Constants::TRANSLATION_FILE, "_", directory, QString()))
+        QCoreApplication::installTranslator(translator);
+    else
+        qDebug() << "Failed to load translator:" << directory << Constants::TRANSLATION_FILE;
+}
+
+void VessanZULManagerPluginPlugin::createMenuEntry()
+{
+    auto action = new QAction(tr("ZUL Registration"), this);
+    Core::Command *command = Core::ActionManager::registerAction(
+        action, Constants::ACTION_ID, Core::Context(Constants::GLOBAL_CONTEXT), false);
+    connect(action, &QAction::triggered, this, &VessanZULManagerPluginPlugin::onActionTriggered);
+
+    Core::ActionContainer *menu = Core::ActionManager::createMenu(Constants::MENU_ID);
+    menu->addAction(command);
+    Core::ActionManager::actionContainer(Constants::TOOLS_MENU_ID)->addMenu(menu);
+}
+
+void VessanZULManagerPluginPlugin::onActionTriggered()
+{
+    // The run owns itself from here on; startRegistration() returns when its dialogs closed.
+    auto registrator = new Registrator;
+    registrator->startRegistration();
+}
+
+} // namespace Internal
+} // namespace VessanZULManagerPlugin

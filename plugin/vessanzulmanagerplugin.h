@@ -1,0 +1,28 @@
+#pragma once
+
+#include <extensionsystem/iplugin.h>
+
+namespace VessanZULManagerPlugin {
+namespace Internal {
+
+class VessanZULManagerPluginPlugin : public ExtensionSystem::IPlugin
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID "org.qt-project.Qt.QtCreatorPlugin" FILE "vessanzulmanager.json")
+
+public:
+    VessanZULManagerPluginPlugin();
+    ~VessanZULManagerPluginPlugin() override;
+
+    bool initialize(const QStringList &arguments, QString *errorString) override;
+    void extensionsInitialized() override;
+    ShutdownFlag aboutToShutdown() override;
+
+private:
+    void loadTranslations();
+    void createMenuEntry();
+    void onActionTriggered();
+};
+
+} // namespace Internal
+} // namespace VessanZULManagerPlugin
