@@ -360,7 +360,7 @@ void VirtualMachine::connectTo(QFlags<ConnectOption> options, const QObject *con
         return; // a start or probe is under way; it reports to every waiter
     // Also a connected machine is looked at again: it may have gone down since.
     d->phase = Private::Phase::FirstProbe;
-    d->probeOnce();
+    d->retryTimer.start(0); // reports from the event loop, never from inside this call
 }
 
 } // namespace Hoxa

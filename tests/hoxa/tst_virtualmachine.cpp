@@ -340,6 +340,8 @@ void tst_VirtualMachine::machineWithoutStartCommandThatDoesNotSpeakSshFails()
 
     Outcome outcome;
     vm->connectTo({}, this, outcome.callback());
+    QCOMPARE(outcome.calls, 0); // also a refusal is reported from the event loop
+    QVERIFY(m_states.isEmpty());
     QTRY_COMPARE(outcome.calls, 1);
     QVERIFY(!outcome.result);
     QCOMPARE(vm->state(), VirtualMachine::Failed);
