@@ -17,7 +17,9 @@ class RegistrationLogDialog : public QDialog
     Q_OBJECT
 
 public:
-    enum TEXT_TYPE { TITLE = 0, INFO = 1, ERROR = 2, SUCCESS = 3 };
+    // Fixed underlying type: a value outside the four kinds is a valid value to receive (and
+    // drop), not undefined behaviour.
+    enum TEXT_TYPE : int { TITLE = 0, INFO = 1, ERROR = 2, SUCCESS = 3 };
 
     explicit RegistrationLogDialog(QWidget *parent = nullptr);
     ~RegistrationLogDialog() override;

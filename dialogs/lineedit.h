@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QLineEdit>
+
+QT_BEGIN_NAMESPACE
+class QKeyEvent;
+QT_END_NAMESPACE
+
+namespace VessanZULManagerPlugin {
+namespace Internal {
+
+// A credential field: a keyboard paste arrives without the blanks and line breaks that
+// are easily copied along with a user name or password.
+class LineEdit : public QLineEdit
+{
+    Q_OBJECT
+
+public:
+    explicit LineEdit(QWidget *parent = nullptr);
+
+public slots:
+    // Hides the non-virtual QLineEdit::paste(); virtual so that the slot, reached through
+    // the meta-object, lands in the most derived override.
+    virtual void paste();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+};
+
+} // namespace Internal
+} // namespace VessanZULManagerPlugin

@@ -1,0 +1,414 @@
+#include <authorizationdialog.h>
+#include <lineedit.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QMetaMethod>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <functional>
+
+using VessanZULManagerPlugin::Internal::AuthorizationDialog;
+using VessanZULManagerPlugin::Internal::LineEdit;
+
+namespace {
+
+// Counts the calls that reach the override, the way a subclass would extend the paste.
+class CountingLineEdit : public LineEdit
+{
+public:
+    void paste() override
+    {
+        ++calls;
+        LineEdit::paste();
+    }
+    int calls = 0;
+};
+
+template<typename T>
+T *child(AuthorizationDialog &dialog, const char *name)
+{
+    return dialog.findChild<T *>(QString::fromLatin1(name));
+}
+
+LineEdit *field(AuthorizationDialog &dialog, const QString &name)
+{
+    return dialog.findChild<LineEdit *>(name);
+}
+
+QPushButton *okButton(AuthorizationDialog &dialog)
+{
+    return child<QDialogButtonBox>(dialog, "controlBox")->button(QDialogButtonBox::Ok);
+}
+
+QPushButton *cancelButton(AuthorizationDialog &dialog)
+{
+    return child<QDialogButtonBox>(dialog, "controlBox")->button(QDialogButtonBox::Cancel);
+}
+
+void pasteByKey(QWidget *widget)
+{
+    QTest::keySequence(widget, QKeySequence(QKeySequence::Paste));
+}
+
+// What a plain QLineEdit makes of a paste of this text: the base behaviour to compare with.
+QString basePasteResult(const QString &text, QLineEdit::EchoMode echoMode)
+{
+    QGuiApplication::clipboard()->setText(text);
+    QLineEdit edit;
+    edit.setEchoMode(echoMode);
+    edit.paste();
+    return edit.text();
+}
+
+} // namespace
+
+class tst_AuthorizationDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void formIsBuiltAsDesigned();
+    void metaObjectsDeclareOnlyTheirOwnMethods();
+    void newDialogIsEmptyWithOkDisabledAndFocusInUserName();
+    void okFollowsBothFields_data();
+    void okFollowsBothFields();
+    void emptyingEitherFieldDisablesOkAgain();
+    void valuesAreReturnedUntrimmed();
+    void pasteKeyTrimsClipboardText_data();
+    void pasteKeyTrimsClipboardText();
+    void otherKeysReachTheBaseLineEdit();
+    void pasteSlotDispatchesVirtually();
+    void dialogEnds_data();
+    void dialogEnds();
+};
+
+void tst_AuthorizationDialog::formIsBuiltAsDesigned()
+{
+    AuthorizationDialog dialog;
+    QCOMPARE(dialog.objectName(), QString("VessanZULManagerPlugin__Internal__AuthorizationDialog"));
+    QCOMPARE(dialog.size(), QSize(361, 130));
+    QCOMPARE(dialog.sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
+    QCOMPARE(dialog.sizePolicy().verticalPolicy(), QSizePolicy::Preferred);
+    QCOMPARE(dialog.sizePolicy().horizontalStretch(), 0);
+    QCOMPARE(dialog.sizePolicy().verticalStretch(), 0);
+    QCOMPARE(dialog.sizePolicy().hasHeightForWidth(), QDialog().sizePolicy().hasHeightForWidth());
+    QCOMPARE(dialog.windowTitle(), QString("ZUL Registration"));
+    QCOMPARE(dialog.windowFlags(), QDialog().windowFlags());
+    QCOMPARE(dialog.windowModality(), Qt::NonModal);
+
+    // Creation order shows in the order of the dialog's children; the form layout was
+    // created without a parent and went to the vertical layout.
+    QStringList children;
+    for (QObject *object : dialog.children()) {
+        if (!object->objectName().isEmpty())
+            children << QString("%1 %2").arg(object->metaObject()->className(),
+                                            object->objectName());
+    }
+    QCOMPARE(children, QStringList({"QVBoxLayout verticalLayout", "QLabel infoLabel",
+                                    "VessanZULManagerPlugin::Internal::LineEdit loginEdit",
+                                    "QLabel loginLabel",
+                                    "VessanZULManagerPlugin::Internal::LineEdit passwordEdit",
+                                    "QLabel passwordLabel", "QDialogButtonBox controlBox"}));
+
+    auto layout = qobject_cast<QVBoxLayout *>(dialog.layout());
+    QVERIFY(layout);
+    QCOMPARE(layout->objectName(), QString("verticalLayout"));
+    auto form = child<QFormLayout>(dialog, "formLayout");
+    QVERIFY(form);
+    QCOMPARE(form->parent(), layout);
+    QCOMPARE(layout->count(), 3);
+    QCOMPARE(layout->itemAt(0)->widget(), child<QLabel>(dialog, "infoLabel"));
+    QCOMPARE(layout->itemAt(1)->layout(), form);
+    QCOMPARE(layout->itemAt(2)->widget(), child<QDialogButtonBox>(dialog, "controlBox"));
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(layout->stretch(i), 0);
+
+    QCOMPARE(form->rowCount(), 2);
+    QCOMPARE(form->itemAt(0, QFormLayout::FieldRole)->widget(), field(dialog, "loginEdit"));
+    QCOMPARE(form->itemAt(0, QFormLayout::LabelRole)->widget(), child<QLabel>(dialog, "loginLabel"));
+    QCOMPARE(form->itemAt(1, QFormLayout::FieldRole)->widget(), field(dialog, "passwordEdit"));
+    QCOMPARE(form->itemAt(1, QFormLayout::LabelRole)->widget(),
+             child<QLabel>(dialog, "passwordLabel"));
+
+    QCOMPARE(child<QLabel>(dialog, "infoLabel")->text(),
+             QString("Enter username and password for ZUL registration"));
+    QCOMPARE(child<QLabel>(dialog, "loginLabel")->text(), QString("Username:"));
+    QCOMPARE(child<QLabel>(dialog, "passwordLabel")->text(), QString("Password:"));
+    QVERIFY(!child<QLabel>(dialog, "loginLabel")->buddy());
+    QVERIFY(!child<QLabel>(dialog, "passwordLabel")->buddy());
+    QVERIFY(!child<QLabel>(dialog, "infoLabel")->wordWrap());
+
+    QCOMPARE(field(dialog, "loginEdit")->echoMode(), QLineEdit::Normal);
+    QCOMPARE(field(dialog, "passwordEdit")->echoMode(), QLineEdit::Password);
+    for (const char *name : {"loginEdit", "passwordEdit"}) {
+        LineEdit *edit = field(dialog, name);
+        QCOMPARE(edit->placeholderText(), QString());
+        QCOMPARE(edit->maxLength(), QLineEdit().maxLength());
+        QCOMPARE(edit->inputMask(), QString());
+        QVERIFY(!edit->validator());
+    }
+    QCOMPARE(child<QDialogButtonBox>(dialog, "controlBox")->standardButtons(),
+             QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+}
+
+void tst_AuthorizationDialog::metaObjectsDeclareOnlyTheirOwnMethods()
+{
+    const QMetaObject &dialog = AuthorizationDialog::staticMetaObject;
+    QCOMPARE(dialog.className(), "VessanZULManagerPlugin::Internal::AuthorizationDialog");
+    QCOMPARE(dialog.methodCount() - dialog.methodOffset(), 1);
+    const QMetaMethod validate = dialog.method(dialog.methodOffset());
+    QCOMPARE(validate.methodSignature(), QByteArray("validateFields()"));
+    QCOMPARE(validate.methodType(), QMetaMethod::Slot);
+    QCOMPARE(validate.access(), QMetaMethod::Private);
+    QCOMPARE(dialog.propertyCount(), dialog.propertyOffset());
+
+    const QMetaObject &edit = LineEdit::staticMetaObject;
+    QCOMPARE(edit.className(), "VessanZULManagerPlugin::Internal::LineEdit");
+    QCOMPARE(edit.superClass(), &QLineEdit::staticMetaObject);
+    QCOMPARE(edit.methodCount() - edit.methodOffset(), 1);
+    const QMetaMethod paste = edit.method(edit.methodOffset());
+    QCOMPARE(paste.methodSignature(), QByteArray("paste()"));
+    QCOMPARE(paste.methodType(), QMetaMethod::Slot);
+    QCOMPARE(paste.access(), QMetaMethod::Public);
+    QCOMPARE(edit.propertyCount(), edit.propertyOffset());
+    QCOMPARE(edit.enumeratorCount(), edit.enumeratorOffset());
+    QCOMPARE(edit.classInfoCount(), edit.classInfoOffset());
+}
+
+void tst_AuthorizationDialog::newDialogIsEmptyWithOkDisabledAndFocusInUserName()
+{
+    AuthorizationDialog dialog;
+    QCOMPARE(field(dialog, "loginEdit")->text(), QString());
+    QCOMPARE(field(dialog, "passwordEdit")->text(), QString());
+    QVERIFY(!okButton(dialog)->isEnabled());
+    QVERIFY(cancelButton(dialog)->isEnabled());
+
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QCOMPARE(QApplication::focusWidget(), field(dialog, "loginEdit"));
+    // Tab follows the order of creation: user name, password, then the buttons.
+    QTest::keyClick(field(dialog, "loginEdit"), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), field(dialog, "passwordEdit"));
+}
+
+void tst_AuthorizationDialog::okFollowsBothFields_data()
+{
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("both empty") << "" << "" << false;
+    QTest::newRow("only user name") << "user" << "" << false;
+    QTest::newRow("only password") << "" << "secret" << false;
+    QTest::newRow("both") << "user" << "secret" << true;
+    QTest::newRow("one character each") << "u" << "s" << true;
+    QTest::newRow("user name of blanks") << "  " << "secret" << true;
+    QTest::newRow("password of a blank") << "user" << " " << true;
+}
+
+void tst_AuthorizationDialog::okFollowsBothFields()
+{
+    QFETCH(QString, login);
+    QFETCH(QString, password);
+    QFETCH(bool, enabled);
+
+    AuthorizationDialog dialog;
+    QTest::keyClicks(field(dialog, "loginEdit"), login);
+    QTest::keyClicks(field(dialog, "passwordEdit"), password);
+    QCOMPARE(okButton(dialog)->isEnabled(), enabled);
+    QVERIFY(cancelButton(dialog)->isEnabled());
+}
+
+void tst_AuthorizationDialog::emptyingEitherFieldDisablesOkAgain()
+{
+    AuthorizationDialog dialog;
+    LineEdit *login = field(dialog, "loginEdit");
+    LineEdit *password = field(dialog, "passwordEdit");
+    QTest::keyClicks(login, "u");
+    QVERIFY(!okButton(dialog)->isEnabled());
+    QTest::keyClicks(password, "p");
+    QVERIFY(okButton(dialog)->isEnabled());
+    QTest::keyClick(login, Qt::Key_Backspace);
+    QVERIFY(!okButton(dialog)->isEnabled());
+    QTest::keyClicks(login, "v");
+    QVERIFY(okButton(dialog)->isEnabled());
+    QTest::keyClick(password, Qt::Key_Backspace);
+    QVERIFY(!okButton(dialog)->isEnabled());
+    QTest::keyClicks(password, "q");
+    QVERIFY(okButton(dialog)->isEnabled());
+    // Undo takes the text away again (the password field offers no undo), and the button
+    // follows.
+    QTest::keySequence(login, QKeySequence(QKeySequence::Undo));
+    QCOMPARE(login->text(), QString());
+    QVERIFY(!okButton(dialog)->isEnabled());
+}
+
+void tst_AuthorizationDialog::valuesAreReturnedUntrimmed()
+{
+    AuthorizationDialog dialog;
+    QTest::keyClicks(field(dialog, "loginEdit"), "  ");
+    QTest::keyClicks(field(dialog, "passwordEdit"), " pass word ");
+    QCOMPARE(dialog.login(), QString("  "));
+    QCOMPARE(dialog.password(), QString(" pass word "));
+
+    QTest::keyClick(field(dialog, "loginEdit"), Qt::Key_Home);
+    QTest::keyClicks(field(dialog, "loginEdit"), "user");
+    QCOMPARE(dialog.login(), QString("user  "));
+}
+
+void tst_AuthorizationDialog::pasteKeyTrimsClipboardText_data()
+{
+    QTest::addColumn<QString>("fieldName");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("selectAll");
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QString>("trimmed");
+
+    for (const char *name : {"loginEdit", "passwordEdit"}) {
+        const auto row = [name](const char *what) -> QTestData & {
+            return QTest::addRow("%s: %s", name, what) << QString::fromLatin1(name);
+        };
+        row("blanks before, line break after") << "" << false << "  user\n" << "user";
+        row("tabs, carriage return and form feed") << "" << false << "\t user\r\n\f" << "user";
+        row("nothing to trim") << "" << false << "user" << "user";
+        row("inner blanks and line break kept") << "" << false << " ab c\nde \n"
+                                                << "ab c\nde";
+        row("inserted at the cursor") << "ab" << false << " cd " << "cd";
+        row("replaces the selection") << "old" << true << " new\n" << "new";
+        row("empty after trimming, selection removed") << "old" << true << " \r\n\t " << "";
+        row("empty clipboard") << "kept" << false << "" << "";
+    }
+}
+
+void tst_AuthorizationDialog::pasteKeyTrimsClipboardText()
+{
+    QFETCH(QString, fieldName);
+    QFETCH(QString, before);
+    QFETCH(bool, selectAll);
+    QFETCH(QString, clipboard);
+    QFETCH(QString, trimmed);
+
+    AuthorizationDialog dialog;
+    LineEdit *edit = field(dialog, fieldName);
+    const QString expected = before.isEmpty() || selectAll
+                                 ? basePasteResult(trimmed, edit->echoMode())
+                                 : before + basePasteResult(trimmed, edit->echoMode());
+    if (!before.isEmpty())
+        edit->setText(before);
+    if (selectAll)
+        edit->selectAll();
+
+    QGuiApplication::clipboard()->setText(clipboard);
+    QSignalSpy clipboardSpy(QGuiApplication::clipboard(), &QClipboard::dataChanged);
+    pasteByKey(edit);
+
+    QCOMPARE(edit->text(), expected);
+    // Written back every time, also when nothing or everything was trimmed.
+    QCOMPARE(clipboardSpy.count(), 1);
+    QCOMPARE(QGuiApplication::clipboard()->text(), trimmed);
+    // The password field shows the pasted characters masked.
+    if (edit->echoMode() == QLineEdit::Password) {
+        const QChar mask(edit->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr,
+                                                  edit));
+        QCOMPARE(edit->displayText(), QString(expected.size(), mask));
+    }
+    QCOMPARE(okButton(dialog)->isEnabled(),
+             !field(dialog, "loginEdit")->text().isEmpty()
+                 && !field(dialog, "passwordEdit")->text().isEmpty());
+}
+
+void tst_AuthorizationDialog::otherKeysReachTheBaseLineEdit()
+{
+    LineEdit edit;
+    QTest::keyClicks(&edit, "abc");
+    QTest::keySequence(&edit, QKeySequence(QKeySequence::SelectAll));
+    QGuiApplication::clipboard()->setText(QString());
+    QTest::keySequence(&edit, QKeySequence(QKeySequence::Copy));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString("abc"));
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    QCOMPARE(edit.text(), QString());
+}
+
+void tst_AuthorizationDialog::pasteSlotDispatchesVirtually()
+{
+    CountingLineEdit edit;
+
+    QGuiApplication::clipboard()->setText(" slot \n");
+    QVERIFY(QMetaObject::invokeMethod(&edit, "paste"));
+    QCOMPARE(edit.calls, 1);
+    QCOMPARE(edit.text(), QString("slot"));
+
+    edit.clear();
+    QGuiApplication::clipboard()->setText(" key \n");
+    pasteByKey(&edit);
+    QCOMPARE(edit.calls, 2);
+    QCOMPARE(edit.text(), QString("key"));
+
+    // Through a QLineEdit pointer the hidden base paste runs: no trimming, no override.
+    edit.clear();
+    QGuiApplication::clipboard()->setText(" base ");
+    QLineEdit *base = &edit;
+    base->paste();
+    QCOMPARE(edit.calls, 2);
+    QCOMPARE(edit.text(), basePasteResult(" base ", QLineEdit::Normal));
+    QCOMPARE(edit.text(), QString(" base "));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString(" base "));
+}
+
+void tst_AuthorizationDialog::dialogEnds_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("result");
+    QTest::newRow("ok") << "ok" << int(QDialog::Accepted);
+    QTest::newRow("cancel") << "cancel" << int(QDialog::Rejected);
+    QTest::newRow("escape") << "escape" << int(QDialog::Rejected);
+    QTest::newRow("close()") << "close" << int(QDialog::Rejected);
+    QTest::newRow("title-bar close") << "titlebar" << int(QDialog::Rejected);
+}
+
+void tst_AuthorizationDialog::dialogEnds()
+{
+    QFETCH(QString, how);
+    QFETCH(int, result);
+
+    AuthorizationDialog dialog;
+    QTest::keyClicks(field(dialog, "loginEdit"), "user");
+    QTest::keyClicks(field(dialog, "passwordEdit"), "secret");
+    bool foundModal = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        auto modal = qobject_cast<AuthorizationDialog *>(QApplication::activeModalWidget());
+        foundModal = modal == &dialog;
+        if (!modal) {
+            dialog.reject();
+            return;
+        }
+        if (how == "ok")
+            okButton(*modal)->click();
+        else if (how == "cancel")
+            cancelButton(*modal)->click();
+        else if (how == "escape")
+            QTest::keyClick(field(*modal, "loginEdit"), Qt::Key_Escape);
+        else if (how == "close")
+            modal->close();
+        else
+            modal->windowHandle()->close();
+    });
+    QCOMPARE(dialog.exec(), result);
+    QVERIFY(foundModal);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.login(), QString("user"));
+    QCOMPARE(dialog.password(), QString("secret"));
+}
+
+QTEST_MAIN(tst_AuthorizationDialog)
+
+#include "tst_authorizationdialog.moc"

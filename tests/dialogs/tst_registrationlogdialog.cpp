@@ -1,0 +1,969 @@
+#include <registrationlogdialog.h>
+
+#include <QApplication>
+#include <QCursor>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMetaMethod>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QTimer>
+#include <QTranslator>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <functional>
+
+using VessanZULManagerPlugin::Internal::RegistrationLogDialog;
+
+namespace {
+
+const char CONTEXT[] = "VessanZULManagerPlugin::Internal::RegistrationLogDialog";
+
+struct MessageBoxSeen
+{
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+};
+
+struct FileDialogSeen
+{
+    QString title;
+    QString directory;
+    QStringList nameFilters;
+    QFileDialog::Options options;
+    QFileDialog::AcceptMode acceptMode = QFileDialog::AcceptOpen;
+};
+
+// Answers the modal windows that appear, one expected step after the other, as a user would:
+// it waits until the next expected kind of window is the active modal widget, then answers it.
+class ModalDriver : public QObject
+{
+public:
+    ModalDriver()
+    {
+        connect(&m_timer, &QTimer::timeout, this, &ModalDriver::poll);
+        m_timer.start(5);
+    }
+
+    // Types the name into the next file dialog and saves; an empty name cancels the dialog.
+    void fileDialog(const QString &name) { m_steps.append({FileStep, name, {}, {}}); }
+    // beforeAnswer runs while the box is open, as events of the run would.
+    void messageBox(QMessageBox::StandardButton answer,
+                    const std::function<void()> &beforeAnswer = {})
+    {
+        m_steps.append({BoxStep, {}, answer, beforeAnswer});
+    }
+
+    bool finished() const { return m_steps.isEmpty(); }
+    QList<MessageBoxSeen> boxes;
+    QList<FileDialogSeen> fileDialogs;
+
+private:
+    enum Kind { FileStep, BoxStep };
+    struct Step
+    {
+        Kind kind;
+        QString name;
+        QMessageBox::StandardButton answer;
+        std::function<void()> beforeAnswer;
+    };
+
+    void poll()
+    {
+        if (m_steps.isEmpty())
+            return;
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || m_answered.contains(modal))
+            return;
+        const Step step = m_steps.first();
+        if (step.kind == FileStep) {
+            auto dialog = qobject_cast<QFileDialog *>(modal);
+            if (!dialog)
+                return;
+            m_steps.removeFirst();
+            m_answered.append(dialog);
+            fileDialogs.append({dialog->windowTitle(), dialog->directory().absolutePath(),
+                                dialog->nameFilters(), dialog->options(),
+                                dialog->acceptMode()});
+            auto buttons = dialog->findChild<QDialogButtonBox *>("buttonBox");
+            if (step.name.isEmpty()) {
+                later(buttons->button(QDialogButtonBox::Cancel));
+                return;
+            }
+            dialog->findChild<QLineEdit *>("fileNameEdit")->setText(step.name);
+            later(buttons->button(QDialogButtonBox::Save));
+        } else {
+            auto box = qobject_cast<QMessageBox *>(modal);
+            if (!box)
+                return;
+            m_steps.removeFirst();
+            m_answered.append(box);
+            boxes.append({box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
+                          box->standardButton(box->defaultButton())});
+            if (step.beforeAnswer)
+                step.beforeAnswer();
+            if (QAbstractButton *button = box->button(step.answer))
+                later(button);
+            else
+                QTimer::singleShot(0, box, &QDialog::reject);
+        }
+    }
+
+    // Clicked from the event loop: a click may open the next modal window, whose loop must
+    // not run inside this timer's own call.
+    static void later(QAbstractButton *button)
+    {
+        QTimer::singleShot(0, button, &QAbstractButton::click);
+    }
+
+    QTimer m_timer;
+    QList<Step> m_steps;
+    QList<QPointer<QWidget>> m_answered;
+};
+
+// Marks every text of the dialog's context, to show which texts pass through the translator.
+class MarkingTranslator : public QTranslator
+{
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *sourceText, const char *disambiguation,
+                      int n) const override
+    {
+        Q_UNUSED(disambiguation)
+        Q_UNUSED(n)
+        if (qstrcmp(context, CONTEXT) != 0)
+            return {};
+        return QString::fromUtf8("\u00ab%1\u00bb").arg(QString::fromUtf8(sourceText));
+    }
+};
+
+QDialogButtonBox *buttonBox(RegistrationLogDialog &dialog)
+{
+    return dialog.findChild<QDialogButtonBox *>("buttonBox");
+}
+
+QPushButton *button(RegistrationLogDialog &dialog, QDialogButtonBox::StandardButton which)
+{
+    return buttonBox(dialog)->button(which);
+}
+
+void clickSave(RegistrationLogDialog &dialog)
+{
+    button(dialog, QDialogButtonBox::Save)->click();
+}
+
+QTextBrowser *browser(RegistrationLogDialog &dialog)
+{
+    return dialog.findChild<QTextBrowser *>("logBrowser");
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<unreadable>";
+    return file.readAll();
+}
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+// The text as the document holds it, with the separators of blocks and lines as line feeds
+// (unlike toPlainText(), which also turns no-break spaces into blanks).
+QString shownText(QTextDocument *document)
+{
+    QString text = document->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+QString escapedForMessage(const QString &text)
+{
+    QString result;
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() > 0x7e)
+            result += QString::fromLatin1("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            result += c;
+    }
+    return result;
+}
+
+} // namespace
+
+class tst_RegistrationLogDialog : public QObject
+{
+    Q_OBJECT
+
+signals:
+    void logLine(const QString &text, RegistrationLogDialog::TEXT_TYPE textType);
+
+private slots:
+    void initTestCase();
+
+    void formIsBuiltAsDesigned();
+    void metaObjectListsMethodsInOrder();
+    void textTypeIsKnownByItsFullName();
+
+    void lineKindsAreRendered_data();
+    void lineKindsAreRendered();
+    void unknownKindsAreDropped_data();
+    void unknownKindsAreDropped();
+    void firstLineTakesTheInitialEmptyParagraph();
+    void plainTextLineIsShownAndSavedAsWritten_data();
+    void plainTextLineIsShownAndSavedAsWritten();
+    void plainTextLineKeepsChainedArgumentsOut();
+
+    void savedFileGetsTxtSuffix_data();
+    void savedFileGetsTxtSuffix();
+    void savingOverExistingFileTruncatesIt();
+    void appendedSuffixNamingExistingFileAsksBeforeReplacing_data();
+    void appendedSuffixNamingExistingFileAsksBeforeReplacing();
+    void emptyLogSavesOneLineBreak();
+    void savedFileIsUtf8WithoutByteOrderMark();
+    void cancelledSaveWritesNothing();
+    void unwritableFolderShowsFileError();
+    void failedWriteIsReportedNotPassedAsSaved();
+    void saveWorksInEveryState_data();
+    void saveWorksInEveryState();
+
+    void stopQuestionAnswers_data();
+    void stopQuestionAnswers();
+    void stopConfirmedAfterTheRunEndedStillEmits();
+    void closeRequestDuringRunAsksAndStaysOpen_data();
+    void closeRequestDuringRunAsksAndStaysOpen();
+    void escapeClosesDuringRunWithoutQuestion();
+    void finishedRunClosesWithoutQuestion_data();
+    void finishedRunClosesWithoutQuestion();
+
+private:
+    QTemporaryDir m_home;
+};
+
+void tst_RegistrationLogDialog::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    // The file dialog starts in the home folder and keeps its own settings there.
+    qputenv("HOME", QFile::encodeName(m_home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(".config")));
+}
+
+void tst_RegistrationLogDialog::formIsBuiltAsDesigned()
+{
+    RegistrationLogDialog dialog;
+    QCOMPARE(dialog.objectName(),
+             QString("VessanZULManagerPlugin__Internal__RegistrationLogDialog"));
+    QCOMPARE(dialog.size(), QSize(634, 371));
+    QCOMPARE(dialog.windowTitle(), QString("ZUL registration"));
+    QCOMPARE(dialog.windowFlags(), QDialog().windowFlags());
+    QCOMPARE(dialog.windowModality(), Qt::NonModal);
+
+    // Creation order shows in the order of the dialog's children.
+    QStringList children;
+    for (QObject *child : dialog.children()) {
+        if (!child->objectName().isEmpty())
+            children << QString("%1 %2").arg(child->metaObject()->className(),
+                                            child->objectName());
+    }
+    QCOMPARE(children, QStringList({"QVBoxLayout verticalLayout", "QTextBrowser logBrowser",
+                                    "QDialogButtonBox buttonBox"}));
+
+    auto layout = qobject_cast<QVBoxLayout *>(dialog.layout());
+    QVERIFY(layout);
+    QCOMPARE(layout->objectName(), QString("verticalLayout"));
+    QCOMPARE(layout->count(), 2);
+    QCOMPARE(layout->itemAt(0)->widget(), browser(dialog));
+    QCOMPARE(layout->itemAt(1)->widget(), buttonBox(dialog));
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(layout->stretch(i), 0);
+        QCOMPARE(layout->itemAt(i)->alignment(), Qt::Alignment());
+    }
+
+    QTextBrowser *log = browser(dialog);
+    const QSizePolicy policy = log->sizePolicy();
+    QCOMPARE(policy.horizontalPolicy(), QSizePolicy::Expanding);
+    QCOMPARE(policy.verticalPolicy(), QSizePolicy::Expanding);
+    QCOMPARE(policy.controlType(), QSizePolicy::DefaultType);
+    QCOMPARE(policy.horizontalStretch(), 0);
+    QCOMPARE(policy.verticalStretch(), 0);
+    QCOMPARE(policy.hasHeightForWidth(), QTextBrowser().sizePolicy().hasHeightForWidth());
+    const QVariant cursor = log->viewport()->property("cursor");
+    QVERIFY(cursor.isValid());
+    QCOMPARE(cursor.value<QCursor>().shape(), Qt::ArrowCursor);
+    QVERIFY(log->isReadOnly());
+    QVERIFY(log->openLinks());
+
+    // The designer-written document: one empty paragraph in the fonts it names.
+    QTextDocument *document = log->document();
+    QCOMPARE(document->blockCount(), 1);
+    QCOMPARE(document->toPlainText(), QString());
+    const QTextCharFormat format = document->begin().charFormat();
+    QCOMPARE(format.fontFamilies().toStringList(), QStringList("Ubuntu"));
+    QCOMPARE(format.fontPointSize(), 11.0);
+
+    QCOMPARE(buttonBox(dialog)->standardButtons(),
+             QDialogButtonBox::Save | QDialogButtonBox::Abort | QDialogButtonBox::Close);
+    QCOMPARE(buttonBox(dialog)->orientation(), Qt::Horizontal);
+    QVERIFY(!button(dialog, QDialogButtonBox::Close)->isEnabled());
+    QVERIFY(button(dialog, QDialogButtonBox::Save)->isEnabled());
+    QVERIFY(button(dialog, QDialogButtonBox::Abort)->isEnabled());
+    QVERIFY(!button(dialog, QDialogButtonBox::Abort)->isHidden());
+}
+
+void tst_RegistrationLogDialog::metaObjectListsMethodsInOrder()
+{
+    const QMetaObject &meta = RegistrationLogDialog::staticMetaObject;
+    QCOMPARE(meta.className(), "VessanZULManagerPlugin::Internal::RegistrationLogDialog");
+    QCOMPARE(meta.superClass(), &QDialog::staticMetaObject);
+    QStringList methods;
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+        const QMetaMethod method = meta.method(i);
+        const char *access = method.access() == QMetaMethod::Public ? "public" : "private";
+        const char *type = method.methodType() == QMetaMethod::Signal ? "signal" : "slot";
+        methods << QString("%1 %2 %3").arg(access, type,
+                                           QString::fromLatin1(method.methodSignature()));
+    }
+    QCOMPARE(methods, QStringList({"public signal stopRegistration()",
+                                   "public slot updateLogText(QString,TEXT_TYPE)",
+                                   "public slot onRegistrationFinished()",
+                                   "private slot saveLog()",
+                                   "private slot stop()"}));
+    QCOMPARE(meta.propertyCount(), meta.propertyOffset());
+    QCOMPARE(meta.enumeratorCount(), meta.enumeratorOffset());
+    QCOMPARE(meta.classInfoCount(), meta.classInfoOffset());
+}
+
+void tst_RegistrationLogDialog::textTypeIsKnownByItsFullName()
+{
+    RegistrationLogDialog dialog;
+    const QMetaType type = QMetaType::fromName(
+        "VessanZULManagerPlugin::Internal::RegistrationLogDialog::TEXT_TYPE");
+    QVERIFY(type.isValid());
+    QCOMPARE(type, QMetaType::fromType<RegistrationLogDialog::TEXT_TYPE>());
+    QCOMPARE(type.sizeOf(), qsizetype(sizeof(int)));
+
+    // Carried as a signal argument, also through the event loop.
+    connect(this, &tst_RegistrationLogDialog::logLine, &dialog,
+            &RegistrationLogDialog::updateLogText, Qt::QueuedConnection);
+    emit logLine("queued", RegistrationLogDialog::ERROR);
+    QCOMPARE(browser(dialog)->toPlainText(), QString());
+    QTRY_COMPARE(browser(dialog)->toPlainText(), QString("queued"));
+    QCOMPARE(browser(dialog)->document()->begin().begin().fragment().charFormat().foreground()
+                 .color(), QColor(Qt::red));
+}
+
+void tst_RegistrationLogDialog::lineKindsAreRendered_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<QString>("color");
+    QTest::addColumn<QString>("italicPart");
+
+    QTest::newRow("title is bold") << "Starting to register engine" << 0
+                                   << "Starting to register engine" << true << "" << "";
+    QTest::newRow("info is plain") << "Command return code: 0" << 1
+                                   << "Command return code: 0" << false << "" << "";
+    QTest::newRow("error is red") << "Connection failed" << 2 << "Connection failed" << false
+                                  << "#ff0000" << "";
+    QTest::newRow("success is green") << "Registered" << 3 << "Registered" << false
+                                      << "#008000" << "";
+    QTest::newRow("markup in a title is markup") << "Register <i>engine</i> now" << 0
+                                                 << "Register engine now" << true << ""
+                                                 << "engine";
+    QTest::newRow("lone less-than in info shown as typed") << "1 < 2 and 3 > 2" << 1
+                                                           << "1 < 2 and 3 > 2" << false << ""
+                                                           << "";
+}
+
+void tst_RegistrationLogDialog::lineKindsAreRendered()
+{
+    QFETCH(QString, text);
+    QFETCH(int, kind);
+    QFETCH(QString, shown);
+    QFETCH(bool, bold);
+    QFETCH(QString, color);
+    QFETCH(QString, italicPart);
+
+    RegistrationLogDialog dialog;
+    dialog.updateLogText(text, RegistrationLogDialog::TEXT_TYPE(kind));
+
+    QTextDocument *document = browser(dialog)->document();
+    QCOMPARE(document->blockCount(), 1);
+    QCOMPARE(document->toPlainText(), shown);
+
+    bool italicSeen = false;
+    for (auto it = document->begin().begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        const QTextCharFormat format = fragment.charFormat();
+        QCOMPARE(format.fontWeight() >= QFont::Bold, bold);
+        if (color.isEmpty())
+            QVERIFY(!format.hasProperty(QTextFormat::ForegroundBrush));
+        else
+            QCOMPARE(format.foreground().color().name(), color);
+        const bool italic = format.fontItalic();
+        QCOMPARE(italic, !italicPart.isEmpty() && fragment.text() == italicPart);
+        italicSeen = italicSeen || italic;
+    }
+    QCOMPARE(italicSeen, !italicPart.isEmpty());
+}
+
+void tst_RegistrationLogDialog::unknownKindsAreDropped_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("7") << 7;
+    QTest::newRow("-1") << -1;
+    QTest::newRow("4, just past the last kind") << 4;
+}
+
+void tst_RegistrationLogDialog::unknownKindsAreDropped()
+{
+    QFETCH(int, kind);
+    RegistrationLogDialog dialog;
+    dialog.updateLogText("kept", RegistrationLogDialog::INFO);
+    const QString html = browser(dialog)->toHtml();
+
+    dialog.updateLogText("dropped", RegistrationLogDialog::TEXT_TYPE(kind));
+
+    QCOMPARE(browser(dialog)->document()->blockCount(), 1);
+    QCOMPARE(browser(dialog)->toPlainText(), QString("kept"));
+    QCOMPARE(browser(dialog)->toHtml(), html);
+}
+
+void tst_RegistrationLogDialog::firstLineTakesTheInitialEmptyParagraph()
+{
+    RegistrationLogDialog dialog;
+    dialog.updateLogText("first", RegistrationLogDialog::TITLE);
+    QCOMPARE(browser(dialog)->document()->blockCount(), 1);
+    dialog.updateLogText("second", RegistrationLogDialog::INFO);
+    QCOMPARE(browser(dialog)->document()->blockCount(), 2);
+    QCOMPARE(browser(dialog)->toPlainText(), QString("first\nsecond"));
+
+    ModalDriver driver;
+    driver.fileDialog(m_home.filePath("first"));
+    clickSave(dialog);
+    QVERIFY(driver.finished());
+    QCOMPARE(readFile(m_home.filePath("first.txt")), QByteArray("first\nsecond\n"));
+}
+
+void tst_RegistrationLogDialog::plainTextLineIsShownAndSavedAsWritten_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("saved");
+
+    const auto row = [](const char *name, const QString &text) {
+        QTest::newRow(name) << text << text << text;
+    };
+    row("usage line with angle brackets", "Usage: zul register <user>");
+    row("ampersand", "a & b");
+    row("markup stays text", "<b>not bold</b> <a href=\"file:///etc\">no link</a>");
+    row("entity stays text", "&lt;tag&gt; &amp; &#37; &nbsp;");
+    row("leading, inner and trailing blanks", "   indented    words  ");
+    row("only blanks", "   ");
+    row("tabs", "\tcolumn\tcolumn\t");
+    row("percent signs", "100% done, %1 %2 %L1");
+    row("quotation marks", "say \"hi\" and 'bye'");
+    row("line feed inside", "first\nsecond");
+    row("line feed at the end", "first\n");
+    row("empty text", "");
+    row("escape sequences of a terminal", QString("\x1b[32mok\x1b[0m"));
+    row("control characters", QString::fromUtf16(u"\u0001\u0008\u000b\u000c\u001f\u007f"));
+    row("C1 control characters", QString::fromUtf16(u"a\u0080\u0085\u009fb"));
+    row("character outside the basic plane", QString::fromUtf16(u"emoji \U0001F600"));
+    row("non-Latin letters", QString::fromUtf16(u"\u0413\u043e\u0442\u043e\u0432\u043e"));
+    row("object replacement and zero-width no-break space",
+        QString::fromUtf16(u"a\ufffcb\ufeffc"));
+
+    QTest::newRow("carriage return of a CRLF line ending dropped")
+        << QString("done\r") << QString("done") << QString("done");
+    QTest::newRow("carriage return before line feed dropped")
+        << QString("a\r\nb") << QString("a\nb") << QString("a\nb");
+    QTest::newRow("lone carriage return becomes a line break")
+        << QString("10%\r20%") << QString("10%\n20%") << QString("10%\n20%");
+    QTest::newRow("paragraph separator becomes a line break")
+        << QString::fromUtf16(u"a\u2029b") << QString("a\nb") << QString("a\nb");
+    QTest::newRow("NUL becomes the replacement character")
+        << QString::fromUtf16(u"a\u0000b", 3) << QString::fromUtf16(u"a\ufffdb")
+        << QString::fromUtf16(u"a\ufffdb");
+    QTest::newRow("frame marks become the replacement character")
+        << QString::fromUtf16(u"a\ufdd0b\ufdd1c") << QString::fromUtf16(u"a\ufffdb\ufffdc")
+        << QString::fromUtf16(u"a\ufffdb\ufffdc");
+    QTest::newRow("unpaired surrogate becomes the replacement character")
+        << (QString("a") + QChar(0xd800) + "b") << QString::fromUtf16(u"a\ufffdb")
+        << QString::fromUtf16(u"a\ufffdb");
+    QTest::newRow("no-break space shown, saved as a blank")
+        << QString::fromUtf16(u"a\u00a0b") << QString::fromUtf16(u"a\u00a0b")
+        << QString("a b");
+}
+
+void tst_RegistrationLogDialog::plainTextLineIsShownAndSavedAsWritten()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QFETCH(QString, saved);
+
+    const QList<RegistrationLogDialog::TEXT_TYPE> kinds = {
+        RegistrationLogDialog::INFO, RegistrationLogDialog::TITLE,
+        RegistrationLogDialog::ERROR, RegistrationLogDialog::SUCCESS};
+    RegistrationLogDialog dialog;
+    // A first line: while the log is empty, an empty entry would be taken by the next one.
+    dialog.updateLogText("start", RegistrationLogDialog::INFO);
+    for (const RegistrationLogDialog::TEXT_TYPE kind : kinds)
+        dialog.updateLogText(RegistrationLogDialog::plainTextLine(text), kind);
+
+    // Every entry stays one paragraph, whatever it holds.
+    QTextDocument *document = browser(dialog)->document();
+    QCOMPARE(document->blockCount(), 1 + int(kinds.size()));
+    const QStringList shownLines = QStringList("start") + QStringList(kinds.size(), shown);
+    QCOMPARE(escapedForMessage(shownText(document)), escapedForMessage(shownLines.join('\n')));
+    const QStringList savedLines = QStringList("start") + QStringList(kinds.size(), saved);
+    QCOMPARE(escapedForMessage(document->toPlainText()), escapedForMessage(savedLines.join('\n')));
+
+    // The kinds' own markup still applies around the protected text.
+    const QTextBlock info = document->findBlockByNumber(1);
+    const QTextBlock title = document->findBlockByNumber(2);
+    const QTextBlock error = document->findBlockByNumber(3);
+    if (!text.isEmpty()) {
+        QCOMPARE(info.begin().fragment().charFormat().fontWeight(), int(QFont::Normal));
+        QCOMPARE(title.begin().fragment().charFormat().fontWeight(), int(QFont::Bold));
+        QCOMPARE(error.begin().fragment().charFormat().foreground().color(), QColor(Qt::red));
+    }
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString file = folder.filePath("log.txt");
+    ModalDriver driver;
+    driver.fileDialog(file);
+    clickSave(dialog);
+    QVERIFY(driver.finished());
+    QCOMPARE(readFile(file), (savedLines.join('\n') + '\n').toUtf8());
+}
+
+void tst_RegistrationLogDialog::plainTextLineKeepsChainedArgumentsOut()
+{
+    // Lines are built as tr("...%1...").arg(plainTextLine(output)).arg(...): the outside
+    // text must not offer placeholders to the later arg().
+    const QString line = QString("Output of %1: %2")
+                             .arg(RegistrationLogDialog::plainTextLine("zypper %2 %1"))
+                             .arg("refresh");
+    RegistrationLogDialog dialog;
+    dialog.updateLogText(line, RegistrationLogDialog::INFO);
+    QCOMPARE(browser(dialog)->toPlainText(), QString("Output of zypper %2 %1: refresh"));
+}
+
+void tst_RegistrationLogDialog::savedFileGetsTxtSuffix_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("log") << "log" << "log.txt";
+    QTest::newRow("log.txt") << "log.txt" << "log.txt";
+    QTest::newRow("log.TXT, compared case-sensitively") << "log.TXT" << "log.TXT.txt";
+}
+
+void tst_RegistrationLogDialog::savedFileGetsTxtSuffix()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, written);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    RegistrationLogDialog dialog;
+    dialog.updateLogText("line", RegistrationLogDialog::INFO);
+
+    ModalDriver driver;
+    driver.fileDialog(folder.filePath(chosen));
+    clickSave(dialog);
+    QVERIFY(driver.finished());
+    QVERIFY(driver.boxes.isEmpty());
+
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList(written));
+    QCOMPARE(readFile(folder.filePath(written)), QByteArray("line\n"));
+
+    QCOMPARE(driver.fileDialogs.size(), 1);
+    const FileDialogSeen seen = driver.fileDialogs.first();
+    QCOMPARE(seen.title, QString("Save log"));
+    QCOMPARE(seen.directory, QDir(m_home.path()).absolutePath());
+    QCOMPARE(seen.nameFilters, QStringList("Text files (*.txt)"));
+    QCOMPARE(seen.acceptMode, QFileDialog::AcceptSave);
+    QVERIFY(seen.options.testFlag(QFileDialog::DontResolveSymlinks));
+    QVERIFY(!seen.options.testFlag(QFileDialog::DontConfirmOverwrite));
+}
+
+void tst_RegistrationLogDialog::savingOverExistingFileTruncatesIt()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString file = folder.filePath("log.txt");
+    QVERIFY(writeFile(file, QByteArray(4096, 'x')));
+
+    RegistrationLogDialog dialog;
+    dialog.updateLogText("short", RegistrationLogDialog::SUCCESS);
+    ModalDriver driver;
+    driver.fileDialog(file);
+    driver.messageBox(QMessageBox::Yes); // the file dialog's own overwrite question
+    clickSave(dialog);
+    QVERIFY(driver.finished());
+    QCOMPARE(readFile(file), QByteArray("short\n"));
+}
+
+void tst_RegistrationLogDialog::appendedSuffixNamingExistingFileAsksBeforeReplacing_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("yes replaces") << int(QMessageBox::Yes) << QByteArray("new\n");
+    QTest::newRow("no keeps the file") << int(QMessageBox::No) << QByteArray("precious");
+}
+
+void tst_RegistrationLogDialog::appendedSuffixNamingExistingFileAsksBeforeReplacing()
+{
+    QFETCH(int, answer);
+    QFETCH(QByteArray, content);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(writeFile(folder.filePath("log.txt"), "precious"));
+
+    RegistrationLogDialog dialog;
+    dialog.updateLogText("new", RegistrationLogDialog::INFO);
+    ModalDriver driver;
+    driver.fileDialog(folder.filePath("log")); // no such file: the file dialog does not ask
+    driver.messageBox(QMessageBox::StandardButton(answer));
+    clickSave(dialog);
+    QVERIFY(driver.finished());
+
+    QCOMPARE(driver.boxes.size(), 1);
+    QCOMPARE(driver.boxes.first().title, QString("Save log"));
+    QCOMPARE(driver.boxes.first().text,
+             QString("%1 already exists.\nDo you want to replace it?")
+                 .arg(folder.filePath("log.txt")));
+    QCOMPARE(driver.boxes.first().defaultButton, QMessageBox::No);
+    QCOMPARE(readFile(folder.filePath("log.txt")), content);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList("log.txt"));
+}
+
+void tst_RegistrationLogDialog::emptyLogSavesOneLineBreak()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    RegistrationLogDialog dialog;
+    ModalDriver driver;
+    driver.fileDialog(folder.filePath("empty.txt"));
+    clickSave(dialog);
+    QVERIFY(driver.finished());
+    QCOMPARE(readFile(folder.filePath("empty.txt")), QByteArray("\n"));
+}
+
+void tst_RegistrationLogDialog::savedFileIsUtf8WithoutByteOrderMark()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString text = QString::fromUtf16(u"Gr\u00fc\u00dfe \u2713 \u0413\u043e\u0442\u043e\u0432\u043e");
+    RegistrationLogDialog dialog;
+    dialog.updateLogText(text, RegistrationLogDialog::TITLE);
+    ModalDriver driver;
+    driver.fileDialog(folder.filePath("utf8.txt"));
+    clickSave(dialog);
+    QVERIFY(driver.finished());
+
+    const QByteArray bytes = readFile(folder.filePath("utf8.txt"));
+    QVERIFY(!bytes.startsWith("\xef\xbb\xbf"));
+    QCOMPARE(bytes, text.toUtf8() + '\n');
+}
+
+void tst_RegistrationLogDialog::cancelledSaveWritesNothing()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QStringList homeBefore = QDir(m_home.path()).entryList(QDir::Files);
+    RegistrationLogDialog dialog;
+    dialog.updateLogText("line", RegistrationLogDialog::INFO);
+    ModalDriver driver;
+    driver.fileDialog(QString());
+    clickSave(dialog);
+    QVERIFY(driver.finished());
+    QCOMPARE(driver.fileDialogs.size(), 1);
+    QVERIFY(driver.boxes.isEmpty());
+    QCOMPARE(QDir(m_home.path()).entryList(QDir::Files), homeBefore);
+}
+
+void tst_RegistrationLogDialog::unwritableFolderShowsFileError()
+{
+    // A folder that is a regular file cannot be written into, not even by root.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(writeFile(folder.filePath("plainfile"), "not a folder"));
+    const QString chosen = folder.filePath("plainfile/log");
+
+    RegistrationLogDialog dialog;
+    dialog.updateLogText("line", RegistrationLogDialog::INFO);
+    MarkingTranslator translator;
+    QVERIFY(QCoreApplication::installTranslator(&translator));
+    ModalDriver driver;
+    driver.fileDialog(chosen);
+    driver.messageBox(QMessageBox::Ok);
+    clickSave(dialog);
+    QCoreApplication::removeTranslator(&translator);
+    QVERIFY(driver.finished());
+
+    QCOMPARE(driver.boxes.size(), 1);
+    const MessageBoxSeen box = driver.boxes.first();
+    QCOMPARE(box.title, QString::fromUtf8("\u00abFile error\u00bb"));
+    QCOMPARE(box.text, QString::fromUtf8("\u00abUnable to open file\u00bb '%1.txt'").arg(chosen));
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(readFile(folder.filePath("plainfile")), QByteArray("not a folder"));
+    QCOMPARE(browser(dialog)->toPlainText(), QString("line"));
+
+    // Nothing has changed: the user can save again, elsewhere.
+    ModalDriver again;
+    again.fileDialog(folder.filePath("log"));
+    clickSave(dialog);
+    QVERIFY(again.finished());
+    QCOMPARE(readFile(folder.filePath("log.txt")), QByteArray("line\n"));
+}
+
+void tst_RegistrationLogDialog::failedWriteIsReportedNotPassedAsSaved()
+{
+    // /dev/full opens fine and fails every write, as a full disk does.
+    if (!QFileInfo(QStringLiteral("/dev/full")).exists())
+        QSKIP("this system has no /dev/full");
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString link = folder.filePath("full.txt");
+    QVERIFY(QFile::link(QStringLiteral("/dev/full"), link));
+
+    RegistrationLogDialog dialog;
+    dialog.updateLogText("line", RegistrationLogDialog::INFO);
+    ModalDriver driver;
+    driver.fileDialog(link);
+    driver.messageBox(QMessageBox::Yes); // the file dialog's own overwrite question
+    driver.messageBox(QMessageBox::Ok);
+    clickSave(dialog);
+    QVERIFY(driver.finished());
+
+    QCOMPARE(driver.boxes.size(), 2);
+    QCOMPARE(driver.boxes.last().title, QString("File error"));
+    QCOMPARE(driver.boxes.last().text, QString("Unable to write file '%1'").arg(link));
+    QCOMPARE(driver.boxes.last().icon, QMessageBox::Warning);
+}
+
+void tst_RegistrationLogDialog::saveWorksInEveryState_data()
+{
+    QTest::addColumn<bool>("stopRequested");
+    QTest::addColumn<bool>("finished");
+    QTest::newRow("in progress") << false << false;
+    QTest::newRow("stop requested") << true << false;
+    QTest::newRow("finished") << false << true;
+    QTest::newRow("stop requested, then finished") << true << true;
+}
+
+void tst_RegistrationLogDialog::saveWorksInEveryState()
+{
+    QFETCH(bool, stopRequested);
+    QFETCH(bool, finished);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    RegistrationLogDialog dialog;
+    dialog.show();
+    dialog.updateLogText("line", RegistrationLogDialog::INFO);
+    if (stopRequested) {
+        ModalDriver driver;
+        driver.messageBox(QMessageBox::Yes);
+        button(dialog, QDialogButtonBox::Abort)->click();
+        QVERIFY(driver.finished());
+    }
+    if (finished)
+        dialog.onRegistrationFinished();
+
+    QPushButton *saveButton = button(dialog, QDialogButtonBox::Save);
+    QVERIFY(saveButton->isVisible());
+    QVERIFY(saveButton->isEnabled());
+    ModalDriver driver;
+    driver.fileDialog(folder.filePath("state"));
+    clickSave(dialog);
+    QVERIFY(driver.finished());
+    QCOMPARE(readFile(folder.filePath("state.txt")), QByteArray("line\n"));
+}
+
+void tst_RegistrationLogDialog::stopQuestionAnswers_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("stops");
+    QTest::newRow("yes stops") << int(QMessageBox::Yes) << true;
+    QTest::newRow("no changes nothing") << int(QMessageBox::No) << false;
+    QTest::newRow("escape answers no") << int(QMessageBox::Escape) << false;
+}
+
+void tst_RegistrationLogDialog::stopQuestionAnswers()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, stops);
+
+    RegistrationLogDialog dialog;
+    dialog.show();
+    QSignalSpy stopSpy(&dialog, &RegistrationLogDialog::stopRegistration);
+    ModalDriver driver;
+    driver.messageBox(QMessageBox::StandardButton(answer)); // Escape: no such button, rejected
+    button(dialog, QDialogButtonBox::Abort)->click();
+    QVERIFY(driver.finished());
+
+    QCOMPARE(driver.boxes.size(), 1);
+    const MessageBoxSeen box = driver.boxes.first();
+    QCOMPARE(box.title, QString("Stop ZUL-registration"));
+    QCOMPARE(box.text, QString("Do you want to stop ZUL registration?"));
+    QCOMPARE(box.icon, QMessageBox::Information);
+    QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(box.defaultButton, QMessageBox::No);
+
+    QCOMPARE(stopSpy.count(), stops ? 1 : 0);
+    QCOMPARE(button(dialog, QDialogButtonBox::Abort)->isHidden(), stops);
+    QVERIFY(!button(dialog, QDialogButtonBox::Close)->isEnabled());
+    QVERIFY(dialog.isVisible());
+
+    // Still in progress either way: a close request asks again.
+    ModalDriver closing;
+    closing.messageBox(QMessageBox::No);
+    QVERIFY(!dialog.close());
+    QVERIFY(closing.finished());
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(stopSpy.count(), stops ? 1 : 0);
+}
+
+void tst_RegistrationLogDialog::stopConfirmedAfterTheRunEndedStillEmits()
+{
+    RegistrationLogDialog dialog;
+    dialog.show();
+    QSignalSpy stopSpy(&dialog, &RegistrationLogDialog::stopRegistration);
+    ModalDriver driver;
+    // The run ends while the question is open: lines and the end keep arriving meanwhile.
+    driver.messageBox(QMessageBox::Yes, [&dialog] {
+        dialog.updateLogText("late line", RegistrationLogDialog::INFO);
+        dialog.onRegistrationFinished();
+    });
+    button(dialog, QDialogButtonBox::Abort)->click();
+    QVERIFY(driver.finished());
+    QCOMPARE(browser(dialog)->toPlainText(), QString("late line"));
+    QCOMPARE(stopSpy.count(), 1);
+    QVERIFY(button(dialog, QDialogButtonBox::Abort)->isHidden());
+    QVERIFY(button(dialog, QDialogButtonBox::Close)->isEnabled());
+}
+
+void tst_RegistrationLogDialog::closeRequestDuringRunAsksAndStaysOpen_data()
+{
+    QTest::addColumn<bool>("titleBar");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("close(), yes") << false << int(QMessageBox::Yes);
+    QTest::newRow("close(), no") << false << int(QMessageBox::No);
+    QTest::newRow("title-bar close, yes") << true << int(QMessageBox::Yes);
+    QTest::newRow("title-bar close, no") << true << int(QMessageBox::No);
+}
+
+void tst_RegistrationLogDialog::closeRequestDuringRunAsksAndStaysOpen()
+{
+    QFETCH(bool, titleBar);
+    QFETCH(int, answer);
+
+    RegistrationLogDialog dialog;
+    QSignalSpy stopSpy(&dialog, &RegistrationLogDialog::stopRegistration);
+    ModalDriver driver;
+    driver.messageBox(QMessageBox::StandardButton(answer));
+    bool closed = true;
+    bool visibleAfterRequest = false;
+    bool closedAfterEnd = false;
+    // Asked from inside exec(), as the user would while the run goes on.
+    QTimer::singleShot(0, &dialog, [&] {
+        closed = titleBar ? dialog.windowHandle()->close() : dialog.close();
+        visibleAfterRequest = dialog.isVisible();
+        QTimer::singleShot(0, &dialog, [&] {
+            if (dialog.isVisible()) {
+                dialog.onRegistrationFinished();
+                closedAfterEnd = dialog.close();
+            }
+        });
+    });
+    QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+    QVERIFY(driver.finished());
+    QVERIFY(!closed);
+    QVERIFY(visibleAfterRequest);
+    QCOMPARE(driver.boxes.size(), 1);
+    QCOMPARE(driver.boxes.first().title, QString("Stop ZUL-registration"));
+    QCOMPARE(stopSpy.count(), answer == QMessageBox::Yes ? 1 : 0);
+    // Only the close after the end ended exec(); the guarded request did not.
+    QVERIFY(closedAfterEnd);
+}
+
+void tst_RegistrationLogDialog::escapeClosesDuringRunWithoutQuestion()
+{
+    RegistrationLogDialog dialog;
+    QSignalSpy stopSpy(&dialog, &RegistrationLogDialog::stopRegistration);
+    ModalDriver driver; // expects nothing: any question would stay unanswered and block
+    QTimer::singleShot(0, &dialog, [&dialog] {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget()
+                                                    : static_cast<QWidget *>(&dialog),
+                        Qt::Key_Escape);
+    });
+    QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(stopSpy.count(), 0);
+    // The run was not stopped: Abort is still offered, Close still disabled.
+    QVERIFY(!button(dialog, QDialogButtonBox::Abort)->isHidden());
+    QVERIFY(!button(dialog, QDialogButtonBox::Close)->isEnabled());
+}
+
+void tst_RegistrationLogDialog::finishedRunClosesWithoutQuestion_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("close button") << "button";
+    QTest::newRow("title-bar close") << "titlebar";
+    QTest::newRow("close()") << "close";
+}
+
+void tst_RegistrationLogDialog::finishedRunClosesWithoutQuestion()
+{
+    QFETCH(QString, how);
+
+    RegistrationLogDialog dialog;
+    dialog.onRegistrationFinished();
+    QVERIFY(button(dialog, QDialogButtonBox::Close)->isEnabled());
+    QVERIFY(button(dialog, QDialogButtonBox::Abort)->isHidden());
+    QVERIFY(!button(dialog, QDialogButtonBox::Save)->isHidden());
+
+    QSignalSpy stopSpy(&dialog, &RegistrationLogDialog::stopRegistration);
+    ModalDriver driver; // expects nothing
+    QTimer::singleShot(0, &dialog, [&dialog, how] {
+        if (how == "button")
+            button(dialog, QDialogButtonBox::Close)->click();
+        else if (how == "titlebar")
+            dialog.windowHandle()->close();
+        else
+            dialog.close();
+    });
+    QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(stopSpy.count(), 0);
+}
+
+QTEST_MAIN(tst_RegistrationLogDialog)
+
+#include "tst_registrationlogdialog.moc"
