@@ -237,7 +237,7 @@ bool ConfigurationReader::readStart(const QJsonObject &machineObject,
         const QJsonArray list = arguments.toArray();
         for (int i = 0; i < list.size(); ++i) {
             if (!list.at(i).isString()) {
-                return fail(QStringLiteral("%1[%2]").arg(argumentsEntry).arg(i),
+                return fail(QStringLiteral("%1[%2]").arg(argumentsEntry, QString::number(i)),
                             tr("must be a string, not %1").arg(typeName(list.at(i))));
             }
             result.arguments.append(list.at(i).toString());
@@ -350,7 +350,8 @@ bool ConfigurationReader::readBuildEngine(const QJsonValue &value, const QString
         return false;
     QHash<QString, QString> seen;
     for (int i = 0; i < targets.size(); ++i) {
-        const QString targetEntry = QStringLiteral("%1.targets[%2]").arg(label).arg(i);
+        const QString targetEntry
+            = QStringLiteral("%1.targets[%2]").arg(label, QString::number(i));
         QJsonObject target;
         if (!readObject(targets.at(i), targetEntry, &target))
             return false;
@@ -427,10 +428,8 @@ bool ConfigurationReader::read(Configuration *configuration)
         int column = 0;
         lineAndColumn(data, parseError.offset, &line, &column);
         m_errorString = tr("SDK configuration %1, line %2, column %3: JSON syntax error: %4")
-                            .arg(QDir::toNativeSeparators(m_fileName))
-                            .arg(line)
-                            .arg(column)
-                            .arg(parseError.errorString());
+                            .arg(QDir::toNativeSeparators(m_fileName), QString::number(line),
+                                 QString::number(column), parseError.errorString());
         return false;
     }
     if (!document.isObject()) {

@@ -131,11 +131,14 @@ void VirtualMachine::Private::onProbeFinished(bool answered, const QString &faul
         }
         lastProbeFault = fault;
         if (start.program.isEmpty()) {
+            QPointer<VirtualMachine> guard(q);
+            setState(PoweredOff);
+            if (!guard || phase != Phase::FirstProbe)
+                return;
             finish(false, tr("%1 does not answer over SSH on %2:%3 (%4) and has no start "
                              "command.")
-                              .arg(name, parameters.host())
-                              .arg(parameters.port())
-                              .arg(fault));
+                              .arg(name, parameters.host(),
+                                   QString::number(parameters.port()), fault));
             return;
         }
         startMachine();
@@ -214,9 +217,8 @@ void VirtualMachine::Private::onStartCommandFinished(int exitCode,
     } else if (exitCode != 0) {
         finish(false, tr("The start command of %1 (%2) exited with code %3 before the machine "
                          "answered over SSH.%4")
-                          .arg(name, startCommandLine())
-                          .arg(exitCode)
-                          .arg(errorOutputSentence()));
+                          .arg(name, startCommandLine(), QString::number(exitCode),
+                               errorOutputSentence()));
     }
     // Exit code 0: the machine is on its way up; keep probing until the time limit.
 }
@@ -232,10 +234,10 @@ void VirtualMachine::Private::onBootTimeLimit()
     }
     const QString error = tr("%1 did not answer over SSH on %2:%3 within its boot time limit "
                              "of %4 ms (last probe: %5).%6")
-                              .arg(name, parameters.host())
-                              .arg(parameters.port())
-                              .arg(start.timeoutMs)
-                              .arg(lastProbeFault.isEmpty() ? tr("none finished")
+                              .arg(name, parameters.host(),
+                                   QString::number(parameters.port()),
+                                   QString::number(start.timeoutMs),
+                                   lastProbeFault.isEmpty() ? tr("none finished")
                                                             : lastProbeFault,
                                    errorOutputSentence());
     // A start command still busy after the limit is not going to bring the machine up.

@@ -323,6 +323,11 @@ void tst_HoxaSdk::badConfigurationIsReportedAndPreviousComponentsStay_data()
         << withMachine(R"({"emulators": [{"name": "Emu", "machine": @M@},
                                          {"name": "Emu", "machine": @M@}]})")
         << QStringList{"emulators[1] (\"Emu\").name: ", "already used by emulators[0]"};
+    QTest::newRow("placeholders in names stay as they are")
+        << withMachine(R"({"buildEngines": [{"name": "E%2", "machine": @M@,
+                              "targets": [{"name": "%1"}, {"name": "%1"}]}]})")
+        << QStringList{"buildEngines[0] (\"E%2\").targets[1] (\"%1\").name: the name \"%1\" is "
+                       "already used by buildEngines[0] (\"E%2\").targets[0] (\"%1\")"};
     QTest::newRow("duplicate targets of one engine")
         << withMachine(R"({"buildEngines": [{"name": "E", "machine": @M@,
                               "targets": [{"name": "T"}, {"name": "T"}]}]})")

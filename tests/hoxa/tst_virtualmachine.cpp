@@ -345,7 +345,7 @@ void tst_VirtualMachine::machineWithoutStartCommandThatDoesNotSpeakSshFails()
     QTRY_COMPARE(outcome.calls, 1);
     QVERIFY(!outcome.result);
     QCOMPARE(vm->state(), VirtualMachine::Failed);
-    QVERIFY(!m_states.contains(VirtualMachine::Connected));
+    QCOMPARE(m_states, (QList<int>{VirtualMachine::PoweredOff, VirtualMachine::Failed}));
     const QString error = vm->errorString();
     QVERIFY2(error.contains("no start command"), qPrintable(error));
     QVERIFY2(error.contains(fault), qPrintable(error));
