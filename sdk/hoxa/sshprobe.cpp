@@ -1,7 +1,5 @@
 #include "sshprobe.h"
 
-#include <QHostAddress>
-
 namespace Hoxa {
 namespace Internal {
 

@@ -356,8 +356,11 @@ void tst_VirtualMachine::machineWithoutStartCommandThatDoesNotSpeakSshFails()
 void tst_VirtualMachine::callbacksOfDestroyedContextsAreNotCalled()
 {
     const quint16 port = freePort();
+    const QString startLog = m_dir->filePath("starts");
     VirtualMachine *vm = machine(
-        port, startCommand("python3", {BANNER_SERVER, QString::number(port), "0.3", "20"},
+        port, startCommand("/bin/sh",
+                           {"-c", R"(echo started >> "$0"; exec python3 "$1" "$2" 0.3 20)",
+                            startLog, BANNER_SERVER, QString::number(port)},
                            15000));
     QVERIFY(vm);
 
@@ -383,6 +386,9 @@ void tst_VirtualMachine::callbacksOfDestroyedContextsAreNotCalled()
     QTest::qWait(100); // nothing arrives late
     QCOMPARE(goneOutcome.calls, 0);
     QCOMPARE(staysOutcome.calls, 1);
+    QFile log(startLog);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QCOMPARE(log.readAll(), QByteArray("started\n")); // one start for all three
 }
 
 void tst_VirtualMachine::connectedMachineIsLookedAtAgainOnConnect()
