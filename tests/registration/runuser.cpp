@@ -22,7 +22,6 @@ namespace VzmTest {
 
 namespace {
 const int TICK_MS = 5;
-const int STEP_TIMEOUT_MS = 20000;
 
 QAbstractButton *button(QWidget *dialog, const char *box, QDialogButtonBox::StandardButton which)
 {
@@ -148,7 +147,7 @@ void RunUser::tick()
         return;
     }
     const bool waiting = m_next < m_steps.size() || modal;
-    if (waiting && m_sinceProgress.elapsed() > STEP_TIMEOUT_MS) {
+    if (waiting && m_sinceProgress.elapsed() > m_patienceMs) {
         m_failure = m_next < m_steps.size()
                 ? QStringLiteral("no chance to %1 (modal window: %2)")
                       .arg(m_steps.at(m_next).name,

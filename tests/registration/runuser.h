@@ -37,6 +37,9 @@ public:
     // Once Close is enabled: takes the log and clicks Close.
     void closeLogWhenFinished();
 
+    // How long a step may take to become possible (default 20 s).
+    void setPatience(int milliseconds) { m_patienceMs = milliseconds; }
+
     bool done() const { return m_next == m_steps.size() && m_failure.isEmpty(); }
     QString failure() const { return m_failure; }
     QStringList logAtClose() const { return m_logAtClose; }
@@ -60,6 +63,7 @@ private:
     QTimer m_timer;
     QElapsedTimer m_sinceProgress;
     QPointer<QWidget> m_lastModal;
+    int m_patienceMs = 20000;
     QString m_failure;
     QStringList m_logAtClose;
     QStringList m_modalClassesSeen;

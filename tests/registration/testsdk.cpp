@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -48,7 +49,9 @@ bool TestSdk::load(const QStringList &emulators, const QStringList &engines)
 {
     const auto machine = [this](const QString &name, const QString &defaultUser) {
         const int port = startMachine(name);
-        const QString keyDir = m_dir.filePath("keys/" + name);
+        QString id = name;
+        id.replace(QRegularExpression("[^A-Za-z0-9_-]"), "_");
+        const QString keyDir = m_dir.filePath("keys/" + id);
         QDir().mkpath(keyDir);
         for (const QString &user : {defaultUser, QString("root")}) {
             QFile key(keyDir + "/id_" + user);

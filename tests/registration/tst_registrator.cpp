@@ -178,6 +178,7 @@ private slots:
     void componentRemovedFromTheSdkDuringTheRunIsSkipped_data();
     void componentRemovedFromTheSdkDuringTheRunIsSkipped();
     void stopAnsweredYesAfterTheRunEndedIsHarmless();
+    void componentNamesAppearInTheLogAsWritten();
     void hundredRunsLeaveNoObjectBehind();
 
 private:
@@ -576,6 +577,28 @@ void tst_Registrator::stopAnsweredYesAfterTheRunEndedIsHarmless()
     QCOMPARE(user.logAtClose().last(), finished);
     QCOMPARE(finishedSpy.count(), 1);
     QCOMPARE(recordedRuns(*m_sdk), emulatorRuns("A"));
+    verifyEverythingReleased();
+}
+
+void tst_Registrator::componentNamesAppearInTheLogAsWritten()
+{
+    // Names come from the SDK's configuration: markup in them is text, not formatting.
+    const QString emulator = "<i>Emu</i> & <b>Co</b>";
+    const QString engine = "Engine <br>2";
+    const QString target = "t&lt;1&gt;";
+    QVERIFY2(m_sdk->load({emulator}, {engine + ":" + target}), qPrintable(m_sdk->errorString()));
+    setAllCommandsSucceeding({engine + ":" + target});
+
+    RunUser user;
+    user.enterCredentials(LOGIN, PASSWORD);
+    user.closeLogWhenFinished();
+    auto registrator = new Registrator;
+    registrator->startRegistration();
+
+    QVERIFY2(user.done(), qPrintable(user.failure()));
+    QStringList startLines = registratorLines(user.logAtClose());
+    startLines = startLines.filter("Starting to register ");
+    QCOMPARE(startLines, QStringList({starting(emulator), starting(engine), starting(target)}));
     verifyEverythingReleased();
 }
 
