@@ -41,17 +41,15 @@ Registrator::~Registrator()
 
 void Registrator::startRegistration()
 {
-    {
-        AuthorizationDialog authorizationDialog;
-        if (authorizationDialog.exec() != QDialog::Accepted) {
-            m_runEnded = true;
-            m_windowDone = true;
-            releaseWhenDone();
-            return;
-        }
-        m_login = authorizationDialog.login();
-        m_password = authorizationDialog.password();
+    AuthorizationDialog authorizationDialog;
+    if (authorizationDialog.exec() != QDialog::Accepted) {
+        m_runEnded = true;
+        m_windowDone = true;
+        releaseWhenDone();
+        return;
     }
+    m_login = authorizationDialog.login();
+    m_password = authorizationDialog.password();
 
     registerNextComponent();
     m_logDialog->exec();
