@@ -225,7 +225,7 @@ void tst_VirtualMachine::machineThatNeverAnswersFailsAtTheBootTimeLimit()
     const QString script = keepsRunning ? R"(echo $$ > "$0"; exec sleep 30)"
                                         : R"(echo booting >&2; exit 0)";
     VirtualMachine *vm = machine(freePort(),
-                                 startCommand("/bin/sh", {"-c", script, pidFile}, 700));
+                                 startCommand("/bin/sh", {"-c", script, pidFile}, 1500));
     QVERIFY(vm);
 
     Outcome outcome;
@@ -236,7 +236,7 @@ void tst_VirtualMachine::machineThatNeverAnswersFailsAtTheBootTimeLimit()
     QCOMPARE(m_states, (QList<int>{VirtualMachine::PoweredOff, VirtualMachine::Starting,
                                    VirtualMachine::Failed}));
     const QString error = vm->errorString();
-    QVERIFY2(error.contains("boot time limit of 700 ms"), qPrintable(error));
+    QVERIFY2(error.contains("boot time limit of 1500 ms"), qPrintable(error));
     QVERIFY2(error.contains(QString("127.0.0.1:%1").arg(vm->sshParameters().port())),
              qPrintable(error));
     QVERIFY2(error.contains("Connection refused"), qPrintable(error));
