@@ -46,6 +46,10 @@ bool Sandbox::up(const QByteArray &scenario)
         m_error = "cannot create a temporary folder: " + m_tempDir->errorString();
         return false;
     }
+    // The machines' users (yodsdk, kavo) read their keys and tools below it.
+    QFile::setPermissions(m_tempDir->path(), QFile::ReadOwner | QFile::WriteOwner
+                                                 | QFile::ExeOwner | QFile::ExeGroup
+                                                 | QFile::ExeOther);
     m_dir = m_tempDir->path() + "/sdk";
     QStringList arguments{"up", m_dir};
     if (!scenario.isEmpty()) {

@@ -1,0 +1,306 @@
+#include "sshmaster.h"
+
+#include "sshremoteprocessrunner.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QHash>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace QSsh {
+namespace Internal {
+
+QString sshProgram()
+{
+    static const QString program = QStandardPaths::findExecutable("ssh");
+    return program;
+}
+
+QStringList commonSshOptions(const SshConnectionParameters &parameters)
+{
+    const int timeout = qMax(1, parameters.timeoutSeconds);
+    QStringList options{
+        "-F", "/dev/null",
+        "-o", "BatchMode=yes",
+        "-o", "IdentitiesOnly=yes",
+        "-o", "PasswordAuthentication=no",
+        "-o", "KbdInteractiveAuthentication=no",
+        "-i", parameters.privateKeyFile,
+        "-l", parameters.userName(),
+        "-p", QString::number(parameters.port()),
+        "-o", QString("ConnectTimeout=%1").arg(timeout),
+        "-o", QString("ServerAliveInterval=%1").arg(timeout),
+        "-o", "ServerAliveCountMax=3",
+        "-o", "LogLevel=ERROR",
+        "-o", "ForwardAgent=no",
+        "-o", "ForwardX11=no",
+        "-o", "ClearAllForwardings=yes",
+        "-o", "PermitLocalCommand=no",
+        "-o", "UpdateHostKeys=no",
+        "-o", parameters.hostKeyChecking == HostKeyChecking::Strict
+                  ? QString("StrictHostKeyChecking=yes")
+                  : QString("StrictHostKeyChecking=accept-new"),
+    };
+    if (!parameters.knownHostsFile.isEmpty()) {
+        // ssh splits this option at white space; quoting keeps a path with spaces whole.
+        QString file = parameters.knownHostsFile;
+        file.replace('"', "\\\"");
+        options << "-o" << QString("UserKnownHostsFile=\"%1\"").arg(file)
+                << "-o" << "GlobalKnownHostsFile=/dev/null";
+    }
+    return options;
+}
+
+void setParentDeathSignal(QProcess *process)
+{
+    const pid_t parent = getpid();
+    process->setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent) // the application died before the prctl
+            ::_exit(255);
+    });
+}
+
+static bool socketAnswers(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    sockaddr_un address{};
+    if (native.size() >= int(sizeof(address.sun_path)))
+        return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, native.constData(), native.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    ::close(fd);
+    return ok;
+}
+
+SshMaster::SshMaster(const SshConnectionParameters &parameters, const QString &socketPath,
+                     QObject *parent)
+    : QObject(parent)
+    , m_parameters(parameters)
+    , m_socketPath(socketPath)
+{}
+
+SshMaster::~SshMaster()
+{
+    stop();
+}
+
+void SshMaster::start()
+{
+    m_process = new QProcess(this);
+    m_process->setStandardInputFile(QProcess::nullDevice());
+    m_process->setStandardOutputFile(QProcess::nullDevice());
+    setParentDeathSignal(m_process);
+    connect(m_process, &QProcess::readyReadStandardError, this, &SshMaster::readStandardError);
+    connect(m_process, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
+        readStandardError();
+        if (status == QProcess::CrashExit)
+            finish(SshRemoteProcessRunner::tr("The ssh master connection ended unexpectedly."));
+        else
+            finish(SshRemoteProcessRunner::tr("The ssh master connection ended with exit code %1.")
+                       .arg(code));
+    });
+    connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            finish(SshRemoteProcessRunner::tr("Cannot start ssh: %1")
+                       .arg(m_process->errorString()));
+    });
+
+    // A foreground master (-N, ControlPersist=no) stays our child and ends with us.
+    QStringList arguments = commonSshOptions(m_parameters);
+    arguments << "-M" << "-N" << "-T"
+              << "-o" << "ControlMaster=yes"
+              << "-o" << QString("ControlPath=%1").arg(m_socketPath)
+              << "-o" << "ControlPersist=no"
+              << "--" << m_parameters.host();
+
+    // BatchMode and ConnectTimeout bound the handshake; this guards against the rest.
+    auto guard = new QTimer(this);
+    guard->setSingleShot(true);
+    connect(guard, &QTimer::timeout, this, [this] {
+        if (m_state != State::Starting)
+            return;
+        m_errorString = SshRemoteProcessRunner::tr("Timed out connecting to %1.")
+                            .arg(m_parameters.host());
+        m_process->kill();
+    });
+    guard->start((qMax(1, m_parameters.timeoutSeconds) * 3 + 5) * 1000);
+
+    const QString program = sshProgram();
+    if (program.isEmpty()) {
+        QTimer::singleShot(0, this, [this] {
+            finish(SshRemoteProcessRunner::tr("The ssh client is not installed."));
+        });
+        return;
+    }
+    m_process->start(program, arguments);
+}
+
+void SshMaster::stop()
+{
+    if (!m_process || m_process->state() == QProcess::NotRunning)
+        return;
+    m_process->disconnect(this);
+    m_process->terminate(); // ssh removes its socket on SIGTERM
+    if (!m_process->waitForFinished(2000)) {
+        m_process->kill();
+        m_process->waitForFinished(2000);
+    }
+    QFile::remove(m_socketPath);
+    m_state = State::Ended;
+}
+
+bool SshMaster::isAlive() const
+{
+    return m_state == State::Ready && m_process->state() == QProcess::Running
+           && socketAnswers(m_socketPath);
+}
+
+void SshMaster::checkSocket()
+{
+    if (m_state != State::Starting || !QFileInfo::exists(m_socketPath))
+        return;
+    m_state = State::Ready;
+    emit ready();
+}
+
+void SshMaster::collectExit()
+{
+    if (m_process && m_process->state() != QProcess::NotRunning)
+        m_process->waitForFinished(1000);
+    readStandardError();
+}
+
+void SshMaster::readStandardError()
+{
+    if (m_process)
+        m_stderr += m_process->readAllStandardError();
+}
+
+void SshMaster::finish(const QString &reason)
+{
+    if (m_state == State::Ended)
+        return;
+    const State previous = m_state;
+    m_state = State::Ended;
+    QFile::remove(m_socketPath);
+    const QString sshReason = QString::fromLocal8Bit(m_stderr).trimmed();
+    if (m_errorString.isEmpty())
+        m_errorString = sshReason.isEmpty() ? reason : sshReason;
+    if (previous == State::Starting)
+        emit failed();
+    else
+        emit ended();
+}
+
+static SshMasterRegistry *s_registry = nullptr;
+
+SshMasterRegistry *SshMasterRegistry::instance()
+{
+    if (!s_registry) {
+        s_registry = new SshMasterRegistry;
+        static bool routineAdded = false;
+        if (!routineAdded) {
+            routineAdded = true;
+            qAddPostRoutine(&SshMasterRegistry::shutdown);
+        }
+        if (QCoreApplication *app = QCoreApplication::instance()) {
+            QObject::connect(app, &QCoreApplication::aboutToQuit, s_registry,
+                             &SshMasterRegistry::shutdown);
+        }
+    }
+    return s_registry;
+}
+
+void SshMasterRegistry::shutdown()
+{
+    delete s_registry;
+    s_registry = nullptr;
+}
+
+SshMasterRegistry::SshMasterRegistry() = default;
+
+SshMasterRegistry::~SshMasterRegistry()
+{
+    for (SshMaster *master : std::as_const(m_masters))
+        master->stop();
+    qDeleteAll(m_masters);
+    m_masters.clear();
+    if (!m_socketDir.isEmpty())
+        QDir(m_socketDir).removeRecursively();
+}
+
+bool SshMasterRegistry::ensureSocketDir(QString *error)
+{
+    if (!m_socketDir.isEmpty())
+        return true;
+    // A short folder: a socket path must fit into sockaddr_un (about 104 bytes).
+    QStringList bases;
+    const QString runtime = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
+    if (!runtime.isEmpty() && runtime.size() < 40)
+        bases << runtime;
+    bases << "/tmp";
+    for (const QString &base : std::as_const(bases)) {
+        QByteArray pattern = QFile::encodeName(base + "/vzm-ssh-XXXXXX");
+        if (::mkdtemp(pattern.data())) { // mode 0700
+            m_socketDir = QFile::decodeName(pattern);
+            auto watcher = new QFileSystemWatcher(QStringList{m_socketDir}, this);
+            connect(watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
+                const QList<SshMaster *> masters = m_masters.values();
+                for (SshMaster *master : masters)
+                    master->checkSocket();
+            });
+            m_watcher = watcher;
+            return true;
+        }
+    }
+    *error = SshRemoteProcessRunner::tr(
+        "Cannot create a private folder for the ssh connection sockets.");
+    return false;
+}
+
+static QString placeKey(const SshConnectionParameters &p)
+{
+    return QStringList{p.host(), QString::number(p.port()), p.userName(), p.privateKeyFile,
+                       QString::number(int(p.hostKeyChecking)), p.knownHostsFile}
+        .join(QChar(0));
+}
+
+SshMaster *SshMasterRegistry::master(const SshConnectionParameters &parameters, QString *error)
+{
+    const QString key = placeKey(parameters);
+    if (SshMaster *existing = m_masters.value(key)) {
+        if (existing->state() == SshMaster::State::Starting || existing->isAlive())
+            return existing;
+        m_masters.remove(key);
+        existing->stop();
+        existing->deleteLater();
+    }
+    if (!ensureSocketDir(error))
+        return nullptr;
+    const QString socket = QString("%1/%2").arg(m_socketDir).arg(m_nextSocket++);
+    QFile::remove(socket);
+    auto master = new SshMaster(parameters, socket, this);
+    m_masters.insert(key, master);
+    master->start();
+    return master;
+}
+
+} // namespace Internal
+} // namespace QSsh

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "sshconnection.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+QT_BEGIN_NAMESPACE
+class QFileSystemWatcher;
+class QProcess;
+QT_END_NAMESPACE
+
+namespace QSsh {
+namespace Internal {
+
+// The ssh options every invocation gets: how to reach the machine and how to trust it.
+// No configuration file is read (-F /dev/null): the parameters describe the machine fully.
+QStringList commonSshOptions(const SshConnectionParameters &parameters);
+QString sshProgram();
+// Makes a child end with the application even when the application is killed.
+void setParentDeathSignal(QProcess *process);
+
+// One ssh master connection (ControlMaster), a child process of the application.
+class SshMaster : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class State { Starting, Ready, Ended };
+
+    SshMaster(const SshConnectionParameters &parameters, const QString &socketPath,
+              QObject *parent);
+    ~SshMaster() override;
+
+    void start();
+    void stop();
+
+    State state() const { return m_state; }
+    // Ready, its process running and its socket answering.
+    bool isAlive() const;
+    QString socketPath() const { return m_socketPath; }
+    QByteArray standardError() const { return m_stderr; }
+    QString errorString() const { return m_errorString; }
+
+    // Called when the socket folder changed: the socket appears once the master is connected.
+    void checkSocket();
+    // Waits briefly for the process to end and takes in its last output.
+    void collectExit();
+
+signals:
+    void ready();
+    void failed();
+    void ended();
+
+private:
+    void finish(const QString &reason);
+    void readStandardError();
+
+    SshConnectionParameters m_parameters;
+    QString m_socketPath;
+    QProcess *m_process = nullptr;
+    State m_state = State::Starting;
+    QByteArray m_stderr;
+    QString m_errorString;
+};
+
+// The application's masters, one per place (host, port, user, key, host key trust), with
+// their sockets in one private folder. Taken down when the application quits.
+class SshMasterRegistry : public QObject
+{
+    Q_OBJECT
+
+public:
+    static SshMasterRegistry *instance();
+    static void shutdown();
+
+    // The live or starting master for these parameters; a new one when there is none.
+    SshMaster *master(const SshConnectionParameters &parameters, QString *error);
+
+private:
+    SshMasterRegistry();
+    ~SshMasterRegistry() override;
+
+    bool ensureSocketDir(QString *error);
+
+    QString m_socketDir;
+    QFileSystemWatcher *m_watcher = nullptr;
+    QHash<QString, SshMaster *> m_masters;
+    int m_nextSocket = 0;
+};
+
+} // namespace Internal
+} // namespace QSsh

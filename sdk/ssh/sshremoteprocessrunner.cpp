@@ -1,0 +1,355 @@
+#include "sshremoteprocessrunner.h"
+
+#include "sshmaster.h"
+
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QTimer>
+
+namespace QSsh {
+
+using namespace Internal;
+
+// The exit code a cancelled command reports: there is no remote exit status to give.
+static const int CancelledExitCode = -1;
+// What ssh itself exits with when it could not connect or lost the connection.
+static const int SshFailureExitCode = 255;
+
+static QByteArray makeStartMarker()
+{
+    // Written by the remote shell just before it runs the command: output before it comes
+    // from ssh or the login, and a 255 after it may be the command's own exit code.
+    const quint64 token = QRandomGenerator::system()->generate64();
+    return "\x1evzm-started-" + QByteArray::number(token, 16) + '\x1e';
+}
+
+static QString shellQuoted(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace('\'', "'\\''");
+    return '\'' + quoted + '\'';
+}
+
+class SshRemoteProcessRunner::Private
+{
+public:
+    enum class State { Idle, WaitingForMaster, Running };
+
+    explicit Private(SshRemoteProcessRunner *q) : q(q), startMarker(makeStartMarker()) {}
+
+    void reset();
+    void abandonRun();
+    void startClient();
+    void readStandardOutput();
+    void handleClientFinished(int exitCode, QProcess::ExitStatus status);
+    void failConnection(const QString &reason);
+    void finishCancelled();
+    void emitLater(const std::function<void()> &emitter);
+
+    SshRemoteProcessRunner *q;
+    const QByteArray startMarker;
+    State state = State::Idle;
+    QString command;
+    SshConnectionParameters parameters;
+    QProcess::InputChannelMode inputMode = QProcess::ManagedInputChannel;
+    QPointer<SshMaster> master;
+    QProcess *process = nullptr;
+    bool started = false;
+    bool cancelled = false;
+    QByteArray beforeStart;
+    QByteArray pendingInput;
+    QByteArray standardOutput;
+    QByteArray standardError;
+    int exitCode = 0;
+    QString connectionErrorString;
+    quint64 runId = 0;
+};
+
+void SshRemoteProcessRunner::Private::reset()
+{
+    started = false;
+    cancelled = false;
+    beforeStart.clear();
+    pendingInput.clear();
+    standardOutput.clear();
+    standardError.clear();
+    exitCode = 0;
+    connectionErrorString.clear();
+}
+
+// Forgets the running command without a signal; its process is ended.
+void SshRemoteProcessRunner::Private::abandonRun()
+{
+    ++runId;
+    if (master)
+        QObject::disconnect(master, nullptr, q, nullptr);
+    master = nullptr;
+    if (process) {
+        process->disconnect(q);
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished(2000);
+        }
+        process->deleteLater();
+        process = nullptr;
+    }
+    state = State::Idle;
+}
+
+void SshRemoteProcessRunner::Private::emitLater(const std::function<void()> &emitter)
+{
+    const quint64 id = runId;
+    QTimer::singleShot(0, q, [this, id, emitter] {
+        if (id == runId)
+            emitter();
+    });
+}
+
+void SshRemoteProcessRunner::Private::startClient()
+{
+    if (master)
+        QObject::disconnect(master, nullptr, q, nullptr);
+    state = State::Running;
+    process = new QProcess;
+    process->setInputChannelMode(inputMode);
+    setParentDeathSignal(process);
+
+    QObject::connect(process, &QProcess::readyReadStandardOutput, q,
+                     [this] { readStandardOutput(); });
+    QObject::connect(process, &QProcess::readyReadStandardError, q,
+                     [this] { standardError += process->readAllStandardError(); });
+    QObject::connect(process, &QProcess::finished, q,
+                     [this](int code, QProcess::ExitStatus status) {
+                         handleClientFinished(code, status);
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, q, [this](QProcess::ProcessError e) {
+        if (e != QProcess::FailedToStart)
+            return;
+        const QString reason = SshRemoteProcessRunner::tr("Cannot start ssh: %1")
+                                   .arg(process->errorString());
+        process->disconnect(q);
+        process->deleteLater();
+        process = nullptr;
+        failConnection(reason);
+    });
+
+    // ControlMaster=no: whatever the user's setup, a command never becomes a master itself.
+    QStringList arguments = commonSshOptions(parameters);
+    arguments << "-T"
+              << "-o" << "ControlMaster=no"
+              << "-o" << QString("ControlPath=%1").arg(master->socketPath())
+              << "-o" << "EscapeChar=none"
+              << "--" << parameters.host()
+              << QString("printf '%1'; exec /bin/sh -c %2")
+                     .arg(QString::fromLatin1(startMarker).replace('\x1e', "\\036"),
+                          shellQuoted(command));
+    process->start(sshProgram(), arguments);
+    if (!pendingInput.isEmpty()) {
+        process->write(pendingInput);
+        pendingInput.clear();
+    }
+}
+
+void SshRemoteProcessRunner::Private::readStandardOutput()
+{
+    const QByteArray data = process->readAllStandardOutput();
+    if (started) {
+        standardOutput += data;
+        return;
+    }
+    beforeStart += data;
+    const qsizetype at = beforeStart.indexOf(startMarker);
+    if (at < 0)
+        return;
+    standardOutput += beforeStart.left(at);
+    standardOutput += beforeStart.mid(at + startMarker.size());
+    beforeStart.clear();
+    started = true;
+    emit q->processStarted();
+}
+
+void SshRemoteProcessRunner::Private::handleClientFinished(int code,
+                                                           QProcess::ExitStatus status)
+{
+    readStandardOutput();
+    standardError += process->readAllStandardError();
+    if (!started) { // what came before the marker is the login's, keep it
+        standardOutput += beforeStart;
+        beforeStart.clear();
+    }
+    process->disconnect(q);
+    process->deleteLater();
+    process = nullptr;
+
+    if (cancelled) {
+        finishCancelled();
+        return;
+    }
+    if (status == QProcess::CrashExit) {
+        failConnection(SshRemoteProcessRunner::tr("The ssh client ended unexpectedly."));
+        return;
+    }
+    if (code == SshFailureExitCode) {
+        if (!started) {
+            failConnection(QString());
+            return;
+        }
+        // After the marker a 255 is the command's own, unless the connection went away.
+        if (!master || !master->isAlive()) {
+            failConnection(SshRemoteProcessRunner::tr("The connection to %1 was lost.")
+                               .arg(parameters.host()));
+            return;
+        }
+    }
+    state = State::Idle;
+    exitCode = code;
+    master = nullptr;
+    emit q->processClosed(QString());
+}
+
+void SshRemoteProcessRunner::Private::failConnection(const QString &reason)
+{
+    QString sshReason = QString::fromLocal8Bit(standardError).trimmed();
+    if (master && master->state() == SshMaster::State::Ended) {
+        // The master's own words say why the connection is gone.
+        master->collectExit();
+        const QByteArray masterError = master->standardError();
+        if (!masterError.isEmpty() && !standardError.contains(masterError)) {
+            standardError += masterError;
+            sshReason = QString::fromLocal8Bit(standardError).trimmed();
+        }
+        if (sshReason.isEmpty())
+            sshReason = master->errorString();
+    }
+    if (reason.isEmpty())
+        connectionErrorString = sshReason;
+    else if (sshReason.isEmpty())
+        connectionErrorString = reason;
+    else
+        connectionErrorString = reason + '\n' + sshReason;
+    if (connectionErrorString.isEmpty())
+        connectionErrorString = SshRemoteProcessRunner::tr("ssh could not connect to %1.")
+                                    .arg(parameters.host());
+    if (standardError.isEmpty())
+        standardError = connectionErrorString.toLocal8Bit() + '\n';
+    exitCode = SshFailureExitCode;
+    state = State::Idle;
+    if (master)
+        QObject::disconnect(master, nullptr, q, nullptr);
+    master = nullptr;
+    emit q->connectionError();
+}
+
+void SshRemoteProcessRunner::Private::finishCancelled()
+{
+    state = State::Idle;
+    exitCode = CancelledExitCode;
+    master = nullptr;
+    emit q->processClosed(SshRemoteProcessRunner::tr("The command was cancelled."));
+}
+
+SshRemoteProcessRunner::SshRemoteProcessRunner(QObject *parent)
+    : QObject(parent)
+    , d(std::make_unique<Private>(this))
+{}
+
+SshRemoteProcessRunner::~SshRemoteProcessRunner()
+{
+    d->abandonRun();
+}
+
+void SshRemoteProcessRunner::run(const QString &command,
+                                 const SshConnectionParameters &parameters,
+                                 QProcess::InputChannelMode inputMode)
+{
+    d->abandonRun();
+    d->reset();
+    d->command = command;
+    d->parameters = parameters;
+    d->inputMode = inputMode;
+    d->state = Private::State::WaitingForMaster;
+
+    QString error;
+    if (parameters.host().isEmpty())
+        error = tr("No host to connect to.");
+    else if (sshProgram().isEmpty())
+        error = tr("The ssh client is not installed.");
+    SshMaster *master = error.isEmpty() ? SshMasterRegistry::instance()->master(parameters, &error)
+                                        : nullptr;
+    if (!master) {
+        // Reported from the event loop: run() returns before any signal.
+        d->emitLater([this, error] { d->failConnection(error); });
+        return;
+    }
+    d->master = master;
+    if (master->state() == SshMaster::State::Ready) {
+        d->startClient();
+        return;
+    }
+    if (master->state() == SshMaster::State::Ended) {
+        d->emitLater([this] { d->failConnection(QString()); });
+        return;
+    }
+    connect(master, &SshMaster::ready, this, [this] { d->startClient(); });
+    connect(master, &SshMaster::failed, this, [this] { d->failConnection(QString()); });
+}
+
+QString SshRemoteProcessRunner::command() const
+{
+    return d->command;
+}
+
+bool SshRemoteProcessRunner::isProcessRunning() const
+{
+    return d->state != Private::State::Idle;
+}
+
+int SshRemoteProcessRunner::processExitCode() const
+{
+    return d->exitCode;
+}
+
+QString SshRemoteProcessRunner::lastConnectionErrorString() const
+{
+    return d->connectionErrorString;
+}
+
+QByteArray SshRemoteProcessRunner::readAllStandardOutput()
+{
+    return std::exchange(d->standardOutput, QByteArray());
+}
+
+QByteArray SshRemoteProcessRunner::readAllStandardError()
+{
+    return std::exchange(d->standardError, QByteArray());
+}
+
+void SshRemoteProcessRunner::writeDataToProcess(const QByteArray &data)
+{
+    if (d->process)
+        d->process->write(data);
+    else if (d->state == Private::State::WaitingForMaster)
+        d->pendingInput += data;
+}
+
+void SshRemoteProcessRunner::cancel()
+{
+    switch (d->state) {
+    case Private::State::Idle:
+        return;
+    case Private::State::WaitingForMaster:
+        if (d->master)
+            disconnect(d->master, nullptr, this, nullptr);
+        d->master = nullptr;
+        d->emitLater([this] { d->finishCancelled(); });
+        return;
+    case Private::State::Running:
+        if (d->cancelled)
+            return;
+        d->cancelled = true;
+        d->process->kill(); // reported when the process has ended
+        return;
+    }
+}
+
+} // namespace QSsh

@@ -1,0 +1,496 @@
+#include <sandbox.h>
+#include <sshremoteprocessrunner.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
+
+using QSsh::SshConnectionParameters;
+using QSsh::SshRemoteProcessRunner;
+
+static const int LongWait = 30000;
+
+// Every signal of one runner, in the order they came.
+class Recorder : public QObject
+{
+public:
+    explicit Recorder(SshRemoteProcessRunner *runner)
+    {
+        connect(runner, &SshRemoteProcessRunner::processStarted, this,
+                [this] { events << "started"; });
+        connect(runner, &SshRemoteProcessRunner::processClosed, this,
+                [this](const QString &error) {
+                    events << "closed";
+                    closeError = error;
+                });
+        connect(runner, &SshRemoteProcessRunner::connectionError, this,
+                [this] { events << "connectionError"; });
+    }
+    bool ended() const
+    {
+        return events.contains("closed") || events.contains("connectionError");
+    }
+
+    QStringList events;
+    QString closeError;
+};
+
+struct ProcessInfo
+{
+    int pid;
+    QByteArray commandLine; // arguments joined by NUL
+    QByteArray environment;
+};
+
+static QList<ProcessInfo> allProcesses()
+{
+    QList<ProcessInfo> result;
+    const QStringList entries = QDir("/proc").entryList(QDir::Dirs);
+    for (const QString &entry : entries) {
+        bool isPid = false;
+        const int pid = entry.toInt(&isPid);
+        if (!isPid)
+            continue;
+        QFile cmdline("/proc/" + entry + "/cmdline");
+        QFile environ("/proc/" + entry + "/environ");
+        ProcessInfo info{pid, {}, {}};
+        if (cmdline.open(QIODevice::ReadOnly))
+            info.commandLine = cmdline.readAll();
+        if (environ.open(QIODevice::ReadOnly))
+            info.environment = environ.readAll();
+        result << info;
+    }
+    return result;
+}
+
+// Our per-command ssh clients are the only processes with this option on their command line.
+static int runningSshClients(const QByteArray &token = "ControlMaster=no")
+{
+    int count = 0;
+    for (const ProcessInfo &p : allProcesses()) {
+        if (p.pid != getpid() && p.commandLine.startsWith(QFile::encodeName(
+                                     QStandardPaths::findExecutable("ssh")))
+            && p.commandLine.contains(token)) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+static int processesWith(const QByteArray &token)
+{
+    int count = 0;
+    for (const ProcessInfo &p : allProcesses()) {
+        if (p.commandLine.contains(token) && !p.commandLine.contains("tst_ssh_helper"))
+            ++count;
+    }
+    return count;
+}
+
+class tst_SshRemoteProcessRunner : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void exitCodeOfTheRemoteCommandIsReported_data();
+    void exitCodeOfTheRemoteCommandIsReported();
+    void outputBytesArriveUnchanged_data();
+    void outputBytesArriveUnchanged();
+    void standardInputLinesReachTheCommand();
+    void runCanBeCalledAgainFromTheProcessClosedSlot();
+    void failedConnectionsGiveConnectionErrorWithSshsReason_data();
+    void failedConnectionsGiveConnectionErrorWithSshsReason();
+    void killedSshdDuringACommandGivesConnectionError();
+    void severalCommandsToOnePlaceCostOneHandshake();
+    void passwordWrittenToStdinIsInNoProcessTable();
+    void cancelEndsAHangingCommand();
+    void cancelWhileConnectingEndsTheRun();
+    void destroyingARunnerDuringACommandLeavesNoProcess();
+    void noSshProcessOutlivesTheApplication_data();
+    void noSshProcessOutlivesTheApplication();
+
+private:
+    // Runs the command and waits until it has ended one way or the other.
+    bool runToEnd(SshRemoteProcessRunner &runner, Recorder &recorder, const QString &command,
+                  const SshConnectionParameters &parameters);
+
+    VzmTest::Sandbox m_sandbox;
+};
+
+void tst_SshRemoteProcessRunner::initTestCase()
+{
+    // box: most tests; counted: handshake count from zero; victim: killed mid-command;
+    // spare: powered off, so its port refuses connections.
+    VZM_SANDBOX_UP(m_sandbox, R"({
+        "buildEngines": [{"id": "box", "targets": []},
+                         {"id": "counted", "targets": []}],
+        "emulators": [{"id": "victim", "defaultUser": "yodsdk"},
+                      {"id": "spare", "defaultUser": "kavo", "poweredOff": true}]})");
+}
+
+void tst_SshRemoteProcessRunner::cleanupTestCase()
+{
+    QVERIFY2(m_sandbox.down(), qPrintable(m_sandbox.errorString()));
+}
+
+bool tst_SshRemoteProcessRunner::runToEnd(SshRemoteProcessRunner &runner, Recorder &recorder,
+                                          const QString &command,
+                                          const SshConnectionParameters &parameters)
+{
+    runner.run(command, parameters, QProcess::ManagedInputChannel);
+    QDeadlineTimer deadline(LongWait);
+    while (!recorder.ended() && !deadline.hasExpired())
+        QTest::qWait(5);
+    return recorder.ended();
+}
+
+void tst_SshRemoteProcessRunner::exitCodeOfTheRemoteCommandIsReported_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("exitCode");
+
+    QTest::newRow("success") << "true" << 0;
+    QTest::newRow("failure") << "exit 1" << 1;
+    QTest::newRow("missing tool") << "no-such-tool-here --flag" << 127;
+    QTest::newRow("remote 255 is an exit code") << "exit 255" << 255;
+    QTest::newRow("quotes in the command") << "[ \"it's\" = 'it'\\''s' ] && exit 7" << 7;
+}
+
+void tst_SshRemoteProcessRunner::exitCodeOfTheRemoteCommandIsReported()
+{
+    QFETCH(QString, command);
+    QFETCH(int, exitCode);
+
+    SshRemoteProcessRunner runner;
+    Recorder recorder(&runner);
+    QVERIFY(runToEnd(runner, recorder, command, m_sandbox.parameters("box", "root")));
+    QCOMPARE(recorder.events, QStringList({"started", "closed"}));
+    QCOMPARE(runner.processExitCode(), exitCode);
+    QCOMPARE(runner.command(), command);
+    QVERIFY(!runner.isProcessRunning());
+    QVERIFY(runner.lastConnectionErrorString().isEmpty());
+}
+
+void tst_SshRemoteProcessRunner::outputBytesArriveUnchanged_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QByteArray>("standardOutput");
+    QTest::addColumn<QByteArray>("standardError");
+
+    QTest::newRow("nothing") << "true" << QByteArray() << QByteArray();
+    QTest::newRow("invalid UTF-8") << R"(printf '\377\376ok\300')" << QByteArray("\xff\xfeok\xc0")
+                                   << QByteArray();
+    QTest::newRow("no trailing newline") << "printf abc" << QByteArray("abc") << QByteArray();
+    QTest::newRow("CR LF") << R"(printf 'a\r\nb\r\n')" << QByteArray("a\r\nb\r\n")
+                           << QByteArray();
+    QTest::newRow("NUL") << R"(printf 'a\000b')" << QByteArray("a\0b", 3) << QByteArray();
+    QTest::newRow("both streams")
+        << R"(printf 'out\n'; printf 'err\377' >&2; printf 'more')"
+        << QByteArray("out\nmore") << QByteArray("err\xff");
+    QTest::newRow("marker-like bytes") << R"(printf '\036vzm-started-0\036x')"
+                                       << QByteArray("\x1evzm-started-0\x1ex") << QByteArray();
+    QTest::newRow("large output") << "head -c 3000000 /dev/zero | tr '\\0' z"
+                                  << QByteArray(3000000, 'z') << QByteArray();
+}
+
+void tst_SshRemoteProcessRunner::outputBytesArriveUnchanged()
+{
+    QFETCH(QString, command);
+    QFETCH(QByteArray, standardOutput);
+    QFETCH(QByteArray, standardError);
+
+    SshRemoteProcessRunner runner;
+    Recorder recorder(&runner);
+    QVERIFY(runToEnd(runner, recorder, command, m_sandbox.parameters("box", "yodsdk")));
+    QVERIFY2(!recorder.events.contains("connectionError"),
+             qPrintable(runner.lastConnectionErrorString()));
+    QCOMPARE(recorder.events, QStringList({"started", "closed"}));
+    QCOMPARE(runner.processExitCode(), 0);
+    QCOMPARE(runner.readAllStandardOutput(), standardOutput);
+    QCOMPARE(runner.readAllStandardError(), standardError);
+}
+
+void tst_SshRemoteProcessRunner::standardInputLinesReachTheCommand()
+{
+    SshRemoteProcessRunner runner;
+    Recorder recorder(&runner);
+    connect(&runner, &SshRemoteProcessRunner::processStarted, this, [&runner] {
+        runner.writeDataToProcess("first line\n");
+        runner.writeDataToProcess("second \xc3\xa4 line\n");
+    });
+    QVERIFY(runToEnd(runner, recorder, R"(read a; read b; printf '%s|%s' "$a" "$b")",
+                     m_sandbox.parameters("box", "root")));
+    QCOMPARE(recorder.events, QStringList({"started", "closed"}));
+    QCOMPARE(runner.processExitCode(), 0);
+    QCOMPARE(runner.readAllStandardOutput(), QByteArray("first line|second \xc3\xa4 line"));
+}
+
+void tst_SshRemoteProcessRunner::runCanBeCalledAgainFromTheProcessClosedSlot()
+{
+    const QStringList commands{"echo one", "echo two; exit 3", "echo three"};
+    const SshConnectionParameters parameters = m_sandbox.parameters("box", "root");
+    SshRemoteProcessRunner runner;
+    QStringList seen;
+    connect(&runner, &SshRemoteProcessRunner::processClosed, this, [&] {
+        seen << QString("%1:%2:%3").arg(runner.command())
+                    .arg(runner.processExitCode())
+                    .arg(QString::fromUtf8(runner.readAllStandardOutput()).trimmed());
+        if (seen.size() < commands.size())
+            runner.run(commands.at(seen.size()), parameters);
+    });
+    QSignalSpy errors(&runner, &SshRemoteProcessRunner::connectionError);
+    runner.run(commands.first(), parameters);
+    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 3, LongWait);
+    QCOMPARE(seen, QStringList({"echo one:0:one", "echo two; exit 3:3:two",
+                                "echo three:0:three"}));
+    QCOMPARE(errors.count(), 0);
+}
+
+void tst_SshRemoteProcessRunner::failedConnectionsGiveConnectionErrorWithSshsReason_data()
+{
+    QTest::addColumn<QString>("machine");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("keyOf");      // whose key is offered
+    QTest::addColumn<bool>("changedHostKey"); // known hosts holds another machine's key
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("connection refused") << "spare" << "root" << "root" << false
+                                        << "Connection refused";
+    QTest::newRow("wrong key") << "box" << "root" << "yodsdk" << false << "Permission denied";
+    QTest::newRow("changed host key") << "box" << "root" << "root" << true
+                                      << "REMOTE HOST IDENTIFICATION HAS CHANGED";
+}
+
+void tst_SshRemoteProcessRunner::failedConnectionsGiveConnectionErrorWithSshsReason()
+{
+    QFETCH(QString, machine);
+    QFETCH(QString, user);
+    QFETCH(QString, keyOf);
+    QFETCH(bool, changedHostKey);
+    QFETCH(QString, reason);
+
+    QTemporaryDir temp;
+    SshConnectionParameters parameters = m_sandbox.parameters(machine, user);
+    parameters.privateKeyFile = m_sandbox.keyFile(machine, keyOf);
+    if (changedHostKey) {
+        // The host key of another machine, recorded for this one's address.
+        QFile otherKey(m_sandbox.dir() + "/machines/counted/ssh_host_ed25519_key.pub");
+        QVERIFY(otherKey.open(QIODevice::ReadOnly));
+        const QByteArray key = otherKey.readAll().split(' ').mid(0, 2).join(' ');
+        parameters.knownHostsFile = temp.filePath("known_hosts");
+        QFile knownHosts(parameters.knownHostsFile);
+        QVERIFY(knownHosts.open(QIODevice::WriteOnly));
+        knownHosts.write(QString("[127.0.0.1]:%1 ").arg(m_sandbox.port(machine)).toUtf8()
+                         + key + '\n');
+    }
+
+    SshRemoteProcessRunner runner;
+    Recorder recorder(&runner);
+    QVERIFY(runToEnd(runner, recorder, "echo should-not-run", parameters));
+    QCOMPARE(recorder.events, QStringList({"connectionError"}));
+    QCOMPARE(runner.command(), QString("echo should-not-run"));
+    QVERIFY2(runner.lastConnectionErrorString().contains(reason),
+             qPrintable(runner.lastConnectionErrorString()));
+    const QByteArray standardError = runner.readAllStandardError();
+    QVERIFY2(standardError.contains(reason.toUtf8()), standardError.constData());
+    QVERIFY(!runner.readAllStandardOutput().contains("should-not-run"));
+    QVERIFY(runner.processExitCode() != 0);
+    QVERIFY(!runner.isProcessRunning());
+}
+
+void tst_SshRemoteProcessRunner::killedSshdDuringACommandGivesConnectionError()
+{
+    SshRemoteProcessRunner runner;
+    Recorder recorder(&runner);
+    runner.run("echo before; cat", m_sandbox.parameters("victim", "root"));
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.events, QStringList({"started"}), LongWait);
+    QVERIFY2(m_sandbox.halt("victim"), qPrintable(m_sandbox.errorString()));
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.ended(), LongWait);
+    QCOMPARE(recorder.events, QStringList({"started", "connectionError"}));
+    QVERIFY(!runner.lastConnectionErrorString().isEmpty());
+    QCOMPARE(runner.readAllStandardOutput(), QByteArray("before\n"));
+
+    // Nothing of the broken connection is reused once the machine is back.
+    QVERIFY2(m_sandbox.boot("victim"), qPrintable(m_sandbox.errorString()));
+    Recorder again(&runner);
+    runner.run("true", m_sandbox.parameters("victim", "root"));
+    QDeadlineTimer deadline(LongWait);
+    // The machine boots in the background; a refused attempt before it listens is fine.
+    while (!deadline.hasExpired()) {
+        QTRY_VERIFY_WITH_TIMEOUT(again.ended(), LongWait);
+        if (again.events.contains("closed"))
+            break;
+        again.events.clear();
+        QTest::qWait(50);
+        runner.run("true", m_sandbox.parameters("victim", "root"));
+    }
+    QCOMPARE(again.events, QStringList({"started", "closed"}));
+    QCOMPARE(runner.processExitCode(), 0);
+}
+
+void tst_SshRemoteProcessRunner::severalCommandsToOnePlaceCostOneHandshake()
+{
+    QCOMPARE(m_sandbox.acceptedLogins("counted"), 0);
+    // Two runners at once while the first connection is still being made, then more.
+    SshRemoteProcessRunner first;
+    SshRemoteProcessRunner second;
+    Recorder firstRecorder(&first);
+    Recorder secondRecorder(&second);
+    first.run("echo a", m_sandbox.parameters("counted", "yodsdk"));
+    second.run("echo b", m_sandbox.parameters("counted", "yodsdk"));
+    QTRY_VERIFY_WITH_TIMEOUT(firstRecorder.ended() && secondRecorder.ended(), LongWait);
+    QCOMPARE(firstRecorder.events, QStringList({"started", "closed"}));
+    QCOMPARE(secondRecorder.events, QStringList({"started", "closed"}));
+    for (int i = 0; i < 5; ++i) {
+        Recorder recorder(&first);
+        QVERIFY(runToEnd(first, recorder, "true", m_sandbox.parameters("counted", "yodsdk")));
+        QCOMPARE(recorder.events, QStringList({"started", "closed"}));
+    }
+    QCOMPARE(m_sandbox.acceptedLogins("counted"), 1);
+
+    // Another user is another place: one more handshake, shared again.
+    for (int i = 0; i < 3; ++i) {
+        Recorder recorder(&second);
+        QVERIFY(runToEnd(second, recorder, "true", m_sandbox.parameters("counted", "root")));
+        QCOMPARE(recorder.events, QStringList({"started", "closed"}));
+    }
+    QCOMPARE(m_sandbox.acceptedLogins("counted"), 2);
+}
+
+void tst_SshRemoteProcessRunner::passwordWrittenToStdinIsInNoProcessTable()
+{
+    // The sandbox's real ZUL check: the password has reached the remote side once it answers.
+    const QByteArray password = m_sandbox.password().toUtf8();
+    QVERIFY(password.size() >= 8);
+    SshRemoteProcessRunner runner;
+    Recorder recorder(&runner);
+    connect(&runner, &SshRemoteProcessRunner::processStarted, this, [&] {
+        runner.writeDataToProcess(m_sandbox.login().toUtf8() + '\n');
+        runner.writeDataToProcess(password + '\n');
+    });
+    runner.run("zul register && cat", m_sandbox.parameters("box", "root"));
+    QByteArray output;
+    QTRY_VERIFY_WITH_TIMEOUT((output += runner.readAllStandardOutput()).contains("Registered"),
+                             LongWait);
+
+    int scanned = 0;
+    for (const ProcessInfo &p : allProcesses()) {
+        QVERIFY2(!p.commandLine.contains(password), qPrintable(QString::number(p.pid)));
+        QVERIFY2(!p.environment.contains(password), qPrintable(QString::number(p.pid)));
+        scanned += p.commandLine.isEmpty() ? 0 : 1;
+    }
+    QVERIFY(scanned > 5); // the scan saw the sandbox's sshd, our ssh processes, ...
+    QVERIFY(runningSshClients() >= 1);
+    runner.cancel();
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.ended(), LongWait);
+}
+
+void tst_SshRemoteProcessRunner::cancelEndsAHangingCommand()
+{
+    QVERIFY(m_sandbox.set("box", "hang", "zul.register"));
+    SshRemoteProcessRunner runner;
+    Recorder recorder(&runner);
+    runner.run("zul register", m_sandbox.parameters("box", "root"));
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.events, QStringList({"started"}), LongWait);
+    QVERIFY(runner.isProcessRunning());
+    const QByteArray remoteTool = QFile::encodeName(m_sandbox.dir()) + "/machines/box/bin/zul";
+    QTRY_COMPARE(processesWith(remoteTool), 1);
+    runner.cancel();
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.ended(), LongWait);
+    QVERIFY(m_sandbox.set("box", "hang", ""));
+    QCOMPARE(recorder.events, QStringList({"started", "closed"}));
+    QCOMPARE(runner.processExitCode(), -1);
+    QVERIFY(!recorder.closeError.isEmpty());
+    QVERIFY(!runner.isProcessRunning());
+    QTRY_COMPARE(runningSshClients(), 0);
+    // The remote tool sees its input end too and is gone.
+    QTRY_COMPARE(processesWith(remoteTool), 0);
+
+    // The runner is usable again, and so is the shared connection.
+    Recorder again(&runner);
+    QVERIFY(runToEnd(runner, again, "echo fine", m_sandbox.parameters("box", "root")));
+    QCOMPARE(again.events, QStringList({"started", "closed"}));
+    QCOMPARE(runner.readAllStandardOutput(), QByteArray("fine\n"));
+}
+
+void tst_SshRemoteProcessRunner::cancelWhileConnectingEndsTheRun()
+{
+    // A place not connected yet: the master is still being made when cancel comes.
+    SshRemoteProcessRunner runner;
+    Recorder recorder(&runner);
+    SshConnectionParameters parameters = m_sandbox.parameters("box", "yodsdk");
+    parameters.timeoutSeconds = 9; // another place than the other tests' connections
+    QTemporaryDir temp;
+    parameters.knownHostsFile = temp.filePath("known_hosts");
+    runner.run("echo never", parameters);
+    runner.cancel();
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.ended(), LongWait);
+    QCOMPARE(recorder.events, QStringList({"closed"}));
+    QCOMPARE(runner.processExitCode(), -1);
+    QTest::qWait(200);
+    QCOMPARE(recorder.events, QStringList({"closed"}));
+}
+
+void tst_SshRemoteProcessRunner::destroyingARunnerDuringACommandLeavesNoProcess()
+{
+    auto runner = std::make_unique<SshRemoteProcessRunner>();
+    Recorder recorder(runner.get());
+    runner->run("cat", m_sandbox.parameters("box", "root"));
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.events, QStringList({"started"}), LongWait);
+    QCOMPARE(runningSshClients(), 1);
+    runner.reset();
+    QCOMPARE(runningSshClients(), 0);
+    QCOMPARE(recorder.events, QStringList({"started"}));
+}
+
+void tst_SshRemoteProcessRunner::noSshProcessOutlivesTheApplication_data()
+{
+    QTest::addColumn<bool>("killed");
+    QTest::newRow("application quits") << false;
+    QTest::newRow("application is killed") << true;
+}
+
+void tst_SshRemoteProcessRunner::noSshProcessOutlivesTheApplication()
+{
+    QFETCH(bool, killed);
+
+    // A known hosts file of its own marks the helper's ssh processes on their command lines.
+    QTemporaryDir temp;
+    const QString knownHosts = temp.filePath(QString("known_hosts_helper_%1").arg(killed));
+    QVERIFY(QFile::copy(m_sandbox.knownHostsFile(), knownHosts));
+    const QByteArray token = QFile::encodeName(knownHosts);
+
+    QProcess helper;
+    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    helper.start(QCoreApplication::applicationDirPath() + "/tst_ssh_helper",
+                 {"127.0.0.1", QString::number(m_sandbox.port("box")), "root",
+                  m_sandbox.keyFile("box", "root"), knownHosts, killed ? "cat" : "echo done"});
+    QVERIFY(helper.waitForStarted());
+    if (killed) {
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += helper.readAllStandardOutput()).contains("started"),
+                                 LongWait);
+        QVERIFY(processesWith(token) >= 2); // the master and the command's client
+        ::kill(pid_t(helper.processId()), SIGKILL);
+    }
+    QVERIFY(helper.waitForFinished(LongWait));
+    if (!killed) {
+        QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(helper.exitCode(), 0);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(processesWith(token), 0, LongWait);
+}
+
+QTEST_GUILESS_MAIN(tst_SshRemoteProcessRunner)
+
+#include "tst_sshremoteprocessrunner.moc"
