@@ -75,7 +75,8 @@ bool TestSdk::load(const QStringList &emulators, const QStringList &engines)
     }
     QJsonArray emulatorArray;
     for (const QString &emulator : emulators)
-        emulatorArray.append(QJsonObject{{"name", emulator}, {"machine", machine(emulator, "kavo")}});
+        emulatorArray.append(QJsonObject{{"name", emulator},
+                                         {"machine", machine(emulator, "kavo")}});
 
     const QString file = m_dir.filePath("sdk.json");
     QFile out(file);

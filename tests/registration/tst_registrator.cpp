@@ -127,8 +127,10 @@ void setAllCommandsSucceeding(const QStringList &engines)
         ScriptedRunner::setReply(command, {});
     for (const QString &engine : engines) {
         for (const QString &target : TestSdk::targetsOf(engine)) {
-            for (const QString &command : commands)
-                ScriptedRunner::setReply(QStringLiteral("sb2 -t %1 -R %2").arg(target, command), {});
+            for (const QString &command : commands) {
+                ScriptedRunner::setReply(QStringLiteral("sb2 -t %1 -R %2").arg(target, command),
+                                         {});
+            }
         }
     }
 }
