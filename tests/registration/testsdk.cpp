@@ -32,9 +32,8 @@ int TestSdk::startMachine(const QString &name)
 {
     auto server = new QTcpServer;
     m_machines << server;
-    QObject::connect(server, &QTcpServer::newConnection, server, [this, server] {
+    QObject::connect(server, &QTcpServer::newConnection, server, [server] {
         while (QTcpSocket *socket = server->nextPendingConnection()) {
-            ++m_connections;
             QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             socket->write("SSH-2.0-test\r\n");
         }

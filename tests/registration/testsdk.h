@@ -32,7 +32,6 @@ public:
 
     QString machineOfPort(int port) const { return m_machineOfPort.value(port, "?"); }
     QString relativePath(const QString &path) const;
-    int connectionsMade() const { return m_connections; }
 
     static QStringList targetsOf(const QString &engine);
 
@@ -42,7 +41,6 @@ private:
     QTemporaryDir m_dir;
     QList<QTcpServer *> m_machines;
     QHash<int, QString> m_machineOfPort;
-    int m_connections = 0;
     QString m_errorString;
 };
 

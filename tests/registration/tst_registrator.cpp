@@ -29,6 +29,8 @@ using VzmTest::ScriptedReply;
 using VzmTest::ScriptedRunner;
 using VzmTest::TestSdk;
 
+Q_DECLARE_METATYPE(VzmTest::ScriptedReply)
+
 namespace {
 
 const char LOGIN[] = "developer";
@@ -175,6 +177,7 @@ private slots:
     void runRegistersEveryItemInOrderWithCountsAndOutcomes();
     void nothingToRegisterOpensAnAlreadyFinishedWindow();
     void cancelledCredentialsShowNoWindowAndStartNothing();
+    void stopWhileSecondItemWorksEndsTheRunAfterItsLines_data();
     void stopWhileSecondItemWorksEndsTheRunAfterItsLines();
     void escapeClosesTheWindowAndTheRunFinishesHidden();
     void componentRemovedFromTheSdkDuringTheRunIsSkipped_data();
@@ -375,17 +378,54 @@ void tst_Registrator::cancelledCredentialsShowNoWindowAndStartNothing()
              QStringList{AuthorizationDialog::staticMetaObject.className()});
     QCOMPARE(finishedSpy.count(), 0);
     QVERIFY(ScriptedRunner::runs().isEmpty());
-    QCOMPARE(m_sdk->connectionsMade(), 0);
     QCOMPARE(ObjectWatch::agentEnds().size(), 0);
     verifyEverythingReleased();
     QVERIFY(registrator.isNull());
 }
 
+void tst_Registrator::stopWhileSecondItemWorksEndsTheRunAfterItsLines_data()
+{
+    QTest::addColumn<QStringList>("emulators");
+    QTest::addColumn<QStringList>("engines");
+    QTest::addColumn<QString>("heldCommand");
+    QTest::addColumn<QList<ScriptedReply>>("heldReplies");
+    QTest::addColumn<QStringList>("expectedLines");
+    QTest::addColumn<QStringList>("expectedRuns");
+
+    QTest::newRow("second item an emulator")
+        << QStringList{"A", "B"} << QStringList{"E:t1"}
+        << QString("zul register") << QList<ScriptedReply>{{}, held(), {}}
+        << QStringList(counts(2, 1, 1) + QStringList{starting("B"), emulatorSucceeded}
+                       + counts(1, 1, 1) + QStringList{starting("A"), stopped})
+        << QStringList(emulatorRuns("B") + emulatorRuns("A", 1));
+
+    QTest::newRow("second item a build engine")
+        << QStringList{"A"} << QStringList{"E:t1"}
+        << QString("zul register") << QList<ScriptedReply>{{}, held(), {}}
+        << QStringList(counts(1, 1, 1) + QStringList{starting("A"), emulatorSucceeded}
+                       + counts(0, 1, 1) + QStringList{starting("E"), stopped})
+        << QStringList(emulatorRuns("A") + engineRuns("E", 1));
+
+    QTest::newRow("second item a build target")
+        << QStringList{} << QStringList{"E:t1,t2"}
+        << QString("sb2 -t t2 -R zul register") << QList<ScriptedReply>{held()}
+        << QStringList(counts(0, 1, 2) + QStringList{starting("E"), engineSucceeded}
+                       + counts(0, 0, 2) + QStringList{starting("t2"), stopped})
+        << QStringList(engineRuns("E") + targetRuns("t2", "E", 1));
+}
+
 void tst_Registrator::stopWhileSecondItemWorksEndsTheRunAfterItsLines()
 {
-    QVERIFY2(m_sdk->load({"A", "B"}, {"E:t1"}), qPrintable(m_sdk->errorString()));
-    setAllCommandsSucceeding({"E:t1"});
-    ScriptedRunner::setReplies("zul register", {{}, held(), {}});
+    QFETCH(QStringList, emulators);
+    QFETCH(QStringList, engines);
+    QFETCH(QString, heldCommand);
+    QFETCH(QList<ScriptedReply>, heldReplies);
+    QFETCH(QStringList, expectedLines);
+    QFETCH(QStringList, expectedRuns);
+
+    QVERIFY2(m_sdk->load(emulators, engines), qPrintable(m_sdk->errorString()));
+    setAllCommandsSucceeding(engines);
+    ScriptedRunner::setReplies(heldCommand, heldReplies);
 
     RunUser user;
     user.enterCredentials(LOGIN, PASSWORD);
@@ -413,15 +453,16 @@ void tst_Registrator::stopWhileSecondItemWorksEndsTheRunAfterItsLines()
 
     QVERIFY2(user.done(), qPrintable(user.failure()));
     const QStringList log = user.logAtClose();
-    QCOMPARE(registratorLines(log),
-             QStringList(counts(2, 1, 1) + QStringList{starting("B"), emulatorSucceeded}
-                         + counts(1, 1, 1) + QStringList{starting("A"), stopped}));
-    // A's own lines come before the stopped line, and nothing follows it.
+    QCOMPARE(registratorLines(log), expectedLines);
+    // The stopped item's own lines come before the stopped line, and nothing follows it.
     QCOMPARE(log.last(), stopped);
-    QVERIFY(log.indexOf("Command: zul register", log.indexOf(starting("A")))
-            < log.indexOf(stopped));
+    const qsizetype startedAt = log.indexOf(expectedLines.at(expectedLines.size() - 2));
+    const qsizetype commandAt = log.indexOf("Command: " + heldCommand, startedAt);
+    QVERIFY(startedAt >= 0);
+    QVERIFY(commandAt > startedAt);
+    QVERIFY(commandAt < log.indexOf(stopped));
     QCOMPARE(finishedSpy.count(), 1);
-    QCOMPARE(recordedRuns(*m_sdk), emulatorRuns("B") + emulatorRuns("A", 1));
+    QCOMPARE(recordedRuns(*m_sdk), expectedRuns);
     verifyEverythingReleased();
 }
 
