@@ -4,6 +4,7 @@
 #include <extensionsystem/pluginspec.h>
 
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -25,8 +26,11 @@ AboutPluginsDialog::AboutPluginsDialog(const ExtensionSystem::PluginManager &man
         const QString state = spec->hasError() ? tr("Refused: %1").arg(spec->errorString())
                                                : tr("Running");
         const QString location = spec->isBuiltin() ? tr("(built in)") : spec->filePath();
-        auto item = new QTreeWidgetItem(tree, {spec->name(), spec->version(), spec->vendor(),
-                                               state, location});
+        // A library refused before its metadata could be read is known by its file name.
+        const QString name = spec->name().isEmpty() ? QFileInfo(spec->filePath()).fileName()
+                                                    : spec->name();
+        auto item = new QTreeWidgetItem(tree, {name, spec->version(), spec->vendor(), state,
+                                               location});
         if (spec->hasError()) {
             for (int column = 0; column < tree->columnCount(); ++column)
                 item->setForeground(column, Qt::red);

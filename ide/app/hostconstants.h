@@ -6,9 +6,12 @@ namespace Constants {
 const char APPLICATION_NAME[] = "vessan-ide";
 const char ORGANIZATION_NAME[] = "VessanSDK";
 
-// Relative to the folder of the binary, as an installation lays them out.
-const char DEFAULT_PLUGIN_PATH[] = "../lib/vessan-ide/plugins";
-const char DEFAULT_RESOURCE_PATH[] = "../share/vessan-ide";
+// Relative to the folder of the binary: as an installation lays them out, then as the
+// build tree does; the first that exists is taken.
+const char *const DEFAULT_PLUGIN_PATHS[] = {VZM_INSTALLED_PLUGIN_PATH,
+                                            "../lib/vessan-ide/plugins"};
+const char *const DEFAULT_RESOURCE_PATHS[] = {VZM_INSTALLED_RESOURCE_PATH,
+                                              "../share/vessan-ide"};
 // Relative to the user's configuration folder.
 const char DEFAULT_SETTINGS_FILE[] = "VessanSDK/vessan-ide.ini";
 const char DEFAULT_SDK_FILE[] = "VessanSDK/sdk.json";

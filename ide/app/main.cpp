@@ -79,6 +79,17 @@ void addOptions(QCommandLineParser &parser)
                       Tr::tr("Starts up, prints the table of plugins and exits.")});
 }
 
+template<size_t N>
+QString firstExistingFolder(const QString &base, const char *const (&candidates)[N])
+{
+    for (const char *candidate : candidates) {
+        const QString path = QDir::cleanPath(QDir(base).filePath(candidate));
+        if (QFileInfo(path).isDir())
+            return path;
+    }
+    return QDir::cleanPath(QDir(base).filePath(candidates[0]));
+}
+
 Options readOptions(const QCommandLineParser &parser)
 {
     const QString binDir = QCoreApplication::applicationDirPath();
@@ -90,12 +101,10 @@ Options readOptions(const QCommandLineParser &parser)
                                : QDir(configDir).filePath(Constants::DEFAULT_SETTINGS_FILE);
     options.pluginPath = parser.isSet("plugin-path")
                              ? parser.value("plugin-path")
-                             : QDir(binDir).filePath(Constants::DEFAULT_PLUGIN_PATH);
-    options.pluginPath = QDir::cleanPath(options.pluginPath);
+                             : firstExistingFolder(binDir, Constants::DEFAULT_PLUGIN_PATHS);
     options.resourcePath = parser.isSet("resource-path")
                                ? parser.value("resource-path")
-                               : QDir(binDir).filePath(Constants::DEFAULT_RESOURCE_PATH);
-    options.resourcePath = QDir::cleanPath(options.resourcePath);
+                               : firstExistingFolder(binDir, Constants::DEFAULT_RESOURCE_PATHS);
     const QString fromEnvironment = qEnvironmentVariable(Constants::SDK_CONFIG_VARIABLE);
     if (parser.isSet("sdk")) {
         options.sdkFile = parser.value("sdk");

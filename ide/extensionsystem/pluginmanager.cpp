@@ -270,10 +270,11 @@ void PluginManager::loadLibrary(PluginSpec *spec)
                            .arg(spec->m_loader->errorString()));
         return;
     }
-    auto plugin = qobject_cast<IPlugin *>(spec->m_loader->instance());
+    QObject *object = spec->m_loader->instance();
+    auto plugin = qobject_cast<IPlugin *>(object);
     if (!plugin) {
         spec->setError(PluginSpec::tr("its plugin object is not an ExtensionSystem::IPlugin"));
-        spec->m_loader->unload();
+        delete object;
         return;
     }
     spec->m_plugin = plugin;
@@ -300,13 +301,15 @@ void PluginManager::initializePlugin(PluginSpec *spec, const QStringList &argume
     spec->m_state = PluginSpec::Initialized;
 }
 
+// The library stays loaded (QPluginLoader loads plugins so that they cannot be unloaded
+// anyway): what it registered with Qt or with libraries it pulled in, such as QtcSsh's post
+// routine, may still point into its code until the application object is gone.
 void PluginManager::deletePlugin(PluginSpec *spec)
 {
     if (!spec->m_plugin)
         return;
     delete spec->m_plugin;
     spec->m_plugin = nullptr;
-    spec->m_loader->unload();
     spec->m_state = PluginSpec::Deleted;
 }
 

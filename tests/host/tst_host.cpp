@@ -238,6 +238,7 @@ void tst_Host::pluginsAreInitializedAfterTheirDependenciesAndStoppedBeforeThem()
         "dependent extensionsInitialized", "good extensionsInitialized",
         "dependent aboutToShutdown", "good aboutToShutdown",
         "dependent destroyed",      "good destroyed",
+        "good postRoutine",
     };
     QCOMPARE(traceLines(run.err), expected);
     QCOMPARE(tableRow(run.out, "dependent").value(4), "running");

@@ -1,5 +1,16 @@
 #include "tracingplugin.h"
 
+#include <QCoreApplication>
+
+#include <cstdio>
+
+// Runs when the application object goes, after the plugin was deleted: the end of the
+// plugin's life as the host test traces it.
+static void postRoutine()
+{
+    std::fprintf(stderr, "trace: good postRoutine\n");
+}
+
 class GoodPlugin : public TracingPlugin
 {
     Q_OBJECT
@@ -7,6 +18,12 @@ class GoodPlugin : public TracingPlugin
 
 public:
     GoodPlugin() : TracingPlugin("good") {}
+
+    bool initialize(const QStringList &arguments, QString *errorString) override
+    {
+        qAddPostRoutine(postRoutine);
+        return TracingPlugin::initialize(arguments, errorString);
+    }
 };
 
 #include "goodplugin.moc"
