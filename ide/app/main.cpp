@@ -23,11 +23,16 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QTranslator>
 
 #include <cstdio>
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace VessanIde;
 
@@ -216,6 +221,35 @@ void showWarning(QWidget *parent, const QString &text, const QString &informativ
     box->show();
 }
 
+int s_signalSocket[2] = {-1, -1};
+
+void onQuitSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(s_signalSocket[0], &byte, 1);
+}
+
+// Ctrl-C, SIGTERM and SIGHUP end the IDE as File > Exit does, so that plugins shut down and
+// the SSH connections they opened are closed. The handler only writes to a socket; the event
+// loop does the rest.
+void quitOnSignals(QApplication &app)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, s_signalSocket) != 0)
+        return;
+    auto notifier = new QSocketNotifier(s_signalSocket[1], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t read = ::read(s_signalSocket[1], &byte, 1);
+        QCoreApplication::quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(signalNumber, &action, nullptr);
+}
+
 void createHostMenus(MainWindow &window, const ExtensionSystem::PluginManager &manager,
                      bool sdkMenu)
 {
@@ -308,6 +342,7 @@ int main(int argc, char *argv[])
         return 0;
     }
 
+    quitOnSignals(app);
     window.show();
     QTimer::singleShot(0, &window, [&] {
         if (!refusals.isEmpty()) {

@@ -63,6 +63,7 @@ private slots:
     void validSdkConfigurationIsLoadedWithoutComplaint();
     void missingDefaultSdkConfigurationIsOnlyANote();
     void badSdkConfigurationLeavesTheInteractiveHostRunning();
+    void terminatedHostShutsItsPluginsDown();
 
     void informationOptionsWorkWithoutADisplay_data();
     void informationOptionsWorkWithoutADisplay();
@@ -261,8 +262,8 @@ void tst_Host::badSdkConfigurationIsReportedAndTheHostStillStarts_data()
     QTest::addColumn<QByteArray>("contents");
     QTest::addColumn<QString>("fault");
 
-    QTest::newRow("malformed file given with --sdk") << "option" << QByteArray("{\"buildEngines\": [")
-                                                     << "line 1";
+    QTest::newRow("malformed file given with --sdk")
+        << "option" << QByteArray("{\"buildEngines\": [") << "line 1";
     QTest::newRow("missing file given with --sdk") << "option-missing" << QByteArray() << "";
     QTest::newRow("malformed file named by VESSAN_SDK_CONFIG")
         << "environment" << QByteArray("[1, 2") << "line 1";
@@ -349,6 +350,29 @@ void tst_Host::badSdkConfigurationLeavesTheInteractiveHostRunning()
         process.kill();
         process.waitForFinished();
     }
+}
+
+void tst_Host::terminatedHostShutsItsPluginsDown()
+{
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.start(HOST_BINARY, {"--plugin-path", pluginFolder({"libtst_good.so"})});
+    QVERIFY(process.waitForStarted(10000));
+    QString err;
+    QTRY_VERIFY_WITH_TIMEOUT((err += QString::fromLocal8Bit(process.readAllStandardError()),
+                              err.contains("trace: good delayedInitialize")),
+                             20000);
+
+    process.terminate(); // SIGTERM, as a session manager or a script stops it
+    QVERIFY(process.waitForFinished(20000));
+    err += QString::fromLocal8Bit(process.readAllStandardError());
+
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    const QStringList traces = traceLines(err);
+    const QStringList expectedEnd = {"good aboutToShutdown", "good destroyed",
+                                     "good postRoutine"};
+    QCOMPARE(traces.mid(traces.size() - 3), expectedEnd);
 }
 
 void tst_Host::informationOptionsWorkWithoutADisplay_data()
