@@ -54,6 +54,7 @@ public:
 
     enum class Phase {
         Idle,
+        Watch,      // what state is it in? (nobody waits; nothing is started)
         FirstProbe, // is it up already?
         Booting     // start command run, probing until SSH answers
     };
@@ -123,6 +124,14 @@ void VirtualMachine::Private::onProbeFinished(bool answered, const QString &faul
 {
     switch (phase) {
     case Phase::Idle:
+        return;
+    case Phase::Watch:
+        phase = Phase::Idle;
+        if (answered)
+            lastProbeFault.clear();
+        else
+            lastProbeFault = fault;
+        setState(answered ? Connected : PoweredOff);
         return;
     case Phase::FirstProbe:
         if (answered) {
@@ -313,6 +322,10 @@ VirtualMachine::VirtualMachine(const QString &name,
     connect(&d->bootTimer, &QTimer::timeout, this, [this] { d->onBootTimeLimit(); });
     connect(&d->probe, &Internal::SshProbe::finished, this,
             [this](bool answered, const QString &fault) { d->onProbeFinished(answered, fault); });
+    // Like an SDK that watches its machines, know from the start whether this one is up, so
+    // that a caller asking state() before connecting gets an answer, not Unknown.
+    d->phase = Private::Phase::Watch;
+    d->retryTimer.start(0);
 }
 
 VirtualMachine::~VirtualMachine()
@@ -358,6 +371,10 @@ void VirtualMachine::connectTo(QFlags<ConnectOption> options, const QObject *con
 {
     Q_UNUSED(options)
     d->waiters.append({context != nullptr, context, callback});
+    if (d->phase == Private::Phase::Watch) {
+        d->phase = Private::Phase::FirstProbe; // the probe under way now serves the waiters
+        return;
+    }
     if (d->phase != Private::Phase::Idle)
         return; // a start or probe is under way; it reports to every waiter
     // Also a connected machine is looked at again: it may have gone down since.
