@@ -90,6 +90,8 @@ private slots:
     void cleanup();
 
     void answeringMachineConnectsWithoutRunningItsStartCommand();
+    void stateIsKnownWithoutConnecting_data();
+    void stateIsKnownWithoutConnecting();
     void poweredOffMachineIsStartedAndConnects_data();
     void poweredOffMachineIsStartedAndConnects();
     void machineThatNeverAnswersFailsAtTheBootTimeLimit_data();
@@ -171,6 +173,33 @@ void tst_VirtualMachine::answeringMachineConnectsWithoutRunningItsStartCommand()
     QCOMPARE(m_states, QList<int>{VirtualMachine::Connected});
     QVERIFY(vm->errorString().isEmpty());
     QVERIFY(server.connections() >= 1);
+    QVERIFY(!QFile::exists(marker));
+}
+
+void tst_VirtualMachine::stateIsKnownWithoutConnecting_data()
+{
+    QTest::addColumn<bool>("listening");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("up") << true << int(VirtualMachine::Connected);
+    QTest::newRow("down") << false << int(VirtualMachine::PoweredOff);
+}
+
+void tst_VirtualMachine::stateIsKnownWithoutConnecting()
+{
+    QFETCH(bool, listening);
+    QFETCH(int, expected);
+    GreetingServer server(GreetingServer::Ssh);
+    const quint16 port = listening ? (server.listen(QHostAddress::LocalHost), server.serverPort())
+                                   : freePort();
+    const QString marker = m_dir->filePath("started");
+    VirtualMachine *vm = machine(port, startCommand("/usr/bin/touch", {marker}, 5000));
+    QVERIFY(vm);
+    // The SDK looks at its machines on its own; nothing is started for it.
+    QTRY_COMPARE(int(vm->state()), expected);
+    QCOMPARE(m_states, QList<int>{expected});
+    QVERIFY(vm->errorString().isEmpty());
+    QTest::qWait(100);
+    QCOMPARE(m_states.size(), 1);
     QVERIFY(!QFile::exists(marker));
 }
 
