@@ -139,6 +139,14 @@ Responsiveness feed(const Sink *sink, const QStringList &lines, qsizetype perTur
     return {now / 1e6, longest / 1e6};
 }
 
+// The offscreen platform says this for every dialog shown; it is no finding.
+void dropPlatformNoise(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (text.contains(QLatin1String("does not support propagateSizeHints")))
+        return;
+    std::fputs(qPrintable(qFormatLogMessage(type, context, text) + '\n'), stderr);
+}
+
 void print(const char *format, auto... values)
 {
     std::printf(format, values...);
@@ -151,6 +159,7 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(dropPlatformNoise);
     QApplication app(argc, argv);
 
     QList<int> counts;

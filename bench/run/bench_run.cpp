@@ -1,0 +1,214 @@
+// Wall time of a whole registration run on the sandbox (every machine up, remote tools without
+// delay) through the real Registrator, agents and SSH runner, with the credentials dialog and
+// the log window answered as a user would; against shared-master.sh, which runs the same
+// commands over one ssh master per machine and user, in the same run.
+// Each run of ours is a new process, as a run after the IDE's start: its masters are opened
+// then (cold). A second run in that process reuses them (warm).
+// Usage: bench_run [RUNS]   (default 5; needs root for the sandbox)
+
+#include <registrator.h>
+
+#include <runuser.h>
+#include <sandbox.h>
+#include <sdk.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPointer>
+#include <QProcess>
+#include <QTextStream>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+
+using VessanZULManagerPlugin::Internal::Registrator;
+
+namespace {
+
+const char CHILD_MODE[] = "--child";
+
+// The demo's shape with every machine up: an engine with two targets, an emulator without
+// zypper (installed during the run, so the longest emulator path) and one with it.
+const char SCENARIO[] = R"({
+ "buildEngines": [{"id": "engine", "name": "Vessan Build Engine",
+                   "targets": ["VessanOS-armv7hl", "VessanOS-i486"]}],
+ "emulators": [{"id": "emu1", "name": "Vessan Emulator", "defaultUser": "kavo", "zypper": false},
+               {"id": "emu2", "name": "Vessan Emulator 2", "defaultUser": "yodsdk"}]
+})";
+const int COMPONENTS = 5;
+
+void fail(const QString &reason)
+{
+    std::fputs(qPrintable("bench_run: " + reason + '\n'), stderr);
+    std::exit(1);
+}
+
+void printLine(const QString &line)
+{
+    std::fputs(qPrintable(line + '\n'), stdout);
+    std::fflush(stdout);
+}
+
+// Takes zypper away from emu1 again, so that every run installs it.
+void resetZypper(const QString &sandboxDir)
+{
+    QProcess tool;
+    tool.start(VzmTest::Sandbox::program(), {"set", sandboxDir, "emu1", "zypper=missing"});
+    if (!tool.waitForFinished(30000) || tool.exitCode() != 0)
+        fail("cannot reset emu1: " + QString::fromLocal8Bit(tool.readAllStandardError()));
+}
+
+// One run as the plugin's command starts it; returns its wall time in ms.
+double registrationRun(const QString &login, const QString &password)
+{
+    VzmTest::RunUser user;
+    user.setPatience(60000);
+    user.enterCredentials(login, password);
+    user.closeLogWhenFinished();
+
+    QPointer<Registrator> registrator = new Registrator;
+    QElapsedTimer timer;
+    double ms = -1;
+    QObject::connect(registrator, &Registrator::registrationFinished,
+                     [&] { ms = timer.nsecsElapsed() / 1e6; });
+    timer.start();
+    registrator->startRegistration(); // returns once the log window is closed
+    if (!user.done())
+        fail(user.failure());
+    if (ms < 0)
+        fail("the run did not finish");
+    const QStringList log = user.logAtClose();
+    const qsizetype successes = std::count_if(log.begin(), log.end(), [](const QString &line) {
+        return line.startsWith("[green] Registration of the ") && line.endsWith(" is successful");
+    });
+    if (successes != COMPONENTS)
+        fail(QString("%1 of %2 components registered:\n%3").arg(successes).arg(COMPONENTS)
+                 .arg(log.join('\n')));
+    return ms;
+}
+
+// Child: a cold and a warm run; the password comes on stdin. Prints both times in ms.
+int childRuns(const QString &sdkFile, const QString &sandboxDir, const QString &login)
+{
+    QTextStream in(stdin);
+    const QString password = in.readLine();
+    QString error;
+    if (!Hoxa::Sdk::load(sdkFile, &error))
+        fail(error);
+    const double cold = registrationRun(login, password);
+    resetZypper(sandboxDir);
+    const double warm = registrationRun(login, password);
+    printLine(QString("%1 %2").arg(cold, 0, 'f', 1).arg(warm, 0, 'f', 1));
+    return 0;
+}
+
+QList<double> runChild(const VzmTest::Sandbox &sandbox)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {CHILD_MODE, sandbox.sdkFile(), sandbox.dir(), sandbox.login()});
+    child.write((sandbox.password() + '\n').toUtf8());
+    child.closeWriteChannel();
+    if (!child.waitForFinished(300000) || child.exitStatus() != QProcess::NormalExit
+        || child.exitCode() != 0) {
+        fail("our run failed: " + QString::fromLocal8Bit(child.readAllStandardError()));
+    }
+    QList<double> figures;
+    const QList<QByteArray> words = child.readAllStandardOutput().simplified().split(' ');
+    for (const QByteArray &word : words)
+        figures << word.toDouble();
+    return figures;
+}
+
+double scriptRun(const VzmTest::Sandbox &sandbox)
+{
+    const QString port = QString::number(sandbox.port("engine"));
+    const QString rootKey = sandbox.keyFile("engine", "root");
+    const QString yodsdkKey = sandbox.keyFile("engine", "yodsdk");
+    const QString log = sandbox.dir() + "/shared-master.log";
+    QFile::remove(log);
+    // In the order the Registrator takes them: emulators, engines, targets, each list last
+    // first.
+    const QStringList arguments = {
+        sandbox.knownHostsFile(), sandbox.dir() + "/credentials", log,
+        QString("emulator:%1:%2").arg(sandbox.port("emu2")).arg(sandbox.keyFile("emu2", "root")),
+        QString("emulator:%1:%2").arg(sandbox.port("emu1")).arg(sandbox.keyFile("emu1", "root")),
+        QString("engine:%1:%2").arg(port, rootKey),
+        QString("target:%1:%2:VessanOS-i486").arg(port, yodsdkKey),
+        QString("target:%1:%2:VessanOS-armv7hl").arg(port, yodsdkKey)};
+    QProcess script;
+    QElapsedTimer timer;
+    timer.start();
+    script.start(SHARED_MASTER_SCRIPT, arguments);
+    if (!script.waitForFinished(300000) || script.exitCode() != 0) {
+        QFile file(log);
+        file.open(QIODevice::ReadOnly);
+        fail("the script failed: " + QString::fromLocal8Bit(script.readAllStandardError())
+             + QString::fromLocal8Bit(file.readAll()));
+    }
+    return timer.nsecsElapsed() / 1e6;
+}
+
+struct Summary
+{
+    double median = 0;
+    double min = 0;
+};
+
+Summary summary(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const qsizetype n = values.size();
+    const double median = n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
+    return {median, values.first()};
+}
+
+QString figure(const Summary &s)
+{
+    return QString("median %1 ms (min %2)").arg(s.median, 7, 'f', 1).arg(s.min, 0, 'f', 1);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    if (arguments.size() == 5 && arguments.at(1) == CHILD_MODE)
+        return childRuns(arguments.at(2), arguments.at(3), arguments.at(4));
+
+    const int runs = arguments.size() > 1 ? std::max(1, arguments.at(1).toInt()) : 5;
+    VzmTest::Sandbox sandbox;
+    if (!sandbox.up(SCENARIO))
+        fail(sandbox.errorString());
+
+    QList<double> cold;
+    QList<double> warm;
+    QList<double> script;
+    for (int run = 0; run < runs; ++run) {
+        resetZypper(sandbox.dir());
+        const QList<double> ours = runChild(sandbox);
+        cold << ours.value(0);
+        warm << ours.value(1);
+        resetZypper(sandbox.dir());
+        script << scriptRun(sandbox);
+    }
+
+    const Summary c = summary(cold);
+    const Summary w = summary(warm);
+    const Summary s = summary(script);
+    printLine(QString("bench_run: %1 runs each, 2 emulators (one gets zypper), 1 engine, "
+                      "2 targets; nproc %2")
+                  .arg(runs).arg(QThread::idealThreadCount()));
+    printLine(QString("whole run, Registrator + agents + runner, cold masters   %1   ratio %2")
+                  .arg(figure(c)).arg(c.median / s.median, 0, 'f', 2));
+    printLine(QString("whole run, Registrator + agents + runner, warm masters   %1   ratio %2")
+                  .arg(figure(w)).arg(w.median / s.median, 0, 'f', 2));
+    printLine(QString("baseline shared-master.sh (ssh -M, then ssh -S each)    %1")
+                  .arg(figure(s)));
+    return 0;
+}
