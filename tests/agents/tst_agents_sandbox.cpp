@@ -1,0 +1,352 @@
+// The agents with the real SSH runner against the sandbox's machines (real sshd on loopback).
+
+#include <buildenginezulregistrator.h>
+#include <emulatorzulregistrator.h>
+
+#include <QtTest>
+
+#include <buildengine.h>
+#include <emulator.h>
+#include <registrationcommands.h>
+#include <registrationlogdialog.h>
+#include <sandbox.h>
+#include <sdk.h>
+#include <virtualmachine.h>
+
+#include <QFile>
+
+using namespace VessanZULManagerPlugin::Internal;
+
+namespace {
+
+const char ENGINE[] = "engine";
+const char ENGINE_NAME[] = "Vessan Build Engine";
+const char TARGET[] = "VessanOS-armv7hl";
+const char ODD_TARGET[] = "Target 'two'; touch /tmp/vzm-odd-target";
+const char EMULATOR_NAME[] = "Vessan Emulator 5.0";
+const char BOOTING_EMULATOR_NAME[] = "Vessan Emulator 4.6";
+
+// Real zypper and sshd: generous limits, never reached when things work.
+const int RUN_TIMEOUT_MS = 90000;
+
+const char SCENARIO[] = R"({
+  "credentials": {"user": "developer"},
+  "buildEngines": [{"id": "engine", "name": "Vessan Build Engine",
+                    "targets": ["VessanOS-armv7hl", "Target 'two'; touch /tmp/vzm-odd-target"]}],
+  "emulators": [{"id": "emu1", "name": "Vessan Emulator 5.0", "defaultUser": "kavo",
+                 "zypper": false},
+                {"id": "emu2", "name": "Vessan Emulator 4.6", "defaultUser": "yodsdk",
+                 "zypper": true, "poweredOff": true, "bootDelayMs": 1000}]
+})";
+
+template<typename Agent>
+struct Recorder
+{
+    explicit Recorder(Agent *agent)
+    {
+        QObject::connect(agent, &Agent::logStep, agent,
+                         [this](const QString &text, RegistrationLogDialog::TEXT_TYPE type) {
+                             lines.append(text);
+                             types.append(type);
+                         });
+        QObject::connect(agent, &Agent::registrationFinished, agent,
+                         [this](typename Agent::Status status) { results.append(status); });
+    }
+
+    // The command lines in the order they ran, from the "Command: %1" result lines.
+    QStringList commands() const
+    {
+        QStringList result;
+        for (const QString &line : lines) {
+            if (line.startsWith("Command: "))
+                result.append(line.mid(9));
+        }
+        return result;
+    }
+
+    QString dump() const { return lines.join("\n"); }
+
+    QStringList lines;
+    QList<RegistrationLogDialog::TEXT_TYPE> types;
+    QList<typename Agent::Status> results;
+};
+
+QString shown(const QString &command)
+{
+    return RegistrationLogDialog::plainTextLine(command);
+}
+
+int acceptedLoginsOf(const QString &sshdLog, const QString &user)
+{
+    QFile log(sshdLog);
+    if (!log.open(QIODevice::ReadOnly))
+        return -1;
+    return log.readAll().count(QStringLiteral("Accepted publickey for %1 ").arg(user).toUtf8());
+}
+
+} // namespace
+
+class tst_AgentsSandbox : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+
+    void engineIsRegisteredAsRoot();
+    void targetIsRegisteredThroughSb2AsYodsdk_data();
+    void targetIsRegisteredThroughSb2AsYodsdk();
+    void emulatorWithoutZypperGetsItThroughPkcon();
+    void poweredOffEmulatorIsBootedFirst();
+    void rejectedPasswordEndsWithAuthorizationError();
+    void engineRefreshExiting127IsARefreshError();
+    void stopDuringASlowCommandEndsAfterIt();
+    void stopDuringAHangingCommandCancelsIt();
+    void killedSshdEndsWithConnectionError();
+
+private:
+    Hoxa::BuildEngine *engine() const;
+    Hoxa::Emulator *emulator(const QString &name) const;
+
+    VzmTest::Sandbox m_sandbox;
+};
+
+void tst_AgentsSandbox::initTestCase()
+{
+    QFile::remove("/tmp/vzm-odd-target");
+    VZM_SANDBOX_UP(m_sandbox, QByteArray(SCENARIO));
+    QString errorString;
+    QVERIFY2(Hoxa::Sdk::load(m_sandbox.sdkFile(), &errorString), qPrintable(errorString));
+    QVERIFY(engine());
+    QVERIFY(emulator(EMULATOR_NAME));
+    QVERIFY(emulator(BOOTING_EMULATOR_NAME));
+}
+
+void tst_AgentsSandbox::cleanupTestCase()
+{
+    Hoxa::Sdk::clear();
+    m_sandbox.down();
+}
+
+void tst_AgentsSandbox::cleanup()
+{
+    // Behaviour switches of one test do not leak into the next.
+    for (const char *key : {"zypper.refresh.exit", "zul.delay", "hang"})
+        m_sandbox.set(ENGINE, key, QString());
+}
+
+Hoxa::BuildEngine *tst_AgentsSandbox::engine() const
+{
+    for (Hoxa::BuildEngine *engine : Hoxa::Sdk::buildEngines()) {
+        if (engine->name() == ENGINE_NAME)
+            return engine;
+    }
+    return nullptr;
+}
+
+Hoxa::Emulator *tst_AgentsSandbox::emulator(const QString &name) const
+{
+    for (Hoxa::Emulator *emulator : Hoxa::Sdk::emulators()) {
+        if (emulator->name() == name)
+            return emulator;
+    }
+    return nullptr;
+}
+
+void tst_AgentsSandbox::engineIsRegisteredAsRoot()
+{
+    const int rootLogins = acceptedLoginsOf(m_sandbox.sshdLog(ENGINE), "root");
+    BuildEngineZULRegistrator agent(m_sandbox.login(), m_sandbox.password(), nullptr);
+    Recorder recorder(&agent);
+    agent.startRegistration(RegistrationCommands(), "root", engine());
+    QTRY_VERIFY_WITH_TIMEOUT(!recorder.results.isEmpty(), RUN_TIMEOUT_MS);
+
+    QVERIFY2(recorder.results == QList{BuildEngineZULRegistrator::Success},
+             qPrintable(recorder.dump()));
+    QCOMPARE(recorder.commands(),
+             QStringList({shown("zul register"), shown("zul updaterepos"),
+                          shown("zypper refresh")}));
+    QVERIFY(recorder.lines.contains("Authorization is successful"));
+    // Logged in as root, which only root's key allows: the key path named yodsdk before.
+    QVERIFY(acceptedLoginsOf(m_sandbox.sshdLog(ENGINE), "root") > rootLogins);
+    QVERIFY(engine()->virtualMachine()->sshParameters().privateKeyFile.contains("yodsdk"));
+    for (const QString &line : std::as_const(recorder.lines))
+        QVERIFY2(!line.contains(m_sandbox.password()), qPrintable(line));
+}
+
+void tst_AgentsSandbox::targetIsRegisteredThroughSb2AsYodsdk_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::newRow("ordinary name") << QString(TARGET);
+    QTest::newRow("name that needs quoting") << QString(ODD_TARGET);
+}
+
+void tst_AgentsSandbox::targetIsRegisteredThroughSb2AsYodsdk()
+{
+    QFETCH(QString, target);
+
+    const RegistrationCommands commands(Hoxa::BuildTargetData{target});
+    BuildEngineZULRegistrator agent(m_sandbox.login(), m_sandbox.password(), nullptr);
+    Recorder recorder(&agent);
+    agent.startRegistration(commands, "yodsdk", engine());
+    QTRY_VERIFY_WITH_TIMEOUT(!recorder.results.isEmpty(), RUN_TIMEOUT_MS);
+
+    QVERIFY2(recorder.results == QList{BuildEngineZULRegistrator::Success},
+             qPrintable(recorder.dump()));
+    QCOMPARE(recorder.commands(),
+             QStringList({shown(commands.registerCommand), shown(commands.updateReposCommand),
+                          shown(commands.refreshCommand)}));
+    QVERIFY(commands.registerCommand.startsWith("sb2 -t "));
+    // Logins share one connection per machine and user: the first row makes it.
+    QVERIFY(acceptedLoginsOf(m_sandbox.sshdLog(ENGINE), "yodsdk") > 0);
+    QVERIFY2(!QFile::exists("/tmp/vzm-odd-target"), "a target name ran as a command");
+}
+
+void tst_AgentsSandbox::emulatorWithoutZypperGetsItThroughPkcon()
+{
+    EmulatorZULRegistrator agent;
+    Recorder recorder(&agent);
+    agent.startRegistration(m_sandbox.login(), m_sandbox.password(), emulator(EMULATOR_NAME));
+    QTRY_VERIFY_WITH_TIMEOUT(!recorder.results.isEmpty(), RUN_TIMEOUT_MS);
+
+    QVERIFY2(recorder.results == QList{EmulatorZULRegistrator::Success},
+             qPrintable(recorder.dump()));
+    QCOMPARE(recorder.commands(),
+             QStringList({shown("zul register"), shown("zul updaterepos"),
+                          shown("zypper --non-interactive refresh"), shown("pkcon refresh"),
+                          shown("pkcon install -y zypper"), shown("zul updaterepos"),
+                          shown("zypper --non-interactive refresh")}));
+    QVERIFY(recorder.lines.contains("Command return code: 127"));
+    QVERIFY(recorder.lines.contains("Zypper is not installed"));
+    QVERIFY(recorder.lines.contains("Zypper installation"));
+    QVERIFY(recorder.lines.contains("Zypper is installed"));
+    QVERIFY(acceptedLoginsOf(m_sandbox.sshdLog("emu1"), "root") > 0);
+}
+
+void tst_AgentsSandbox::poweredOffEmulatorIsBootedFirst()
+{
+    Hoxa::Emulator *booting = emulator(BOOTING_EMULATOR_NAME);
+    QVERIFY(booting->virtualMachine()->state() != Hoxa::VirtualMachine::Connected);
+
+    EmulatorZULRegistrator agent;
+    Recorder recorder(&agent);
+    agent.startRegistration(m_sandbox.login(), m_sandbox.password(), booting);
+    QTRY_VERIFY_WITH_TIMEOUT(!recorder.results.isEmpty(), RUN_TIMEOUT_MS);
+
+    QVERIFY2(recorder.results == QList{EmulatorZULRegistrator::Success},
+             qPrintable(recorder.dump()));
+    QCOMPARE(recorder.lines.value(0), QString("Vessan Emulator 4.6 connection state: false"));
+    QCOMPARE(recorder.lines.value(1), QString("Starting Vessan Emulator 4.6"));
+    const qsizetype running = recorder.lines.indexOf("Vessan Emulator 4.6 is running");
+    QVERIFY(running > 2);
+    QCOMPARE(recorder.lines.at(running - 1),
+             QString("Vessan Emulator 4.6 connection state: true"));
+    QCOMPARE(recorder.commands().value(0), shown("zul register"));
+    QCOMPARE(recorder.commands().size(), 3);
+}
+
+void tst_AgentsSandbox::rejectedPasswordEndsWithAuthorizationError()
+{
+    const QString wrongPassword = m_sandbox.password() + "-wrong";
+    BuildEngineZULRegistrator agent(m_sandbox.login(), wrongPassword, nullptr);
+    Recorder recorder(&agent);
+    agent.startRegistration(RegistrationCommands(), "root", engine());
+    QTRY_VERIFY_WITH_TIMEOUT(!recorder.results.isEmpty(), RUN_TIMEOUT_MS);
+
+    QVERIFY2(recorder.results == QList{BuildEngineZULRegistrator::AuthorizationError},
+             qPrintable(recorder.dump()));
+    QCOMPARE(recorder.commands(), QStringList{shown("zul register")});
+    QCOMPARE(recorder.lines.last(), QString("Authorization has failed"));
+    QCOMPARE(recorder.types.last(), RegistrationLogDialog::ERROR);
+    QVERIFY(recorder.lines.contains("Command return code: 2"));
+    QVERIFY(recorder.lines.contains("Error output:"));
+    for (const QString &line : std::as_const(recorder.lines))
+        QVERIFY2(!line.contains(wrongPassword), qPrintable(line));
+}
+
+void tst_AgentsSandbox::engineRefreshExiting127IsARefreshError()
+{
+    QVERIFY(m_sandbox.set(ENGINE, "zypper.refresh.exit", "127"));
+    BuildEngineZULRegistrator agent(m_sandbox.login(), m_sandbox.password(), nullptr);
+    Recorder recorder(&agent);
+    agent.startRegistration(RegistrationCommands(), "root", engine());
+    QTRY_VERIFY_WITH_TIMEOUT(!recorder.results.isEmpty(), RUN_TIMEOUT_MS);
+
+    QVERIFY2(recorder.results == QList{BuildEngineZULRegistrator::RefreshError},
+             qPrintable(recorder.dump()));
+    QCOMPARE(recorder.commands().size(), 3);
+    QVERIFY(recorder.lines.contains("Command return code: 127"));
+    QCOMPARE(recorder.lines.last(), QString("Error during zypper repository refreshing"));
+    for (const QString &line : std::as_const(recorder.lines))
+        QVERIFY2(!line.contains("pkcon") && !line.contains("Zypper"), qPrintable(line));
+}
+
+void tst_AgentsSandbox::stopDuringASlowCommandEndsAfterIt()
+{
+    QVERIFY(m_sandbox.set(ENGINE, "zul.delay", "2"));
+    BuildEngineZULRegistrator agent(m_sandbox.login(), m_sandbox.password(), nullptr);
+    Recorder recorder(&agent);
+    agent.startRegistration(RegistrationCommands(), "root", engine());
+    // The update command, slow as well, runs once the registration is through.
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.lines.contains("Authorization is successful"),
+                             RUN_TIMEOUT_MS);
+
+    agent.stopRegistration();
+    QVERIFY(recorder.results.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!recorder.results.isEmpty(), RUN_TIMEOUT_MS);
+
+    QVERIFY2(recorder.results == QList{BuildEngineZULRegistrator::Stopped},
+             qPrintable(recorder.dump()));
+    QCOMPARE(recorder.commands(), QStringList({shown("zul register"), shown("zul updaterepos")}));
+    // The slow command ran to its end: its own output is in the log.
+    QVERIFY2(recorder.lines.contains(shown("Repositories updated: vessan")),
+             qPrintable(recorder.dump()));
+    QCOMPARE(recorder.lines.at(recorder.lines.indexOf("Command: " + shown("zul updaterepos")) + 1),
+             QString("Command return code: 0"));
+}
+
+void tst_AgentsSandbox::stopDuringAHangingCommandCancelsIt()
+{
+    QVERIFY(m_sandbox.set(ENGINE, "hang", "zul.updaterepos"));
+    BuildEngineZULRegistrator agent(m_sandbox.login(), m_sandbox.password(), nullptr);
+    Recorder recorder(&agent);
+    agent.startRegistration(RegistrationCommands(), "root", engine());
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.lines.contains("Authorization is successful"),
+                             RUN_TIMEOUT_MS);
+
+    agent.stopRegistration();
+    // The command waits on its input for ever; the stop ends it after a limited time.
+    QTRY_VERIFY_WITH_TIMEOUT(!recorder.results.isEmpty(), 30000);
+    QVERIFY2(recorder.results == QList{BuildEngineZULRegistrator::Stopped},
+             qPrintable(recorder.dump()));
+    QCOMPARE(recorder.commands(), QStringList({shown("zul register"), shown("zul updaterepos")}));
+}
+
+void tst_AgentsSandbox::killedSshdEndsWithConnectionError()
+{
+    QVERIFY(m_sandbox.set(ENGINE, "hang", "zul.updaterepos"));
+    BuildEngineZULRegistrator agent(m_sandbox.login(), m_sandbox.password(), nullptr);
+    Recorder recorder(&agent);
+    agent.startRegistration(RegistrationCommands(), "root", engine());
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.lines.contains("Authorization is successful"),
+                             RUN_TIMEOUT_MS);
+
+    QVERIFY(m_sandbox.halt(ENGINE));
+    QTRY_VERIFY_WITH_TIMEOUT(!recorder.results.isEmpty(), RUN_TIMEOUT_MS);
+    QVERIFY2(recorder.results == QList{BuildEngineZULRegistrator::ConnectionError},
+             qPrintable(recorder.dump()));
+    const qsizetype error = recorder.lines.indexOf("Connection error");
+    QVERIFY(error >= 0);
+    QCOMPARE(recorder.types.at(error), RegistrationLogDialog::ERROR);
+    QCOMPARE(recorder.lines.value(error + 1), "Command: " + shown("zul updaterepos"));
+    QVERIFY(recorder.lines.value(error + 2).startsWith("Command return code: "));
+    QCOMPARE(recorder.commands().size(), 2);
+
+    QVERIFY(m_sandbox.boot(ENGINE));
+}
+
+QTEST_MAIN(tst_AgentsSandbox)
+
+#include "tst_agents_sandbox.moc"
