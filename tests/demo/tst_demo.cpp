@@ -1,0 +1,152 @@
+// The demo as a new user runs it without a display: the host under Xvfb, driven through its
+// menu, the credentials dialog and the log window's Save button.
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <signal.h>
+#include <unistd.h>
+
+class tst_Demo : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void headlessRunSavesTheExpectedLogAndAScreenshot();
+    void interruptedDemoLeavesNoMachineRunning();
+
+private:
+    QProcessEnvironment demoEnvironment(const QString &outDir) const;
+    static QString workDir(const QByteArray &printed);
+    static QStringList sshdBelow(const QString &dir);
+
+    QString m_sourceDir;
+};
+
+void tst_Demo::initTestCase()
+{
+    if (geteuid() != 0)
+        QSKIP("the sandbox's machines need root");
+    m_sourceDir = qEnvironmentVariable("VZM_SOURCE_DIR");
+    QVERIFY(QFile::exists(m_sourceDir + "/scripts/demo"));
+}
+
+QProcessEnvironment tst_Demo::demoEnvironment(const QString &outDir) const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    env.insert("VZM_DEMO_NO_BUILD", "1");
+    env.insert("VZM_BUILD_DIR", qEnvironmentVariable("VZM_BINARY_DIR"));
+    env.insert("VZM_DEMO_OUT", outDir);
+    return env;
+}
+
+QString tst_Demo::workDir(const QByteArray &printed)
+{
+    static const QRegularExpression where("sandbox in (/tmp/vzm-demo\\.\\w+)/sdk");
+    return where.match(QString::fromUtf8(printed)).captured(1);
+}
+
+QStringList tst_Demo::sshdBelow(const QString &dir)
+{
+    QStringList found;
+    const QStringList pids = QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &pid : pids) {
+        QFile cmdline("/proc/" + pid + "/cmdline");
+        if (!cmdline.open(QIODevice::ReadOnly))
+            continue;
+        // sshd retitles itself: "sshd: /usr/sbin/sshd -D -f DIR/... [listener]"
+        const QByteArray line = cmdline.readAll();
+        if (line.contains("sshd") && line.contains(dir.toUtf8() + '/'))
+            found << pid;
+    }
+    return found;
+}
+
+// Ends a demo that a failed check left running, as Ctrl-C would.
+struct DemoGuard
+{
+    QProcess &demo;
+    ~DemoGuard()
+    {
+        if (demo.state() == QProcess::NotRunning)
+            return;
+        ::kill(pid_t(demo.processId()), SIGINT);
+        if (!demo.waitForFinished(30000))
+            demo.kill();
+    }
+};
+
+void tst_Demo::headlessRunSavesTheExpectedLogAndAScreenshot()
+{
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    QProcess demo;
+    demo.setProcessEnvironment(demoEnvironment(out.path()));
+    demo.setProcessChannelMode(QProcess::MergedChannels);
+    demo.start(m_sourceDir + "/scripts/demo", {"--headless"});
+    DemoGuard guard{demo};
+    QVERIFY(demo.waitForFinished(240000));
+    const QByteArray printed = demo.readAll();
+    QVERIFY2(demo.exitStatus() == QProcess::NormalExit && demo.exitCode() == 0,
+             printed.constData());
+
+    QVERIFY2(printed.contains("Username: developer"), printed.constData());
+
+    QFile expectedFile(VZM_EXPECTED_LOG);
+    QVERIFY(expectedFile.open(QIODevice::ReadOnly));
+    const QList<QByteArray> expected = expectedFile.readAll().split('\n');
+    QFile savedFile(out.filePath("registration-log.txt"));
+    QVERIFY(savedFile.open(QIODevice::ReadOnly));
+    const QByteArray savedBytes = savedFile.readAll();
+    QVERIFY(savedBytes.endsWith('\n'));
+    const QList<QByteArray> saved = savedBytes.split('\n');
+    for (qsizetype i = 0; i < std::min(saved.size(), expected.size()); ++i)
+        QCOMPARE(saved.at(i), expected.at(i));
+    QCOMPARE(saved.size(), expected.size());
+    // The password the sandbox printed for the user is not in the saved log.
+    const QByteArray password = printed.mid(printed.indexOf("Password: ") + 10).split('\n').first();
+    QVERIFY(!password.isEmpty());
+    QVERIFY(!savedBytes.contains(password));
+
+    const QImage shot(out.filePath("registration-log.png"));
+    QVERIFY(!shot.isNull());
+    QCOMPARE(shot.size(), QSize(634, 371));
+
+    const QString dir = workDir(printed);
+    QVERIFY2(!dir.isEmpty(), printed.constData());
+    QVERIFY(sshdBelow(dir).isEmpty());
+    QVERIFY(!QFile::exists(dir));
+}
+
+void tst_Demo::interruptedDemoLeavesNoMachineRunning()
+{
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    QProcess demo;
+    demo.setProcessEnvironment(demoEnvironment(out.path()));
+    demo.setProcessChannelMode(QProcess::MergedChannels);
+    demo.start(m_sourceDir + "/scripts/demo", {"--headless"});
+    QVERIFY(demo.waitForStarted());
+    DemoGuard guard{demo};
+    QByteArray printed;
+    QTRY_VERIFY_WITH_TIMEOUT((printed += demo.readAll()).contains("registration running"), 60000);
+    const QString dir = workDir(printed);
+    QVERIFY2(!dir.isEmpty(), printed.constData());
+    QVERIFY(!sshdBelow(dir).isEmpty());
+    ::kill(pid_t(demo.processId()), SIGINT); // Ctrl-C
+    QVERIFY(demo.waitForFinished(30000));
+    QCOMPARE(demo.exitCode(), 130);
+    QVERIFY(sshdBelow(dir).isEmpty());
+    QVERIFY(!QFile::exists(dir));
+}
+
+QTEST_GUILESS_MAIN(tst_Demo)
+
+#include "tst_demo.moc"
