@@ -130,7 +130,8 @@ void SshRemoteProcessRunner::Private::startClient()
         process->disconnect(q);
         process->deleteLater();
         process = nullptr;
-        failConnection(reason);
+        // May come from within start(): reported from the event loop like any failure.
+        emitLater([this, reason] { failConnection(reason); });
     });
 
     // ControlMaster=no: whatever the user's setup, a command never becomes a master itself.
@@ -144,7 +145,7 @@ void SshRemoteProcessRunner::Private::startClient()
                      .arg(QString::fromLatin1(startMarker).replace('\x1e', "\\036"),
                           shellQuoted(command));
     process->start(sshProgram(), arguments);
-    if (!pendingInput.isEmpty()) {
+    if (process && !pendingInput.isEmpty()) {
         process->write(pendingInput);
         pendingInput.clear();
     }
@@ -171,7 +172,13 @@ void SshRemoteProcessRunner::Private::readStandardOutput()
 void SshRemoteProcessRunner::Private::handleClientFinished(int code,
                                                            QProcess::ExitStatus status)
 {
+    // The last output may hold the marker: a processStarted() slot may run, start another
+    // command or even delete the runner.
+    const QPointer<SshRemoteProcessRunner> guard(q);
+    const quint64 id = runId;
     readStandardOutput();
+    if (!guard || id != runId)
+        return;
     standardError += process->readAllStandardError();
     if (!started) { // what came before the marker is the login's, keep it
         standardOutput += beforeStart;
@@ -344,7 +351,7 @@ void SshRemoteProcessRunner::cancel()
         d->emitLater([this] { d->finishCancelled(); });
         return;
     case Private::State::Running:
-        if (d->cancelled)
+        if (d->cancelled || !d->process) // a failure to start is on its way
             return;
         d->cancelled = true;
         d->process->kill(); // reported when the process has ended

@@ -45,6 +45,7 @@ public:
 struct ProcessInfo
 {
     int pid;
+    int parent;
     QByteArray commandLine; // arguments joined by NUL
     QByteArray environment;
 };
@@ -60,7 +61,12 @@ static QList<ProcessInfo> allProcesses()
             continue;
         QFile cmdline("/proc/" + entry + "/cmdline");
         QFile environ("/proc/" + entry + "/environ");
-        ProcessInfo info{pid, {}, {}};
+        ProcessInfo info{pid, 0, {}, {}};
+        QFile stat("/proc/" + entry + "/stat");
+        if (stat.open(QIODevice::ReadOnly)) {
+            const QByteArray text = stat.readAll();
+            info.parent = text.mid(text.lastIndexOf(')') + 2).split(' ').value(1).toInt();
+        }
         if (cmdline.open(QIODevice::ReadOnly))
             info.commandLine = cmdline.readAll();
         if (environ.open(QIODevice::ReadOnly))
@@ -70,14 +76,14 @@ static QList<ProcessInfo> allProcesses()
     return result;
 }
 
-// Our per-command ssh clients are the only processes with this option on their command line.
-static int runningSshClients(const QByteArray &token = "ControlMaster=no")
+// The runner's per-command ssh clients: our children with this option on their command line.
+static int runningSshClients()
 {
     int count = 0;
     for (const ProcessInfo &p : allProcesses()) {
-        if (p.pid != getpid() && p.commandLine.startsWith(QFile::encodeName(
-                                     QStandardPaths::findExecutable("ssh")))
-            && p.commandLine.contains(token)) {
+        if (p.parent == getpid()
+            && p.commandLine.startsWith(QFile::encodeName(QStandardPaths::findExecutable("ssh")))
+            && p.commandLine.contains("ControlMaster=no")) {
             ++count;
         }
     }
@@ -108,6 +114,7 @@ private slots:
     void outputBytesArriveUnchanged();
     void standardInputLinesReachTheCommand();
     void runCanBeCalledAgainFromTheProcessClosedSlot();
+    void runCanBeCalledAgainFromTheConnectionErrorSlot();
     void failedConnectionsGiveConnectionErrorWithSshsReason_data();
     void failedConnectionsGiveConnectionErrorWithSshsReason();
     void killedSshdDuringACommandGivesConnectionError();
@@ -254,6 +261,21 @@ void tst_SshRemoteProcessRunner::runCanBeCalledAgainFromTheProcessClosedSlot()
     QCOMPARE(seen, QStringList({"echo one:0:one", "echo two; exit 3:3:two",
                                 "echo three:0:three"}));
     QCOMPARE(errors.count(), 0);
+}
+
+void tst_SshRemoteProcessRunner::runCanBeCalledAgainFromTheConnectionErrorSlot()
+{
+    SshRemoteProcessRunner runner;
+    Recorder recorder(&runner);
+    connect(&runner, &SshRemoteProcessRunner::connectionError, this, [&] {
+        if (recorder.events.count("connectionError") == 1) // our recorder saw it first
+            runner.run("echo second", m_sandbox.parameters("box", "root"));
+    });
+    runner.run("echo first", m_sandbox.parameters("spare", "root"));
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.events.contains("closed"), LongWait);
+    QCOMPARE(recorder.events, QStringList({"connectionError", "started", "closed"}));
+    QCOMPARE(runner.command(), QString("echo second"));
+    QCOMPARE(runner.readAllStandardOutput(), QByteArray("second\n"));
 }
 
 void tst_SshRemoteProcessRunner::failedConnectionsGiveConnectionErrorWithSshsReason_data()
@@ -465,13 +487,20 @@ void tst_SshRemoteProcessRunner::noSshProcessOutlivesTheApplication()
     QFETCH(bool, killed);
 
     // A known hosts file of its own marks the helper's ssh processes on their command lines.
-    QTemporaryDir temp;
+    // Its sockets go to its runtime folder, where the test can see them.
+    QTemporaryDir temp("/tmp/vzm-rt-XXXXXX");
     const QString knownHosts = temp.filePath(QString("known_hosts_helper_%1").arg(killed));
+    const auto socketFolders = [&temp] {
+        return QDir(temp.path()).entryList({"vzm-ssh-*"}, QDir::Dirs).size();
+    };
     QVERIFY(QFile::copy(m_sandbox.knownHostsFile(), knownHosts));
     const QByteArray token = QFile::encodeName(knownHosts);
 
     QProcess helper;
     helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", temp.path());
+    helper.setProcessEnvironment(environment);
     helper.start(QCoreApplication::applicationDirPath() + "/tst_ssh_helper",
                  {"127.0.0.1", QString::number(m_sandbox.port("box")), "root",
                   m_sandbox.keyFile("box", "root"), knownHosts, killed ? "cat" : "echo done"});
@@ -481,12 +510,14 @@ void tst_SshRemoteProcessRunner::noSshProcessOutlivesTheApplication()
         QTRY_VERIFY_WITH_TIMEOUT((said += helper.readAllStandardOutput()).contains("started"),
                                  LongWait);
         QVERIFY(processesWith(token) >= 2); // the master and the command's client
+        QCOMPARE(socketFolders(), 1);
         ::kill(pid_t(helper.processId()), SIGKILL);
     }
     QVERIFY(helper.waitForFinished(LongWait));
     if (!killed) {
         QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
         QCOMPARE(helper.exitCode(), 0);
+        QCOMPARE(socketFolders(), 0); // removed with its masters when the application quit
     }
     QTRY_COMPARE_WITH_TIMEOUT(processesWith(token), 0, LongWait);
 }
