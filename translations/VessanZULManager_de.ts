@@ -1,4 +1,268 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
+<context>
+    <name>VessanZULManagerPlugin::Internal::AuthorizationDialog</name>
+    <message>
+        <source>ZUL Registration</source>
+        <translation>ZUL-Registrierung</translation>
+    </message>
+    <message>
+        <source>Enter username and password for ZUL registration</source>
+        <translation>Geben Sie Benutzername und Passwort für die ZUL-Registrierung ein</translation>
+    </message>
+    <message>
+        <source>Username:</source>
+        <translation>Benutzername:</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Passwort:</translation>
+    </message>
+</context>
+<context>
+    <name>VessanZULManagerPlugin::Internal::BuildEngineZULRegistrator</name>
+    <message>
+        <source>Starting %1</source>
+        <translation>%1 wird gestartet</translation>
+    </message>
+    <message>
+        <source>Authorization is successful</source>
+        <translation>Autorisierung erfolgreich</translation>
+    </message>
+    <message>
+        <source>Authorization has failed</source>
+        <translation>Autorisierung fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Error during zypper repository refreshing</source>
+        <translation>Fehler beim Aktualisieren der zypper-Repositorys</translation>
+    </message>
+    <message>
+        <source>Connection error</source>
+        <translation>Verbindungsfehler</translation>
+    </message>
+    <message>
+        <source>%1 is running</source>
+        <translation>%1 läuft</translation>
+    </message>
+    <message>
+        <source>%1 connection state: %2</source>
+        <translation>%1 Verbindungsstatus: %2</translation>
+    </message>
+    <message>
+        <source>Command: %1</source>
+        <translation>Befehl: %1</translation>
+    </message>
+    <message>
+        <source>Command return code: %2</source>
+        <translation>Rückgabewert des Befehls: %2</translation>
+    </message>
+    <message>
+        <source>Output:</source>
+        <translation>Ausgabe:</translation>
+    </message>
+    <message>
+        <source>Error output:</source>
+        <translation>Fehlerausgabe:</translation>
+    </message>
+    <message>
+        <source>%1 could not be connected</source>
+        <translation>%1 konnte nicht verbunden werden</translation>
+    </message>
+    <message>
+        <source>%1 could not be connected: %2</source>
+        <translation>%1 konnte nicht verbunden werden: %2</translation>
+    </message>
+</context>
+<context>
+    <name>VessanZULManagerPlugin::Internal::EmulatorZULRegistrator</name>
+    <message>
+        <source>Starting %1</source>
+        <translation>%1 wird gestartet</translation>
+    </message>
+    <message>
+        <source>Authorization is successful</source>
+        <translation>Autorisierung erfolgreich</translation>
+    </message>
+    <message>
+        <source>Authorization has failed</source>
+        <translation>Autorisierung fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Error during zypper installation</source>
+        <translation>Fehler bei der Installation von zypper</translation>
+    </message>
+    <message>
+        <source>Zypper is not installed</source>
+        <translation>Zypper ist nicht installiert</translation>
+    </message>
+    <message>
+        <source>Error during zypper repository refreshing</source>
+        <translation>Fehler beim Aktualisieren der zypper-Repositorys</translation>
+    </message>
+    <message>
+        <source>Zypper installation</source>
+        <translation>Installation von Zypper</translation>
+    </message>
+    <message>
+        <source>Zypper is installed</source>
+        <translation>Zypper ist installiert</translation>
+    </message>
+    <message>
+        <source>Connection error</source>
+        <translation>Verbindungsfehler</translation>
+    </message>
+    <message>
+        <source>%1 is running</source>
+        <translation>%1 läuft</translation>
+    </message>
+    <message>
+        <source>%1 connection state: %2</source>
+        <translation>%1 Verbindungsstatus: %2</translation>
+    </message>
+    <message>
+        <source>Command: %1</source>
+        <translation>Befehl: %1</translation>
+    </message>
+    <message>
+        <source>Command return code: %2</source>
+        <translation>Rückgabewert des Befehls: %2</translation>
+    </message>
+    <message>
+        <source>Output:</source>
+        <translation>Ausgabe:</translation>
+    </message>
+    <message>
+        <source>Error output:</source>
+        <translation>Fehlerausgabe:</translation>
+    </message>
+    <message>
+        <source>%1 could not be connected</source>
+        <translation>%1 konnte nicht verbunden werden</translation>
+    </message>
+    <message>
+        <source>%1 could not be connected: %2</source>
+        <translation>%1 konnte nicht verbunden werden: %2</translation>
+    </message>
+</context>
+<context>
+    <name>VessanZULManagerPlugin::Internal::RegistrationLogDialog</name>
+    <message>
+        <source>ZUL registration</source>
+        <translation>ZUL-Registrierung</translation>
+    </message>
+    <message>
+        <source>&lt;!DOCTYPE HTML PUBLIC "-//W3C//DTD HTML 4.0//EN" "http://www.w3.org/TR/REC-html40/strict.dtd"&gt;
+&lt;html&gt;&lt;head&gt;&lt;meta name="qrichtext" content="1" /&gt;&lt;style type="text/css"&gt;
+p, li { white-space: pre-wrap; }
+&lt;/style&gt;&lt;/head&gt;&lt;body style=" font-family:'Sans'; font-size:9pt; font-weight:400; font-style:normal;"&gt;
+&lt;p style="-qt-paragraph-type:empty; margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px; font-family:'Ubuntu'; font-size:11pt;"&gt;&lt;br /&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;!DOCTYPE HTML PUBLIC "-//W3C//DTD HTML 4.0//EN" "http://www.w3.org/TR/REC-html40/strict.dtd"&gt;
+&lt;html&gt;&lt;head&gt;&lt;meta name="qrichtext" content="1" /&gt;&lt;style type="text/css"&gt;
+p, li { white-space: pre-wrap; }
+&lt;/style&gt;&lt;/head&gt;&lt;body style=" font-family:'Sans'; font-size:9pt; font-weight:400; font-style:normal;"&gt;
+&lt;p style="-qt-paragraph-type:empty; margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px; font-family:'Ubuntu'; font-size:11pt;"&gt;&lt;br /&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>Save log</source>
+        <translation>Protokoll speichern</translation>
+    </message>
+    <message>
+        <source>Text files (*.txt)</source>
+        <translation>Textdateien (*.txt)</translation>
+    </message>
+    <message>
+        <source>%1 already exists.
+Do you want to replace it?</source>
+        <translation>%1 existiert bereits.
+Möchten Sie die Datei ersetzen?</translation>
+    </message>
+    <message>
+        <source>File error</source>
+        <translation>Dateifehler</translation>
+    </message>
+    <message>
+        <source>Unable to open file</source>
+        <translation>Datei kann nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <source>Unable to write file</source>
+        <translation>Datei kann nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>Stop ZUL-registration</source>
+        <translation>ZUL-Registrierung anhalten</translation>
+    </message>
+    <message>
+        <source>Do you want to stop ZUL registration?</source>
+        <translation>Möchten Sie die ZUL-Registrierung anhalten?</translation>
+    </message>
+</context>
+<context>
+    <name>VessanZULManagerPlugin::Internal::Registrator</name>
+    <message>
+        <source>Registration of the components is stopped</source>
+        <translation>Registrierung der Komponenten angehalten</translation>
+    </message>
+    <message>
+        <source>Registration of the Build Engine is successful</source>
+        <translation>Registrierung der Build-Engine erfolgreich</translation>
+    </message>
+    <message>
+        <source>Registration of the Build Engine has failed</source>
+        <translation>Registrierung der Build-Engine fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Registration of the target is successful</source>
+        <translation>Registrierung des Ziels erfolgreich</translation>
+    </message>
+    <message>
+        <source>Registration of the target has failed</source>
+        <translation>Registrierung des Ziels fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Registration of the Emulator is successful</source>
+        <translation>Registrierung des Emulators erfolgreich</translation>
+    </message>
+    <message>
+        <source>Registration of the Emulator has failed</source>
+        <translation>Registrierung des Emulators fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Emulators left for registration: %1</source>
+        <translation>Noch zu registrierende Emulatoren: %1</translation>
+    </message>
+    <message>
+        <source>Build engines left for registration: %1</source>
+        <translation>Noch zu registrierende Build-Engines: %1</translation>
+    </message>
+    <message>
+        <source>Build targets left for registration: %1</source>
+        <translation>Noch zu registrierende Build-Ziele: %1</translation>
+    </message>
+    <message>
+        <source>Registration of the components is finished</source>
+        <translation>Registrierung der Komponenten abgeschlossen</translation>
+    </message>
+    <message>
+        <source>%1 is no longer part of the SDK and is skipped</source>
+        <translation>%1 gehört nicht mehr zum SDK und wird übersprungen</translation>
+    </message>
+    <message>
+        <source>Starting to register %1</source>
+        <translation>Registrierung von %1 beginnt</translation>
+    </message>
+    <message>
+        <source>%1 is skipped: its build engine %2 is no longer part of the SDK</source>
+        <translation>%1 wird übersprungen: seine Build-Engine %2 gehört nicht mehr zum SDK</translation>
+    </message>
+</context>
+<context>
+    <name>VessanZULManagerPlugin::Internal::VessanZULManagerPluginPlugin</name>
+    <message>
+        <source>ZUL Registration</source>
+        <translation>ZUL-Registrierung</translation>
+    </message>
+</context>
 </TS>

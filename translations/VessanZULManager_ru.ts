@@ -1,4 +1,268 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU">
+<context>
+    <name>VessanZULManagerPlugin::Internal::AuthorizationDialog</name>
+    <message>
+        <source>ZUL Registration</source>
+        <translation>Регистрация ZUL</translation>
+    </message>
+    <message>
+        <source>Enter username and password for ZUL registration</source>
+        <translation>Введите имя пользователя и пароль для регистрации ZUL</translation>
+    </message>
+    <message>
+        <source>Username:</source>
+        <translation>Имя пользователя:</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Пароль:</translation>
+    </message>
+</context>
+<context>
+    <name>VessanZULManagerPlugin::Internal::BuildEngineZULRegistrator</name>
+    <message>
+        <source>Starting %1</source>
+        <translation>Запуск %1</translation>
+    </message>
+    <message>
+        <source>Authorization is successful</source>
+        <translation>Авторизация успешна</translation>
+    </message>
+    <message>
+        <source>Authorization has failed</source>
+        <translation>Ошибка авторизации</translation>
+    </message>
+    <message>
+        <source>Error during zypper repository refreshing</source>
+        <translation>Ошибка при обновлении репозиториев zypper</translation>
+    </message>
+    <message>
+        <source>Connection error</source>
+        <translation>Ошибка подключения</translation>
+    </message>
+    <message>
+        <source>%1 is running</source>
+        <translation>%1 работает</translation>
+    </message>
+    <message>
+        <source>%1 connection state: %2</source>
+        <translation>%1, состояние подключения: %2</translation>
+    </message>
+    <message>
+        <source>Command: %1</source>
+        <translation>Команда: %1</translation>
+    </message>
+    <message>
+        <source>Command return code: %2</source>
+        <translation>Код возврата команды: %2</translation>
+    </message>
+    <message>
+        <source>Output:</source>
+        <translation>Вывод:</translation>
+    </message>
+    <message>
+        <source>Error output:</source>
+        <translation>Вывод ошибок:</translation>
+    </message>
+    <message>
+        <source>%1 could not be connected</source>
+        <translation>Не удалось подключиться к %1</translation>
+    </message>
+    <message>
+        <source>%1 could not be connected: %2</source>
+        <translation>Не удалось подключиться к %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>VessanZULManagerPlugin::Internal::EmulatorZULRegistrator</name>
+    <message>
+        <source>Starting %1</source>
+        <translation>Запуск %1</translation>
+    </message>
+    <message>
+        <source>Authorization is successful</source>
+        <translation>Авторизация успешна</translation>
+    </message>
+    <message>
+        <source>Authorization has failed</source>
+        <translation>Ошибка авторизации</translation>
+    </message>
+    <message>
+        <source>Error during zypper installation</source>
+        <translation>Ошибка при установке zypper</translation>
+    </message>
+    <message>
+        <source>Zypper is not installed</source>
+        <translation>Zypper не установлен</translation>
+    </message>
+    <message>
+        <source>Error during zypper repository refreshing</source>
+        <translation>Ошибка при обновлении репозиториев zypper</translation>
+    </message>
+    <message>
+        <source>Zypper installation</source>
+        <translation>Установка zypper</translation>
+    </message>
+    <message>
+        <source>Zypper is installed</source>
+        <translation>Zypper установлен</translation>
+    </message>
+    <message>
+        <source>Connection error</source>
+        <translation>Ошибка подключения</translation>
+    </message>
+    <message>
+        <source>%1 is running</source>
+        <translation>%1 работает</translation>
+    </message>
+    <message>
+        <source>%1 connection state: %2</source>
+        <translation>%1, состояние подключения: %2</translation>
+    </message>
+    <message>
+        <source>Command: %1</source>
+        <translation>Команда: %1</translation>
+    </message>
+    <message>
+        <source>Command return code: %2</source>
+        <translation>Код возврата команды: %2</translation>
+    </message>
+    <message>
+        <source>Output:</source>
+        <translation>Вывод:</translation>
+    </message>
+    <message>
+        <source>Error output:</source>
+        <translation>Вывод ошибок:</translation>
+    </message>
+    <message>
+        <source>%1 could not be connected</source>
+        <translation>Не удалось подключиться к %1</translation>
+    </message>
+    <message>
+        <source>%1 could not be connected: %2</source>
+        <translation>Не удалось подключиться к %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>VessanZULManagerPlugin::Internal::RegistrationLogDialog</name>
+    <message>
+        <source>ZUL registration</source>
+        <translation>Регистрация ZUL</translation>
+    </message>
+    <message>
+        <source>&lt;!DOCTYPE HTML PUBLIC "-//W3C//DTD HTML 4.0//EN" "http://www.w3.org/TR/REC-html40/strict.dtd"&gt;
+&lt;html&gt;&lt;head&gt;&lt;meta name="qrichtext" content="1" /&gt;&lt;style type="text/css"&gt;
+p, li { white-space: pre-wrap; }
+&lt;/style&gt;&lt;/head&gt;&lt;body style=" font-family:'Sans'; font-size:9pt; font-weight:400; font-style:normal;"&gt;
+&lt;p style="-qt-paragraph-type:empty; margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px; font-family:'Ubuntu'; font-size:11pt;"&gt;&lt;br /&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;!DOCTYPE HTML PUBLIC "-//W3C//DTD HTML 4.0//EN" "http://www.w3.org/TR/REC-html40/strict.dtd"&gt;
+&lt;html&gt;&lt;head&gt;&lt;meta name="qrichtext" content="1" /&gt;&lt;style type="text/css"&gt;
+p, li { white-space: pre-wrap; }
+&lt;/style&gt;&lt;/head&gt;&lt;body style=" font-family:'Sans'; font-size:9pt; font-weight:400; font-style:normal;"&gt;
+&lt;p style="-qt-paragraph-type:empty; margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px; font-family:'Ubuntu'; font-size:11pt;"&gt;&lt;br /&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>Save log</source>
+        <translation>Сохранить журнал</translation>
+    </message>
+    <message>
+        <source>Text files (*.txt)</source>
+        <translation>Текстовые файлы (*.txt)</translation>
+    </message>
+    <message>
+        <source>%1 already exists.
+Do you want to replace it?</source>
+        <translation>%1 уже существует.
+Заменить его?</translation>
+    </message>
+    <message>
+        <source>File error</source>
+        <translation>Ошибка файла</translation>
+    </message>
+    <message>
+        <source>Unable to open file</source>
+        <translation>Не удалось открыть файл</translation>
+    </message>
+    <message>
+        <source>Unable to write file</source>
+        <translation>Не удалось записать файл</translation>
+    </message>
+    <message>
+        <source>Stop ZUL-registration</source>
+        <translation>Остановка регистрации ZUL</translation>
+    </message>
+    <message>
+        <source>Do you want to stop ZUL registration?</source>
+        <translation>Остановить регистрацию ZUL?</translation>
+    </message>
+</context>
+<context>
+    <name>VessanZULManagerPlugin::Internal::Registrator</name>
+    <message>
+        <source>Registration of the components is stopped</source>
+        <translation>Регистрация компонентов остановлена</translation>
+    </message>
+    <message>
+        <source>Registration of the Build Engine is successful</source>
+        <translation>Сборочный движок успешно зарегистрирован</translation>
+    </message>
+    <message>
+        <source>Registration of the Build Engine has failed</source>
+        <translation>Не удалось зарегистрировать сборочный движок</translation>
+    </message>
+    <message>
+        <source>Registration of the target is successful</source>
+        <translation>Цель сборки успешно зарегистрирована</translation>
+    </message>
+    <message>
+        <source>Registration of the target has failed</source>
+        <translation>Не удалось зарегистрировать цель сборки</translation>
+    </message>
+    <message>
+        <source>Registration of the Emulator is successful</source>
+        <translation>Эмулятор успешно зарегистрирован</translation>
+    </message>
+    <message>
+        <source>Registration of the Emulator has failed</source>
+        <translation>Не удалось зарегистрировать эмулятор</translation>
+    </message>
+    <message>
+        <source>Emulators left for registration: %1</source>
+        <translation>Осталось зарегистрировать эмуляторов: %1</translation>
+    </message>
+    <message>
+        <source>Build engines left for registration: %1</source>
+        <translation>Осталось зарегистрировать сборочных движков: %1</translation>
+    </message>
+    <message>
+        <source>Build targets left for registration: %1</source>
+        <translation>Осталось зарегистрировать целей сборки: %1</translation>
+    </message>
+    <message>
+        <source>Registration of the components is finished</source>
+        <translation>Регистрация компонентов завершена</translation>
+    </message>
+    <message>
+        <source>%1 is no longer part of the SDK and is skipped</source>
+        <translation>%1 больше не входит в SDK и пропускается</translation>
+    </message>
+    <message>
+        <source>Starting to register %1</source>
+        <translation>Начинается регистрация %1</translation>
+    </message>
+    <message>
+        <source>%1 is skipped: its build engine %2 is no longer part of the SDK</source>
+        <translation>%1 пропускается: его сборочный движок %2 больше не входит в SDK</translation>
+    </message>
+</context>
+<context>
+    <name>VessanZULManagerPlugin::Internal::VessanZULManagerPluginPlugin</name>
+    <message>
+        <source>ZUL Registration</source>
+        <translation>Регистрация ZUL</translation>
+    </message>
+</context>
 </TS>
