@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -46,10 +47,6 @@ bool Sandbox::up(const QByteArray &scenario)
         m_error = "cannot create a temporary folder: " + m_tempDir->errorString();
         return false;
     }
-    // The machines' users (yodsdk, kavo) read their keys and tools below it.
-    QFile::setPermissions(m_tempDir->path(), QFile::ReadOwner | QFile::WriteOwner
-                                                 | QFile::ExeOwner | QFile::ExeGroup
-                                                 | QFile::ExeOther);
     m_dir = m_tempDir->path() + "/sdk";
     QStringList arguments{"up", m_dir};
     if (!scenario.isEmpty()) {
@@ -147,6 +144,37 @@ int Sandbox::acceptedLogins(const QString &machine) const
     if (!f.open(QIODevice::ReadOnly))
         return 0;
     return int(f.readAll().count("Accepted publickey for "));
+}
+
+QMap<int, QByteArray> Sandbox::machineProcesses(const QString &machine) const
+{
+    QFile pidFile(m_dir + "/machines/" + machine + "/run.pid");
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return {};
+    const int sshd = pidFile.readAll().trimmed().toInt();
+    QHash<int, int> parents;
+    QHash<int, QByteArray> commandLines;
+    const QStringList entries = QDir("/proc").entryList(QDir::Dirs);
+    for (const QString &entry : entries) {
+        const int pid = entry.toInt();
+        QFile stat("/proc/" + entry + "/stat");
+        QFile cmdline("/proc/" + entry + "/cmdline");
+        if (pid <= 0 || !stat.open(QIODevice::ReadOnly) || !cmdline.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        parents.insert(pid, text.mid(text.lastIndexOf(')') + 2).split(' ').value(1).toInt());
+        commandLines.insert(pid, cmdline.readAll().replace('\0', ' ').trimmed());
+    }
+    QMap<int, QByteArray> result;
+    for (auto it = parents.cbegin(); it != parents.cend(); ++it) {
+        for (int p = it.key(); p > 1; p = parents.value(p)) {
+            if (p == sshd) {
+                result.insert(it.key(), commandLines.value(it.key()));
+                break;
+            }
+        }
+    }
+    return result;
 }
 
 QSsh::SshConnectionParameters Sandbox::parameters(const QString &machine,

@@ -3,6 +3,7 @@
 #include <sshconnection.h>
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -48,6 +49,8 @@ public:
     QString sshdLog(const QString &machine) const;
     // How many logins the machine's sshd has accepted so far (one per SSH handshake).
     int acceptedLogins(const QString &machine) const;
+    // The machine's sshd and every process below it (sessions, tools), pid -> command line.
+    QMap<int, QByteArray> machineProcesses(const QString &machine) const;
     // Parameters to reach the machine as the user, with the sandbox's own known hosts file.
     QSsh::SshConnectionParameters parameters(const QString &machine,
                                              const QString &user) const;

@@ -308,12 +308,21 @@ void tst_Sandbox::downLeavesNothingRunning()
     connect(&runner, &SshRemoteProcessRunner::connectionError, this, [&] { ended = true; });
     runner.run("sb2 -t t -R zul register", sandbox->parameters("short", "yodsdk"));
     QTRY_VERIFY_WITH_TIMEOUT(started, LongWait);
-    QTRY_VERIFY(processesMentioning(dir + "/machines/short/bin/zul") > 0);
-    QVERIFY(processesMentioning(dir) >= 3);
+    QMap<int, QByteArray> processes;
+    QTRY_VERIFY((processes = sandbox->machineProcesses("short")).values().contains(
+        "/bin/sh /srv/bin/zul register"));
+    QVERIFY(processes.size() >= 4); // sshd, its session, sb2's namespaces, zul
+    QVERIFY(processesMentioning(dir) >= 2); // sshd and the booting machine's helper
 
     QVERIFY2(sandbox->down(), qPrintable(sandbox->errorString()));
     QTRY_VERIFY_WITH_TIMEOUT(ended, LongWait);
     QCOMPARE(processesMentioning(dir), 0);
+    for (auto it = processes.cbegin(); it != processes.cend(); ++it) {
+        QFile cmdline(QString("/proc/%1/cmdline").arg(it.key()));
+        QVERIFY2(!cmdline.open(QIODevice::ReadOnly)
+                     || cmdline.readAll().replace('\0', ' ').trimmed() != it.value(),
+                 it.value().constData());
+    }
 }
 
 void tst_Sandbox::refusesToRunWithoutRoot()

@@ -425,8 +425,13 @@ void tst_SshRemoteProcessRunner::cancelEndsAHangingCommand()
     runner.run("zul register", m_sandbox.parameters("box", "root"));
     QTRY_COMPARE_WITH_TIMEOUT(recorder.events, QStringList({"started"}), LongWait);
     QVERIFY(runner.isProcessRunning());
-    const QByteArray remoteTool = QFile::encodeName(m_sandbox.dir()) + "/machines/box/bin/zul";
-    QTRY_COMPARE(processesWith(remoteTool), 1);
+    const auto remoteTools = [this] {
+        const QList<QByteArray> lines = m_sandbox.machineProcesses("box").values();
+        return std::count_if(lines.cbegin(), lines.cend(), [](const QByteArray &line) {
+            return line.contains("/bin/zul register");
+        });
+    };
+    QTRY_COMPARE(remoteTools(), 1);
     runner.cancel();
     QTRY_VERIFY_WITH_TIMEOUT(recorder.ended(), LongWait);
     QVERIFY(m_sandbox.set("box", "hang", ""));
@@ -436,7 +441,7 @@ void tst_SshRemoteProcessRunner::cancelEndsAHangingCommand()
     QVERIFY(!runner.isProcessRunning());
     QTRY_COMPARE(runningSshClients(), 0);
     // The remote tool sees its input end too and is gone.
-    QTRY_COMPARE(processesWith(remoteTool), 0);
+    QTRY_COMPARE(remoteTools(), 0);
 
     // The runner is usable again, and so is the shared connection.
     Recorder again(&runner);
