@@ -28,6 +28,17 @@ QString sshProgram()
     return program;
 }
 
+// A file option as ssh's configuration parser takes it literally: quoted (white space),
+// with '%' doubled (ssh expands %-tokens in file names) and quotes and backslashes escaped.
+static QString pathOption(const char *name, const QString &path)
+{
+    QString literal = path;
+    literal.replace('%', "%%");
+    literal.replace('\\', "\\\\");
+    literal.replace('"', "\\\"");
+    return QString("%1=\"%2\"").arg(QLatin1String(name), literal);
+}
+
 QStringList commonSshOptions(const SshConnectionParameters &parameters)
 {
     const int timeout = qMax(1, parameters.timeoutSeconds);
@@ -37,7 +48,7 @@ QStringList commonSshOptions(const SshConnectionParameters &parameters)
         "-o", "IdentitiesOnly=yes",
         "-o", "PasswordAuthentication=no",
         "-o", "KbdInteractiveAuthentication=no",
-        "-i", parameters.privateKeyFile,
+        "-o", pathOption("IdentityFile", parameters.privateKeyFile),
         "-l", parameters.userName(),
         "-p", QString::number(parameters.port()),
         "-o", QString("ConnectTimeout=%1").arg(timeout),
@@ -54,10 +65,7 @@ QStringList commonSshOptions(const SshConnectionParameters &parameters)
                   : QString("StrictHostKeyChecking=accept-new"),
     };
     if (!parameters.knownHostsFile.isEmpty()) {
-        // ssh splits this option at white space; quoting keeps a path with spaces whole.
-        QString file = parameters.knownHostsFile;
-        file.replace('"', "\\\"");
-        options << "-o" << QString("UserKnownHostsFile=\"%1\"").arg(file)
+        options << "-o" << pathOption("UserKnownHostsFile", parameters.knownHostsFile)
                 << "-o" << "GlobalKnownHostsFile=/dev/null";
     }
     return options;

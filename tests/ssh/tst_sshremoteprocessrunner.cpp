@@ -115,6 +115,7 @@ private slots:
     void standardInputLinesReachTheCommand();
     void runCanBeCalledAgainFromTheProcessClosedSlot();
     void runCanBeCalledAgainFromTheConnectionErrorSlot();
+    void keyAndKnownHostsPathsAreTakenLiterally();
     void failedConnectionsGiveConnectionErrorWithSshsReason_data();
     void failedConnectionsGiveConnectionErrorWithSshsReason();
     void killedSshdDuringACommandGivesConnectionError();
@@ -276,6 +277,30 @@ void tst_SshRemoteProcessRunner::runCanBeCalledAgainFromTheConnectionErrorSlot()
     QCOMPARE(recorder.events, QStringList({"connectionError", "started", "closed"}));
     QCOMPARE(runner.command(), QString("echo second"));
     QCOMPARE(runner.readAllStandardOutput(), QByteArray("second\n"));
+}
+
+void tst_SshRemoteProcessRunner::keyAndKnownHostsPathsAreTakenLiterally()
+{
+    // ssh would split at the spaces and expand %h, %d and a leading ~ if handed on raw.
+    QTemporaryDir temp;
+    const QString dir = temp.filePath("odd %h dir \"q\" \\ %d");
+    QVERIFY(QDir().mkpath(dir));
+    SshConnectionParameters parameters = m_sandbox.parameters("box", "yodsdk");
+    parameters.privateKeyFile = dir + "/key %u";
+    parameters.knownHostsFile = dir + "/known hosts %%";
+    QVERIFY(QFile::copy(m_sandbox.keyFile("box", "yodsdk"), parameters.privateKeyFile));
+    QFile::setPermissions(parameters.privateKeyFile, QFile::ReadOwner | QFile::WriteOwner);
+
+    SshRemoteProcessRunner runner;
+    Recorder recorder(&runner);
+    QVERIFY(runToEnd(runner, recorder, "echo ok", parameters));
+    QVERIFY2(recorder.events == QStringList({"started", "closed"}),
+             qPrintable(runner.lastConnectionErrorString()));
+    // A new host key is accepted and recorded in exactly the file that was named.
+    QFile knownHosts(parameters.knownHostsFile);
+    QVERIFY(knownHosts.open(QIODevice::ReadOnly));
+    QVERIFY(knownHosts.readAll().startsWith(
+        QString("[127.0.0.1]:%1 ssh-ed25519 ").arg(m_sandbox.port("box")).toUtf8()));
 }
 
 void tst_SshRemoteProcessRunner::failedConnectionsGiveConnectionErrorWithSshsReason_data()
