@@ -95,7 +95,8 @@ private slots:
 void tst_AuthorizationDialog::formIsBuiltAsDesigned()
 {
     AuthorizationDialog dialog;
-    QCOMPARE(dialog.objectName(), QString("VessanZULManagerPlugin__Internal__AuthorizationDialog"));
+    QCOMPARE(dialog.objectName(),
+             QString("VessanZULManagerPlugin__Internal__AuthorizationDialog"));
     QCOMPARE(dialog.size(), QSize(361, 130));
     QCOMPARE(dialog.sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
     QCOMPARE(dialog.sizePolicy().verticalPolicy(), QSizePolicy::Preferred);
@@ -135,7 +136,8 @@ void tst_AuthorizationDialog::formIsBuiltAsDesigned()
 
     QCOMPARE(form->rowCount(), 2);
     QCOMPARE(form->itemAt(0, QFormLayout::FieldRole)->widget(), field(dialog, "loginEdit"));
-    QCOMPARE(form->itemAt(0, QFormLayout::LabelRole)->widget(), child<QLabel>(dialog, "loginLabel"));
+    QCOMPARE(form->itemAt(0, QFormLayout::LabelRole)->widget(),
+             child<QLabel>(dialog, "loginLabel"));
     QCOMPARE(form->itemAt(1, QFormLayout::FieldRole)->widget(), field(dialog, "passwordEdit"));
     QCOMPARE(form->itemAt(1, QFormLayout::LabelRole)->widget(),
              child<QLabel>(dialog, "passwordLabel"));

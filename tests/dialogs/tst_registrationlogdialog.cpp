@@ -53,6 +53,7 @@ struct FileDialogSeen
 class ModalDriver : public QObject
 {
 public:
+    // One driver at a time: two would compete for the same windows.
     ModalDriver()
     {
         connect(&m_timer, &QTimer::timeout, this, &ModalDriver::poll);
@@ -68,8 +69,10 @@ public:
         m_steps.append({BoxStep, {}, answer, beforeAnswer});
     }
 
-    bool finished() const { return m_steps.isEmpty(); }
+    // All expected windows answered, and no other appeared.
+    bool finished() const { return m_steps.isEmpty() && unexpected.isEmpty(); }
     QList<MessageBoxSeen> boxes;
+    QStringList unexpected;
     QList<FileDialogSeen> fileDialogs;
 
 private:
@@ -84,11 +87,20 @@ private:
 
     void poll()
     {
-        if (m_steps.isEmpty())
-            return;
         QWidget *modal = QApplication::activeModalWidget();
         if (!modal || !modal->isVisible() || m_answered.contains(modal))
             return;
+        if (m_steps.isEmpty()) {
+            // A question nobody expected is recorded and dismissed instead of blocking.
+            if (auto dialog = qobject_cast<QDialog *>(modal);
+                dialog && (qobject_cast<QMessageBox *>(dialog)
+                           || qobject_cast<QFileDialog *>(dialog))) {
+                m_answered.append(dialog);
+                unexpected.append(dialog->windowTitle());
+                QTimer::singleShot(0, dialog, &QDialog::reject);
+            }
+            return;
+        }
         const Step step = m_steps.first();
         if (step.kind == FileStep) {
             auto dialog = qobject_cast<QFileDialog *>(modal);
@@ -677,7 +689,8 @@ void tst_RegistrationLogDialog::savedFileIsUtf8WithoutByteOrderMark()
 {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    const QString text = QString::fromUtf16(u"Gr\u00fc\u00dfe \u2713 \u0413\u043e\u0442\u043e\u0432\u043e");
+    const QString text =
+        QString::fromUtf16(u"Gr\u00fc\u00dfe \u2713 \u0413\u043e\u0442\u043e\u0432\u043e");
     RegistrationLogDialog dialog;
     dialog.updateLogText(text, RegistrationLogDialog::TITLE);
     ModalDriver driver;
@@ -735,10 +748,10 @@ void tst_RegistrationLogDialog::unwritableFolderShowsFileError()
     QCOMPARE(browser(dialog)->toPlainText(), QString("line"));
 
     // Nothing has changed: the user can save again, elsewhere.
-    ModalDriver again;
-    again.fileDialog(folder.filePath("log"));
+    driver.fileDialog(folder.filePath("log"));
     clickSave(dialog);
-    QVERIFY(again.finished());
+    QVERIFY(driver.finished());
+    QCOMPARE(driver.boxes.size(), 1);
     QCOMPARE(readFile(folder.filePath("log.txt")), QByteArray("line\n"));
 }
 
@@ -842,10 +855,11 @@ void tst_RegistrationLogDialog::stopQuestionAnswers()
     QVERIFY(dialog.isVisible());
 
     // Still in progress either way: a close request asks again.
-    ModalDriver closing;
-    closing.messageBox(QMessageBox::No);
+    driver.messageBox(QMessageBox::No);
     QVERIFY(!dialog.close());
-    QVERIFY(closing.finished());
+    QVERIFY(driver.finished());
+    QCOMPARE(driver.boxes.size(), 2);
+    QCOMPARE(driver.boxes.last().title, QString("Stop ZUL-registration"));
     QVERIFY(dialog.isVisible());
     QCOMPARE(stopSpy.count(), stops ? 1 : 0);
 }
@@ -900,6 +914,8 @@ void tst_RegistrationLogDialog::closeRequestDuringRunAsksAndStaysOpen()
                 dialog.onRegistrationFinished();
                 closedAfterEnd = dialog.close();
             }
+            if (dialog.isVisible())
+                dialog.done(-1); // not closed: end exec() with a result that fails below
         });
     });
     QCOMPARE(dialog.exec(), int(QDialog::Rejected));
@@ -917,13 +933,16 @@ void tst_RegistrationLogDialog::escapeClosesDuringRunWithoutQuestion()
 {
     RegistrationLogDialog dialog;
     QSignalSpy stopSpy(&dialog, &RegistrationLogDialog::stopRegistration);
-    ModalDriver driver; // expects nothing: any question would stay unanswered and block
+    ModalDriver driver; // expects no question
     QTimer::singleShot(0, &dialog, [&dialog] {
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget()
                                                     : static_cast<QWidget *>(&dialog),
                         Qt::Key_Escape);
+        if (dialog.isVisible())
+            dialog.done(-1); // not closed: end exec() with a result that fails below
     });
     QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+    QVERIFY(driver.finished());
     QVERIFY(!dialog.isVisible());
     QCOMPARE(stopSpy.count(), 0);
     // The run was not stopped: Abort is still offered, Close still disabled.
@@ -950,7 +969,7 @@ void tst_RegistrationLogDialog::finishedRunClosesWithoutQuestion()
     QVERIFY(!button(dialog, QDialogButtonBox::Save)->isHidden());
 
     QSignalSpy stopSpy(&dialog, &RegistrationLogDialog::stopRegistration);
-    ModalDriver driver; // expects nothing
+    ModalDriver driver; // expects no question
     QTimer::singleShot(0, &dialog, [&dialog, how] {
         if (how == "button")
             button(dialog, QDialogButtonBox::Close)->click();
@@ -958,8 +977,11 @@ void tst_RegistrationLogDialog::finishedRunClosesWithoutQuestion()
             dialog.windowHandle()->close();
         else
             dialog.close();
+        if (dialog.isVisible())
+            dialog.done(-1); // not closed: end exec() with a result that fails below
     });
     QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+    QVERIFY(driver.finished());
     QVERIFY(!dialog.isVisible());
     QCOMPARE(stopSpy.count(), 0);
 }
