@@ -34,8 +34,8 @@ void registerTextType()
 
 } // namespace
 
-// Lines travel as signal arguments before any dialog may exist (the agents' own tests); the
-// constructor registers as well, so nothing depends on this initializer being linked in.
+// An agent may signal a line before any dialog exists; the constructor registers as well, so
+// nothing depends on this initializer being linked in.
 Q_CONSTRUCTOR_FUNCTION(registerTextType)
 
 RegistrationLogDialog::RegistrationLogDialog(QWidget *parent)
@@ -60,7 +60,7 @@ RegistrationLogDialog::~RegistrationLogDialog() = default;
 // tabs and other control characters are shown and saved unchanged. What it cannot hold is
 // mapped the same way every time:
 // - a line feed or paragraph separator becomes a line break inside the entry, so that an
-//   entry stays one paragraph (saved as a line feed);
+//   entry stays one paragraph (saved as a line feed); a line separator already is one;
 // - a carriage return that ends the text or precedes a line feed is a line ending and is
 //   dropped (the document would otherwise add an empty line); any other becomes a line break;
 // - NUL, the two characters the document uses as frame marks (U+FDD0, U+FDD1) and unpaired

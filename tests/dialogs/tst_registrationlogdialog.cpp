@@ -512,6 +512,8 @@ void tst_RegistrationLogDialog::plainTextLineIsShownAndSavedAsWritten_data()
         << QString("a\r\nb") << QString("a\nb") << QString("a\nb");
     QTest::newRow("lone carriage return becomes a line break")
         << QString("10%\r20%") << QString("10%\n20%") << QString("10%\n20%");
+    QTest::newRow("line separator is a line break")
+        << QString::fromUtf16(u"a\u2028b") << QString("a\nb") << QString("a\nb");
     QTest::newRow("paragraph separator becomes a line break")
         << QString::fromUtf16(u"a\u2029b") << QString("a\nb") << QString("a\nb");
     QTest::newRow("NUL becomes the replacement character")
