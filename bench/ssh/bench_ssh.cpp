@@ -2,6 +2,7 @@
 // run, a bare ssh through an existing master connection and a fresh ssh connection per
 // command. The command is `true`, so what is measured is the transport.
 //     bench_ssh [COMMANDS]        (default 200; fresh connections: at most 50)
+// The three are measured in interleaved rounds and the median round of each is printed.
 
 #include <sandbox.h>
 #include <sshremoteprocessrunner.h>
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 
 using QSsh::SshConnectionParameters;
@@ -131,14 +133,27 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "bench_ssh: the sandbox machine does not answer\n");
         return 1;
     }
-    const double runner = timeRunner(parameters, count);
-    const double bare = timeBareMultiplexed(parameters, count);
-    const double fresh = timeFresh(parameters, freshCount);
+    // Interleaved rounds, the median of each: other load on the machine hits all three alike.
+    const int rounds = 5;
+    QList<double> runners, bares, freshes;
+    for (int r = 0; r < rounds; ++r) {
+        runners << timeRunner(parameters, qMax(1, count / rounds));
+        bares << timeBareMultiplexed(parameters, qMax(1, count / rounds));
+        freshes << timeFresh(parameters, qMax(1, freshCount / rounds));
+    }
+    const auto median = [](QList<double> values) {
+        std::sort(values.begin(), values.end());
+        return values.first() < 0 ? -1.0 : values.at(values.size() / 2);
+    };
+    const double runner = median(runners);
+    const double bare = median(bares);
+    const double fresh = median(freshes);
     if (runner < 0 || bare < 0 || fresh < 0) {
         std::fprintf(stderr, "bench_ssh: a command failed\n");
         return 1;
     }
-    std::printf("time per command of `true` on a sandbox machine (127.0.0.1)\n");
+    std::printf("time per command of `true` on a sandbox machine (127.0.0.1), "
+                "median of %d interleaved rounds\n", rounds);
     std::printf("  SshRemoteProcessRunner (shared master): %8.2f ms  (%d commands)\n", runner,
                 count);
     std::printf("  bare ssh through an existing master:    %8.2f ms  (%d commands)\n", bare,
