@@ -114,6 +114,7 @@ bool Sandbox::isUnavailable() const { return m_unavailable; }
 QString Sandbox::errorString() const { return m_error; }
 QString Sandbox::dir() const { return m_dir; }
 QString Sandbox::sdkFile() const { return m_dir + "/sdk.json"; }
+QString Sandbox::credentialsFile() const { return m_dir + "/credentials"; }
 QString Sandbox::login() const { return m_login; }
 QString Sandbox::password() const { return m_password; }
 QString Sandbox::knownHostsFile() const { return m_dir + "/known_hosts"; }

@@ -40,6 +40,7 @@ public:
 
     QString dir() const;
     QString sdkFile() const;
+    QString credentialsFile() const; // line 1 the user name, line 2 the password
     QString login() const;
     QString password() const;
     QString knownHostsFile() const;
