@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -20,6 +21,10 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
+
+#include <QtCore/private/qhooks_p.h>
+
+#include <atomic>
 
 using VessanZULManagerPlugin::Internal::AuthorizationDialog;
 
@@ -40,6 +45,22 @@ QAbstractButton *button(QWidget *dialog, const char *box, QDialogButtonBox::Stan
 void clickLater(QAbstractButton *button)
 {
     QTimer::singleShot(0, button, &QAbstractButton::click);
+}
+
+// Typed key by key; a character beyond ASCII comes as the text of a key event, as an input
+// method would send it.
+void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClicks(widget, QString(c));
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QApplication::sendEvent(widget, &release);
+    }
 }
 
 bool runFinished(QWidget *logDialog)
@@ -69,8 +90,8 @@ void RunDriver::enterCredentials(const QString &login, const QString &password)
         auto dialog = qobject_cast<AuthorizationDialog *>(modal);
         if (!dialog)
             return false;
-        QTest::keyClicks(dialog->findChild<QLineEdit *>("loginEdit"), login);
-        QTest::keyClicks(dialog->findChild<QLineEdit *>("passwordEdit"), password);
+        typeText(dialog->findChild<QLineEdit *>("loginEdit"), login);
+        typeText(dialog->findChild<QLineEdit *>("passwordEdit"), password);
         QAbstractButton *ok = button(dialog, "controlBox", QDialogButtonBox::Ok);
         if (!ok || !ok->isEnabled())
             return false;
@@ -316,6 +337,46 @@ bool remoteToolRuns(const QString &sandboxDir, const QString &machine, const QSt
     }
     return false;
 }
+
+namespace LiveObjects {
+
+namespace {
+std::atomic<int> s_count{0};
+QHooks::AddQObjectCallback s_previousAdd = nullptr;
+QHooks::RemoveQObjectCallback s_previousRemove = nullptr;
+
+void added(QObject *object)
+{
+    ++s_count;
+    if (s_previousAdd)
+        s_previousAdd(object);
+}
+
+void removed(QObject *object)
+{
+    --s_count;
+    if (s_previousRemove)
+        s_previousRemove(object);
+}
+} // namespace
+
+void install()
+{
+    if (qtHookData[QHooks::AddQObject] == reinterpret_cast<quintptr>(&added))
+        return;
+    s_previousAdd = reinterpret_cast<QHooks::AddQObjectCallback>(qtHookData[QHooks::AddQObject]);
+    s_previousRemove
+        = reinterpret_cast<QHooks::RemoveQObjectCallback>(qtHookData[QHooks::RemoveQObject]);
+    qtHookData[QHooks::AddQObject] = reinterpret_cast<quintptr>(&added);
+    qtHookData[QHooks::RemoveQObject] = reinterpret_cast<quintptr>(&removed);
+}
+
+int count()
+{
+    return s_count;
+}
+
+} // namespace LiveObjects
 
 QByteArray readFile(const QString &path)
 {

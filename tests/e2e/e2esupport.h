@@ -138,6 +138,13 @@ QList<ProcessInfo> processes(bool withEnvironment);
 bool remoteToolRuns(const QString &sandboxDir, const QString &machine, const QString &tool,
                     const QString &subcommand);
 
+// Every QObject of the process as it comes and goes (through Qt's object hooks, chained with
+// any others such as ObjectWatch's).
+namespace LiveObjects {
+void install();
+int count();
+} // namespace LiveObjects
+
 QByteArray readFile(const QString &path);
 bool writeFile(const QString &path, const QByteArray &bytes);
 
