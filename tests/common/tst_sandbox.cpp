@@ -87,6 +87,8 @@ private slots:
     void sdkConfigurationDescribesEveryMachine();
     void poweredOffMachineAnswersAfterItsStartCommand();
     void downLeavesNothingRunning();
+    void worksBelowPrivateAndPublicFolders_data();
+    void worksBelowPrivateAndPublicFolders();
     void refusesToRunWithoutRoot();
 
 private:
@@ -310,7 +312,7 @@ void tst_Sandbox::downLeavesNothingRunning()
     QTRY_VERIFY_WITH_TIMEOUT(started, LongWait);
     QMap<int, QByteArray> processes;
     QTRY_VERIFY((processes = sandbox->machineProcesses("short")).values().contains(
-        "/bin/sh /srv/bin/zul register"));
+        "/bin/sh " + dir + "/machines/short/bin/zul register"));
     QVERIFY(processes.size() >= 4); // sshd, its session, sb2's namespaces, zul
     QVERIFY(processesMentioning(dir) >= 2); // sshd and the booting machine's helper
 
@@ -323,6 +325,58 @@ void tst_Sandbox::downLeavesNothingRunning()
                      || cmdline.readAll().replace('\0', ' ').trimmed() != it.value(),
                  it.value().constData());
     }
+}
+
+void tst_Sandbox::worksBelowPrivateAndPublicFolders_data()
+{
+    QTest::addColumn<bool>("privateParent");
+    QTest::newRow("below a private folder (mktemp -d)") << true;
+    QTest::newRow("below searchable folders") << false;
+}
+
+void tst_Sandbox::worksBelowPrivateAndPublicFolders()
+{
+    QFETCH(bool, privateParent);
+
+    // The machines' users must reach their keys, tools and targets either way.
+    QTemporaryDir temp("/tmp/vzm-sbp-XXXXXX");
+    QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    if (!privateParent)
+        mode |= QFile::ReadOther | QFile::ExeOther;
+    QVERIFY(QFile::setPermissions(temp.path(), mode));
+    const QString dir = temp.filePath("sdk");
+    const auto tool = [&dir](const QStringList &arguments) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(VzmTest::Sandbox::program(), arguments);
+        const bool ok = p.waitForFinished(LongWait) && p.exitCode() == 0;
+        if (!ok)
+            qWarning("%s", p.readAll().constData());
+        return ok;
+    };
+    QFile scenario(m_files.filePath("scenario.json"));
+    QVERIFY(scenario.open(QIODevice::WriteOnly));
+    scenario.write(R"({"buildEngines": [{"id": "p", "targets": ["t"]}]})");
+    scenario.close();
+    QVERIFY(tool({"up", dir, scenario.fileName()}));
+
+    QFile state(dir + "/sandbox.json");
+    QVERIFY(state.open(QIODevice::ReadOnly));
+    const int port = QJsonDocument::fromJson(state.readAll())["machines"][0]["port"].toInt();
+    QSsh::SshConnectionParameters parameters;
+    parameters.url.setHost("127.0.0.1");
+    parameters.url.setPort(port);
+    parameters.url.setUserName("yodsdk");
+    parameters.privateKeyFile = dir + "/keys/p/id_yodsdk";
+    parameters.knownHostsFile = dir + "/known_hosts";
+    const Result result = runRemote(parameters, "pwd; sb2 -t t -R zul updaterepos");
+    QVERIFY(tool({"down", dir}));
+
+    QVERIFY2(result.connected, result.standardError.constData());
+    QCOMPARE(result.exitCode, 3); // the target is reached, just not registered yet
+    QCOMPARE(result.standardOutput, (dir + "/machines/p/home/yodsdk\n").toUtf8());
+    QCOMPARE(QFileInfo(temp.path()).permissions() & QFile::ExeOther,
+             privateParent ? QFile::Permissions() : QFile::ExeOther); // left as it was
 }
 
 void tst_Sandbox::refusesToRunWithoutRoot()
