@@ -16,7 +16,10 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -342,12 +345,18 @@ namespace LiveObjects {
 
 namespace {
 std::atomic<int> s_count{0};
+QMutex s_mutex;
+QSet<QObject *> *s_alive = new QSet<QObject *>; // never destroyed: objects outlive main()
 QHooks::AddQObjectCallback s_previousAdd = nullptr;
 QHooks::RemoveQObjectCallback s_previousRemove = nullptr;
 
 void added(QObject *object)
 {
     ++s_count;
+    {
+        QMutexLocker locker(&s_mutex);
+        s_alive->insert(object);
+    }
     if (s_previousAdd)
         s_previousAdd(object);
 }
@@ -355,6 +364,10 @@ void added(QObject *object)
 void removed(QObject *object)
 {
     --s_count;
+    {
+        QMutexLocker locker(&s_mutex);
+        s_alive->remove(object);
+    }
     if (s_previousRemove)
         s_previousRemove(object);
 }
@@ -374,6 +387,15 @@ void install()
 int count()
 {
     return s_count;
+}
+
+QMap<QString, int> classes()
+{
+    QMap<QString, int> result;
+    QMutexLocker locker(&s_mutex);
+    for (QObject *object : std::as_const(*s_alive))
+        ++result[QString::fromLatin1(object->metaObject()->className())];
+    return result;
 }
 
 } // namespace LiveObjects

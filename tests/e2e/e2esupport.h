@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
@@ -143,6 +144,8 @@ bool remoteToolRuns(const QString &sandboxDir, const QString &machine, const QSt
 namespace LiveObjects {
 void install();
 int count();
+// Live objects per class name; call it from the event loop (every object fully made).
+QMap<QString, int> classes();
 } // namespace LiveObjects
 
 QByteArray readFile(const QString &path);
