@@ -351,6 +351,56 @@ QList<Row> rows()
                                               5000);
                  }});
 
+    rows.append({"Stop while the machine boots",
+                 emulatorPair(R"(, "poweredOff": true, "bootDelayMs": 600000)"), emuFaulty, {},
+                 [](Context &c) {
+                     c.watch->remember("Starting Faulty Emulator");
+                     c.watch->remember(STOPPED_TEXT);
+                     c.driver.clickStopWhen([&c] {
+                         return c.watch->timeOf("Starting Faulty Emulator") >= 0;
+                     });
+                     c.driver.answerMessageBox(QMessageBox::Yes, [&c](QMessageBox *) {
+                         c.stopConfirmedAt = c.watch->elapsed();
+                     });
+                 },
+                 {literal("Starting Faulty Emulator")},
+                 {".*Command:.*", ".*is running", ".*has failed", literal(emuNext),
+                  literal(FINISHED)},
+                 {}, {}, {}, STOPPED,
+                 [](Context &c) {
+                     // Nothing runs yet, so there is nothing to wait for.
+                     const qint64 stoppedAt = c.watch->timeOf(STOPPED_TEXT);
+                     QVERIFY(c.stopConfirmedAt >= 0 && stoppedAt >= c.stopConfirmedAt);
+                     QVERIFY2(stoppedAt - c.stopConfirmedAt < 5000,
+                              qPrintable(QString::number(stoppedAt - c.stopConfirmedAt)));
+                 }});
+
+    rows.append({"build target command that hangs, then Stop",
+                 R"({"buildEngines": [{"id": "eng", "name": "Engine", "targets": ["ta", "tb"],
+                                       "behaviour": {"hang": "sb2"}}]})",
+                 "tb", {},
+                 [](Context &c) {
+                     c.watch->remember(STOPPED_TEXT);
+                     c.driver.clickStopWhen([&c] { return machineTool(c, "eng", "sb2", "-t"); });
+                     c.driver.answerMessageBox(QMessageBox::Yes, [&c](QMessageBox *) {
+                         c.stopConfirmedAt = c.watch->elapsed();
+                     });
+                 },
+                 commandResult("sb2 -t tb -R zul register", -1),
+                 {".*Authorization.*", ".*has failed", literal(starting("ta")),
+                  literal(FINISHED)},
+                 {}, {}, {}, STOPPED,
+                 [](Context &c) {
+                     const qint64 stoppedAt = c.watch->timeOf(STOPPED_TEXT);
+                     QVERIFY(c.stopConfirmedAt >= 0 && stoppedAt >= c.stopConfirmedAt);
+                     qInfo("stopped %lld ms after the confirmed stop",
+                           stoppedAt - c.stopConfirmedAt);
+                     QVERIFY2(stoppedAt - c.stopConfirmedAt < 10000 + 15000,
+                              qPrintable(QString::number(stoppedAt - c.stopConfirmedAt)));
+                     QCOMPARE(c.log.count(
+                                  "[green] Registration of the Build Engine is successful"), 1);
+                 }});
+
     {
         QStringList expected = commandResult("zul register", 2) + QStringList{literal("Output:")};
         for (const QString &entry : specialEntries())
