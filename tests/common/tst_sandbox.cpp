@@ -87,6 +87,7 @@ private slots:
     void sdkConfigurationDescribesEveryMachine();
     void poweredOffMachineAnswersAfterItsStartCommand();
     void downLeavesNothingRunning();
+    void portsOfPoweredOffMachinesStayReservedUntilDown();
     void worksBelowPrivateAndPublicFolders_data();
     void worksBelowPrivateAndPublicFolders();
     void refusesToRunWithoutRoot();
@@ -325,6 +326,45 @@ void tst_Sandbox::downLeavesNothingRunning()
                      || cmdline.readAll().replace('\0', ' ').trimmed() != it.value(),
                  it.value().constData());
     }
+}
+
+// A powered-off machine listens nowhere; another sandbox on the host must still not start a
+// machine on its port, or that one would answer in its place.
+void tst_Sandbox::portsOfPoweredOffMachinesStayReservedUntilDown()
+{
+    const auto reserved = [] {
+        QFile registry("/tmp/vzm-sandbox-ports");
+        QMap<int, QString> ports;
+        if (registry.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : registry.readAll().split('\n')) {
+                const QList<QByteArray> fields = line.split('\t');
+                if (fields.size() == 2)
+                    ports.insert(fields.at(0).toInt(), QString::fromUtf8(fields.at(1)));
+            }
+        }
+        return ports;
+    };
+    VzmTest::Sandbox off;
+    QVERIFY2(off.up(R"({"emulators": [{"id": "off", "poweredOff": true}]})"),
+             qPrintable(off.errorString()));
+    const int port = off.port("off");
+    QCOMPARE(reserved().value(port), off.dir());
+
+    // Many machines later, none of them got that port.
+    VzmTest::Sandbox other;
+    QByteArray many = R"({"buildEngines": [)";
+    for (int i = 0; i < 20; ++i)
+        many += QString(R"(%1{"id": "e%2", "targets": []})").arg(i ? "," : "").arg(i).toUtf8();
+    QVERIFY2(other.up(many + "]}"), qPrintable(other.errorString()));
+    for (int i = 0; i < 20; ++i) {
+        QVERIFY(other.port(QString("e%1").arg(i)) != port);
+        QCOMPARE(reserved().value(other.port(QString("e%1").arg(i))), other.dir());
+    }
+
+    QVERIFY2(off.down(), qPrintable(off.errorString()));
+    QVERIFY(!reserved().contains(port));
+    QVERIFY2(other.down(), qPrintable(other.errorString()));
+    QVERIFY(!reserved().values().contains(other.dir()));
 }
 
 void tst_Sandbox::worksBelowPrivateAndPublicFolders_data()
