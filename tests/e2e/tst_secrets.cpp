@@ -252,6 +252,8 @@ void tst_Secrets::passwordGoesOnlyToTheRegistrationCommandsInput()
     const QString credentials = sandbox.dir() + "/credentials";
     QCOMPARE(filesWithSecret(sandbox.dir(), since, &looked), QStringList{credentials});
     QVERIFY(looked.contains(sandbox.sshdLog("engine")));
+    const QString buildTree = QDir(qEnvironmentVariable("VZM_BINARY_DIR")).absolutePath() + '/';
+    const QString sourceTree = QDir(qEnvironmentVariable("VZM_SOURCE_DIR")).absolutePath() + '/';
     QStringList elsewhere;
     for (const QString &root : {QDir::tempPath(), QDir::homePath() + "/.config",
                                 QDir::homePath() + "/.local", QDir::homePath() + "/.cache",
@@ -259,8 +261,10 @@ void tst_Secrets::passwordGoesOnlyToTheRegistrationCommandsInput()
         if (!QFileInfo(root).isDir())
             continue;
         for (const QString &path : filesWithSecret(root, since, &looked)) {
-            // The sandbox's own input (its credentials and the scenario it was made from).
-            if (path != credentials && !path.startsWith(QFileInfo(sandbox.dir()).path() + "/"))
+            // The sandbox's own input (its credentials and the scenario it was made from), and
+            // this test's own build (its binary holds the password as a literal).
+            if (path != credentials && !path.startsWith(QFileInfo(sandbox.dir()).path() + "/")
+                && !path.startsWith(buildTree) && !path.startsWith(sourceTree))
                 elsewhere << path;
         }
     }
