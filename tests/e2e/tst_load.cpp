@@ -267,6 +267,13 @@ void tst_Load::runsReleaseEverythingAndTheProcessDoesNotGrow()
           "the SDK's machines, the runner's master connections), the same after every run",
           objectsBefore, objectsAfterFirst, lasting);
 
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer holds freed memory in quarantine and replaces malloc, so neither the
+    // resident size nor mallinfo says anything about leaks there; LeakSanitizer does, at exit.
+    qInfo("memory figures are not checked under AddressSanitizer");
+    Hoxa::Sdk::clear();
+    return;
+#endif
     const qint64 highest = *std::max_element(residents.begin(), residents.end());
     QVERIFY2(highest - residentAfterFirst <= RSS_TOLERANCE_BYTES,
              qPrintable(QString("grew by %1 KiB").arg((highest - residentAfterFirst) / 1024)));
