@@ -333,6 +333,14 @@ void tst_AgentsSandbox::killedSshdEndsWithConnectionError()
     QTRY_VERIFY_WITH_TIMEOUT(recorder.lines.contains("Authorization is successful"),
                              RUN_TIMEOUT_MS);
 
+    // The machine goes down while the update command really runs (it waits on its stdin).
+    const auto updateRuns = [this] {
+        const QList<QByteArray> processes = m_sandbox.machineProcesses(ENGINE).values();
+        return std::any_of(processes.cbegin(), processes.cend(), [](const QByteArray &line) {
+            return line.endsWith("/bin/zul updaterepos");
+        });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(updateRuns(), RUN_TIMEOUT_MS);
     QVERIFY(m_sandbox.halt(ENGINE));
     QTRY_VERIFY_WITH_TIMEOUT(!recorder.results.isEmpty(), RUN_TIMEOUT_MS);
     QVERIFY2(recorder.results == QList{BuildEngineZULRegistrator::ConnectionError},

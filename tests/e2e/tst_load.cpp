@@ -41,9 +41,10 @@ const int RUNS_IN_A_ROW = 20;
 // its log window alone would add about 1 MB, so 20 of them exceed this many times over.
 const qint64 RSS_TOLERANCE_BYTES = 3 * 1024 * 1024;
 // The heap in use may grow while Qt's caches fill (about 250 KiB over the first runs here),
-// but not go on growing: the last ten runs may not hold more than 32 KiB above the first ten.
+// but not go on growing: the last ten runs may not hold more than 256 KiB above the first ten
+// (44 KiB of allocator noise has been seen; a leak of 1 KB per component adds 500 KiB there).
 const qint64 HEAP_TOLERANCE_BYTES = 1024 * 1024;
-const qint64 HEAP_CLIMB_TOLERANCE_BYTES = 32 * 1024;
+const qint64 HEAP_CLIMB_TOLERANCE_BYTES = 256 * 1024;
 
 // Each engine and each emulator is a machine of its own (25 sshd); a quarter of the
 // emulators lack zypper until the first run installs it.
