@@ -6,7 +6,7 @@ VZM_PACKAGES=(
     qt6-base-private-dev libgl-dev libxkbcommon-dev
     openssh-server openssh-client util-linux procps psmisc iproute2
     zypper createrepo-c rpm
-    xvfb xauth xdotool x11-apps imagemagick
+    xvfb xauth xdotool x11-apps x11-utils imagemagick fonts-dejavu-core
     python3
 )
 
