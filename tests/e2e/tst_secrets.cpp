@@ -23,8 +23,10 @@
 #include <QTest>
 
 #include <atomic>
+#include <cstdio>
 #include <thread>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using VessanZULManagerPlugin::Internal::Registrator;
@@ -114,15 +116,19 @@ private:
     QSet<int> m_pids;
 };
 
-QMutex s_messagesMutex;
-QStringList s_messages;
+// Looked at as they come and not kept: with every category on there are tens of thousands, from
+// several threads, and a handler that takes a lock can deadlock against one of them.
+std::atomic<qint64> s_messageCount{0};
+std::atomic<bool> s_secretInMessage{false};
 QtMessageHandler s_previousHandler = nullptr;
 
 void keepMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    {
-        QMutexLocker locker(&s_messagesMutex);
-        s_messages << message;
+    ++s_messageCount;
+    if (message.toUtf8().contains(secret())) {
+        s_secretInMessage = true;
+        std::fprintf(stderr, "the password is in this debug output: %s\n",
+                     message.toLocal8Bit().constData());
     }
     // Kept, not printed: every category's debug output is a lot.
     if (s_previousHandler && type != QtDebugMsg)
@@ -133,13 +139,21 @@ void keepMessage(QtMsgType type, const QMessageLogContext &context, const QStrin
 QStringList filesWithSecret(const QString &root, const QDateTime &since, QStringList *looked)
 {
     QStringList found;
+    // Files of root's own file system only, as find -xdev: a /proc or /dev mounted somewhere
+    // below (a chroot in /tmp, say) holds files that are endless or never written by us.
+    struct stat rootStat;
+    if (::stat(QFile::encodeName(root).constData(), &rootStat) != 0)
+        return found;
     QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         const QFileInfo info = it.fileInfo();
+        struct stat fileStat;
         if (!info.isFile() || info.isSymLink() || info.lastModified() < since
-            || info.size() > 64 * 1024 * 1024) {
+            || info.size() > 64 * 1024 * 1024
+            || ::lstat(QFile::encodeName(path).constData(), &fileStat) != 0
+            || fileStat.st_dev != rootStat.st_dev) {
             continue;
         }
         if (looked)
@@ -272,15 +286,9 @@ void tst_Secrets::passwordGoesOnlyToTheRegistrationCommandsInput()
     qInfo("%lld files looked at", qsizetype(looked.size()));
 
     // Debug output, with every category switched on.
-    QStringList messages;
-    {
-        QMutexLocker locker(&s_messagesMutex);
-        messages = s_messages;
-    }
-    QVERIFY(!messages.isEmpty());
-    for (const QString &message : std::as_const(messages))
-        QVERIFY2(!message.toUtf8().contains(secret()), qPrintable(message));
-    qInfo("%lld debug messages looked at", qsizetype(messages.size()));
+    QVERIFY(s_messageCount > 0);
+    QVERIFY(!s_secretInMessage);
+    qInfo("%lld debug messages looked at", qint64(s_messageCount));
 
     Hoxa::Sdk::clear();
 }
