@@ -427,9 +427,15 @@ void tst_Sandbox::refusesToRunWithoutRoot()
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                           | QFile::ReadOther | QFile::WriteOther
                                           | QFile::ExeOther);
+    // A copy the ordinary user can read, wherever the checkout is (below /root, say).
+    const QString program = dir.filePath("vzm-sandbox");
+    QVERIFY(QFile::copy(VzmTest::Sandbox::program(), program));
+    QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner
+                                               | QFile::ExeOwner | QFile::ReadOther
+                                               | QFile::ExeOther));
     QProcess p;
-    p.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "--",
-                        VzmTest::Sandbox::program(), "up", dir.filePath("sdk")});
+    p.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "--", program,
+                        "up", dir.filePath("sdk")});
     QVERIFY(p.waitForFinished(LongWait));
     QCOMPARE(p.exitCode(), 1);
     const QByteArray error = p.readAllStandardError();
