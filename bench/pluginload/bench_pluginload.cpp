@@ -10,7 +10,7 @@
 #include <coreplugin/icore.h>
 #include <extensionsystem/iplugin.h>
 #include <extensionsystem/pluginmanager.h>
-#include <extensionsystem/pluginspec.h>
+#include <extensionsystem/pluginentry.h>
 #include <utils/filepath.h>
 #include <utils/qtcsettings.h>
 
@@ -74,9 +74,9 @@ int loadThroughFramework(const QString &pluginFile, const QString &settingsFile)
     timer.start();
     manager.loadPlugins(QFileInfo(pluginFile).absolutePath());
     const double ms = msSince(timer);
-    for (const ExtensionSystem::PluginSpec *spec : manager.plugins()) {
-        if (spec->hasError() || spec->state() != ExtensionSystem::PluginSpec::Running)
-            fail(QString("%1 is not running: %2").arg(spec->filePath(), spec->errorString()));
+    for (const ExtensionSystem::PluginEntry *entry : manager.plugins()) {
+        if (entry->hasError() || entry->state() != ExtensionSystem::PluginEntry::Running)
+            fail(QString("%1 is not running: %2").arg(entry->filePath(), entry->errorString()));
     }
     if (manager.plugins().size() != 2)
         fail(QString("expected only %1 in its folder").arg(pluginFile));

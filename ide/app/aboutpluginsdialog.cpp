@@ -1,7 +1,7 @@
 #include "aboutpluginsdialog.h"
 
 #include <extensionsystem/pluginmanager.h>
-#include <extensionsystem/pluginspec.h>
+#include <extensionsystem/pluginentry.h>
 
 #include <QDialogButtonBox>
 #include <QFileInfo>
@@ -21,20 +21,20 @@ AboutPluginsDialog::AboutPluginsDialog(const ExtensionSystem::PluginManager &man
     tree->setRootIsDecorated(false);
     tree->setHeaderLabels({tr("Name"), tr("Version"), tr("Vendor"), tr("State"),
                            tr("Location")});
-    const QList<ExtensionSystem::PluginSpec *> plugins = manager.plugins();
-    for (const ExtensionSystem::PluginSpec *spec : plugins) {
-        const QString state = spec->hasError() ? tr("Refused: %1").arg(spec->errorString())
+    const QList<ExtensionSystem::PluginEntry *> plugins = manager.plugins();
+    for (const ExtensionSystem::PluginEntry *entry : plugins) {
+        const QString state = entry->hasError() ? tr("Refused: %1").arg(entry->errorString())
                                                : tr("Running");
-        const QString location = spec->isBuiltin() ? tr("(built in)") : spec->filePath();
+        const QString location = entry->isBuiltin() ? tr("(built in)") : entry->filePath();
         // A library refused before its metadata could be read is known by its file name.
-        const QString name = spec->name().isEmpty() ? QFileInfo(spec->filePath()).fileName()
-                                                    : spec->name();
-        auto item = new QTreeWidgetItem(tree, {name, spec->version(), spec->vendor(), state,
+        const QString name = entry->name().isEmpty() ? QFileInfo(entry->filePath()).fileName()
+                                                    : entry->name();
+        auto item = new QTreeWidgetItem(tree, {name, entry->version(), entry->vendor(), state,
                                                location});
-        if (spec->hasError()) {
+        if (entry->hasError()) {
             for (int column = 0; column < tree->columnCount(); ++column)
                 item->setForeground(column, Qt::red);
-            item->setToolTip(3, spec->errorString());
+            item->setToolTip(3, entry->errorString());
         }
     }
     tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);

@@ -8,7 +8,7 @@
 #include <coreplugin/coreconstants.h>
 #include <coreplugin/icore.h>
 #include <extensionsystem/pluginmanager.h>
-#include <extensionsystem/pluginspec.h>
+#include <extensionsystem/pluginentry.h>
 #include <utils/filepath.h>
 #include <utils/qtcsettings.h>
 
@@ -164,14 +164,14 @@ QString loadSdk(const Options &options)
     return errorString;
 }
 
-QString stateName(const ExtensionSystem::PluginSpec &spec)
+QString stateName(const ExtensionSystem::PluginEntry &entry)
 {
-    if (spec.hasError())
+    if (entry.hasError())
         return Tr::tr("refused");
-    switch (spec.state()) {
-    case ExtensionSystem::PluginSpec::Running:
+    switch (entry.state()) {
+    case ExtensionSystem::PluginEntry::Running:
         return Tr::tr("running");
-    case ExtensionSystem::PluginSpec::Stopped:
+    case ExtensionSystem::PluginEntry::Stopped:
         return Tr::tr("stopped");
     default:
         return Tr::tr("not running");
@@ -183,12 +183,12 @@ void printPluginTable(const ExtensionSystem::PluginManager &manager)
     QList<QStringList> rows = {
         {Tr::tr("Id"), Tr::tr("Name"), Tr::tr("Version"), Tr::tr("Compat"), Tr::tr("State"),
          Tr::tr("Location")}};
-    const QList<ExtensionSystem::PluginSpec *> plugins = manager.plugins();
-    for (const ExtensionSystem::PluginSpec *spec : plugins) {
+    const QList<ExtensionSystem::PluginEntry *> plugins = manager.plugins();
+    for (const ExtensionSystem::PluginEntry *entry : plugins) {
         const auto orDash = [](const QString &text) { return text.isEmpty() ? "-" : text; };
-        rows.append({orDash(spec->id()), orDash(spec->name()), orDash(spec->version()),
-                     orDash(spec->compatVersion()), stateName(*spec),
-                     spec->isBuiltin() ? Tr::tr("(built in)") : spec->filePath()});
+        rows.append({orDash(entry->id()), orDash(entry->name()), orDash(entry->version()),
+                     orDash(entry->compatVersion()), stateName(*entry),
+                     entry->isBuiltin() ? Tr::tr("(built in)") : entry->filePath()});
     }
     QList<qsizetype> widths(rows.first().size(), 0);
     for (const QStringList &row : std::as_const(rows)) {
@@ -326,12 +326,12 @@ int main(int argc, char *argv[])
         printError(Tr::tr("The plugin folder %1 does not exist.").arg(options.pluginPath));
     pluginManager.loadPlugins(options.pluginPath);
     QStringList refusals;
-    const QList<ExtensionSystem::PluginSpec *> plugins = pluginManager.plugins();
-    for (const ExtensionSystem::PluginSpec *spec : plugins) {
-        if (!spec->hasError())
+    const QList<ExtensionSystem::PluginEntry *> plugins = pluginManager.plugins();
+    for (const ExtensionSystem::PluginEntry *entry : plugins) {
+        if (!entry->hasError())
             continue;
         const QString refusal = Tr::tr("The plugin %1 was not loaded: %2")
-                                    .arg(spec->filePath(), spec->errorString());
+                                    .arg(entry->filePath(), entry->errorString());
         printError(refusal);
         refusals.append(refusal);
     }

@@ -1,7 +1,7 @@
 #include "pluginmanager.h"
 
 #include "iplugin.h"
-#include "pluginspec.h"
+#include "pluginentry.h"
 
 #include <utils/qtcsettings.h>
 
@@ -58,47 +58,47 @@ void PluginManager::setSettings(Utils::QtcSettings *settings)
     s_settings = settings;
 }
 
-PluginSpec *PluginManager::addBuiltinPlugin(const QString &id, const QString &name,
+PluginEntry *PluginManager::addBuiltinPlugin(const QString &id, const QString &name,
                                             const QString &version,
                                             const QString &compatVersion, const QString &vendor)
 {
-    auto spec = std::unique_ptr<PluginSpec>(new PluginSpec);
-    spec->m_builtin = true;
-    spec->m_id = id;
-    spec->m_name = name;
-    spec->m_version = version;
-    spec->m_compatVersion = compatVersion;
-    spec->m_vendor = vendor;
-    spec->m_state = PluginSpec::Running;
-    PluginSpec *result = spec.get();
+    auto entry = std::unique_ptr<PluginEntry>(new PluginEntry);
+    entry->m_builtin = true;
+    entry->m_id = id;
+    entry->m_name = name;
+    entry->m_version = version;
+    entry->m_compatVersion = compatVersion;
+    entry->m_vendor = vendor;
+    entry->m_state = PluginEntry::Running;
+    PluginEntry *result = entry.get();
     // Built-in plugins come before every library, also in the listing.
-    const auto firstLibrary = std::find_if(m_specs.begin(), m_specs.end(),
+    const auto firstLibrary = std::find_if(m_entries.begin(), m_entries.end(),
                                            [](const auto &s) { return !s->isBuiltin(); });
-    m_specs.insert(firstLibrary, std::move(spec));
+    m_entries.insert(firstLibrary, std::move(entry));
     return result;
 }
 
-QList<PluginSpec *> PluginManager::plugins() const
+QList<PluginEntry *> PluginManager::plugins() const
 {
-    QList<PluginSpec *> result;
-    for (const auto &spec : m_specs)
-        result.append(spec.get());
+    QList<PluginEntry *> result;
+    for (const auto &entry : m_entries)
+        result.append(entry.get());
     return result;
 }
 
-PluginSpec *PluginManager::plugin(const QString &id) const
+PluginEntry *PluginManager::plugin(const QString &id) const
 {
-    for (const auto &spec : m_specs) {
-        if (spec->id() == id && !spec->hasError())
-            return spec.get();
+    for (const auto &entry : m_entries) {
+        if (entry->id() == id && !entry->hasError())
+            return entry.get();
     }
     return nullptr;
 }
 
 bool PluginManager::hasErrors() const
 {
-    return std::any_of(m_specs.begin(), m_specs.end(),
-                       [](const auto &spec) { return spec->hasError(); });
+    return std::any_of(m_entries.begin(), m_entries.end(),
+                       [](const auto &entry) { return entry->hasError(); });
 }
 
 void PluginManager::loadPlugins(const QString &pluginDirectory, const QStringList &arguments)
@@ -112,17 +112,17 @@ void PluginManager::loadPlugins(const QString &pluginDirectory, const QStringLis
 
     readPlugins(pluginDirectory);
     resolveDependencies();
-    for (PluginSpec *spec : std::as_const(m_queue))
-        loadLibrary(spec);
-    for (PluginSpec *spec : std::as_const(m_queue))
-        initializePlugin(spec, arguments);
+    for (PluginEntry *entry : std::as_const(m_queue))
+        loadLibrary(entry);
+    for (PluginEntry *entry : std::as_const(m_queue))
+        initializePlugin(entry, arguments);
     for (auto it = m_queue.crbegin(); it != m_queue.crend(); ++it) {
-        PluginSpec *spec = *it;
-        if (spec->m_state != PluginSpec::Initialized)
+        PluginEntry *entry = *it;
+        if (entry->m_state != PluginEntry::Initialized)
             continue;
-        spec->m_plugin->extensionsInitialized();
-        spec->m_state = PluginSpec::Running;
-        m_delayedQueue.append(spec);
+        entry->m_plugin->extensionsInitialized();
+        entry->m_state = PluginEntry::Running;
+        m_delayedQueue.append(entry);
     }
     if (!m_delayedQueue.isEmpty())
         m_delayedTimer.start(0);
@@ -135,54 +135,54 @@ void PluginManager::readPlugins(const QString &pluginDirectory)
     for (const QFileInfo &file : files) {
         if (!QLibrary::isLibrary(file.fileName()))
             continue;
-        auto spec = std::unique_ptr<PluginSpec>(new PluginSpec);
-        spec->readLibrary(file.absoluteFilePath());
-        if (!spec->hasError()) {
-            if (PluginSpec *other = plugin(spec->id())) {
-                spec->setError(PluginSpec::tr("a plugin with the id \"%1\" is already loaded "
+        auto entry = std::unique_ptr<PluginEntry>(new PluginEntry);
+        entry->readLibrary(file.absoluteFilePath());
+        if (!entry->hasError()) {
+            if (PluginEntry *other = plugin(entry->id())) {
+                entry->setError(PluginEntry::tr("a plugin with the id \"%1\" is already loaded "
                                               "from %2")
-                                   .arg(spec->id(),
-                                        other->isBuiltin() ? PluginSpec::tr("the IDE itself")
+                                   .arg(entry->id(),
+                                        other->isBuiltin() ? PluginEntry::tr("the IDE itself")
                                                            : other->filePath()));
             }
         }
-        m_specs.push_back(std::move(spec));
+        m_entries.push_back(std::move(entry));
     }
 }
 
-PluginSpec *PluginManager::usableProvider(const QString &id) const
+PluginEntry *PluginManager::usableProvider(const QString &id) const
 {
-    for (const auto &spec : m_specs) {
-        if (spec->id() == id && !spec->hasError())
-            return spec.get();
+    for (const auto &entry : m_entries) {
+        if (entry->id() == id && !entry->hasError())
+            return entry.get();
     }
     return nullptr;
 }
 
 // Marks the plugin refused when a required dependency is missing, refused or too old/new.
-bool PluginManager::checkDependencies(PluginSpec *spec)
+bool PluginManager::checkDependencies(PluginEntry *entry)
 {
-    for (const PluginDependency &dependency : spec->m_dependencies) {
+    for (const PluginDependency &dependency : entry->m_dependencies) {
         if (dependency.type != PluginDependency::Required)
             continue;
-        PluginSpec *provider = usableProvider(dependency.id);
+        PluginEntry *provider = usableProvider(dependency.id);
         if (!provider) {
-            const bool refused = std::any_of(m_specs.begin(), m_specs.end(), [&](const auto &s) {
+            const bool refused = std::any_of(m_entries.begin(), m_entries.end(), [&](const auto &s) {
                 return s->id() == dependency.id;
             });
             if (refused) {
-                spec->setError(PluginSpec::tr("it requires the plugin \"%1\", which was not "
+                entry->setError(PluginEntry::tr("it requires the plugin \"%1\", which was not "
                                               "loaded")
                                    .arg(dependency.id));
             } else {
-                spec->setError(PluginSpec::tr("it requires the plugin \"%1\" %2, which is not "
+                entry->setError(PluginEntry::tr("it requires the plugin \"%1\" %2, which is not "
                                               "installed")
                                    .arg(dependency.id, dependency.version));
             }
             return false;
         }
         if (!provider->provides(dependency.id, dependency.version)) {
-            spec->setError(PluginSpec::tr("it requires the plugin \"%1\" %2, but version %3 "
+            entry->setError(PluginEntry::tr("it requires the plugin \"%1\" %2, but version %3 "
                                           "(compatible back to %4) is installed")
                                .arg(dependency.id, dependency.version, provider->version(),
                                     provider->compatVersion()));
@@ -194,28 +194,28 @@ bool PluginManager::checkDependencies(PluginSpec *spec)
 
 // Depth first: a plugin enters the queue after everything it depends on. Returns false when
 // a cycle was found (its members are then refused).
-bool PluginManager::orderPlugins(PluginSpec *spec, QList<PluginSpec *> &stack,
-                                 QList<PluginSpec *> &queue, QSet<PluginSpec *> &done)
+bool PluginManager::orderPlugins(PluginEntry *entry, QList<PluginEntry *> &stack,
+                                 QList<PluginEntry *> &queue, QSet<PluginEntry *> &done)
 {
-    if (done.contains(spec))
+    if (done.contains(entry))
         return true;
-    const qsizetype onStack = stack.indexOf(spec);
+    const qsizetype onStack = stack.indexOf(entry);
     if (onStack >= 0) {
         QStringList ids;
         for (qsizetype i = onStack; i < stack.size(); ++i)
             ids.append(stack.at(i)->id());
-        ids.append(spec->id());
+        ids.append(entry->id());
         const QString cycle = ids.join(" -> ");
         for (qsizetype i = onStack; i < stack.size(); ++i)
-            stack.at(i)->setError(PluginSpec::tr("its dependencies form a cycle: %1").arg(cycle));
+            stack.at(i)->setError(PluginEntry::tr("its dependencies form a cycle: %1").arg(cycle));
         return false;
     }
-    stack.append(spec);
+    stack.append(entry);
     bool ok = true;
-    for (const PluginDependency &dependency : std::as_const(spec->m_dependencies)) {
+    for (const PluginDependency &dependency : std::as_const(entry->m_dependencies)) {
         if (dependency.type == PluginDependency::Test)
             continue;
-        PluginSpec *provider = usableProvider(dependency.id);
+        PluginEntry *provider = usableProvider(dependency.id);
         if (!provider || !provider->provides(dependency.id, dependency.version))
             continue; // an optional one that is not there; required ones were checked
         if (!orderPlugins(provider, stack, queue, done))
@@ -223,8 +223,8 @@ bool PluginManager::orderPlugins(PluginSpec *spec, QList<PluginSpec *> &stack,
     }
     stack.removeLast();
     if (ok) {
-        done.insert(spec);
-        queue.append(spec);
+        done.insert(entry);
+        queue.append(entry);
     }
     return ok;
 }
@@ -234,93 +234,93 @@ void PluginManager::resolveDependencies()
     // A refusal can make a dependent unusable, so repeat until nothing changes.
     forever {
         bool changed = false;
-        for (const auto &spec : m_specs) {
-            if (!spec->hasError() && !spec->isBuiltin() && !checkDependencies(spec.get()))
+        for (const auto &entry : m_entries) {
+            if (!entry->hasError() && !entry->isBuiltin() && !checkDependencies(entry.get()))
                 changed = true;
         }
         if (changed)
             continue;
 
-        QList<PluginSpec *> queue;
-        QSet<PluginSpec *> done;
+        QList<PluginEntry *> queue;
+        QSet<PluginEntry *> done;
         bool acyclic = true;
-        for (const auto &spec : m_specs) {
-            QList<PluginSpec *> stack;
-            if (!spec->hasError() && !orderPlugins(spec.get(), stack, queue, done))
+        for (const auto &entry : m_entries) {
+            QList<PluginEntry *> stack;
+            if (!entry->hasError() && !orderPlugins(entry.get(), stack, queue, done))
                 acyclic = false;
         }
         if (!acyclic)
             continue;
 
         m_queue = queue;
-        for (PluginSpec *spec : std::as_const(m_queue)) {
-            if (!spec->isBuiltin())
-                spec->m_state = PluginSpec::Resolved;
+        for (PluginEntry *entry : std::as_const(m_queue)) {
+            if (!entry->isBuiltin())
+                entry->m_state = PluginEntry::Resolved;
         }
         return;
     }
 }
 
-void PluginManager::loadLibrary(PluginSpec *spec)
+void PluginManager::loadLibrary(PluginEntry *entry)
 {
-    if (spec->isBuiltin() || spec->hasError())
+    if (entry->isBuiltin() || entry->hasError())
         return;
-    if (!spec->m_loader->load()) {
-        spec->setError(PluginSpec::tr("it cannot be loaded: %1")
-                           .arg(spec->m_loader->errorString()));
+    if (!entry->m_loader->load()) {
+        entry->setError(PluginEntry::tr("it cannot be loaded: %1")
+                           .arg(entry->m_loader->errorString()));
         return;
     }
-    QObject *object = spec->m_loader->instance();
+    QObject *object = entry->m_loader->instance();
     auto plugin = qobject_cast<IPlugin *>(object);
     if (!plugin) {
-        spec->setError(PluginSpec::tr("its plugin object is not an ExtensionSystem::IPlugin"));
+        entry->setError(PluginEntry::tr("its plugin object is not an ExtensionSystem::IPlugin"));
         delete object;
         return;
     }
-    spec->m_plugin = plugin;
-    spec->m_state = PluginSpec::Loaded;
+    entry->m_plugin = plugin;
+    entry->m_state = PluginEntry::Loaded;
 }
 
-void PluginManager::initializePlugin(PluginSpec *spec, const QStringList &arguments)
+void PluginManager::initializePlugin(PluginEntry *entry, const QStringList &arguments)
 {
-    if (spec->m_state != PluginSpec::Loaded)
+    if (entry->m_state != PluginEntry::Loaded)
         return;
     // A dependency may have failed to load or initialize after it was resolved.
-    if (!checkDependencies(spec)) {
-        deletePlugin(spec);
+    if (!checkDependencies(entry)) {
+        deletePlugin(entry);
         return;
     }
     QString errorString;
-    if (!spec->m_plugin->initialize(arguments, &errorString)) {
+    if (!entry->m_plugin->initialize(arguments, &errorString)) {
         if (errorString.isEmpty())
-            errorString = PluginSpec::tr("no reason given");
-        spec->setError(PluginSpec::tr("its initialization failed: %1").arg(errorString));
-        deletePlugin(spec);
+            errorString = PluginEntry::tr("no reason given");
+        entry->setError(PluginEntry::tr("its initialization failed: %1").arg(errorString));
+        deletePlugin(entry);
         return;
     }
-    spec->m_state = PluginSpec::Initialized;
+    entry->m_state = PluginEntry::Initialized;
 }
 
 // The library stays loaded (QPluginLoader loads plugins so that they cannot be unloaded
 // anyway): what it registered with Qt or with libraries it pulled in, such as QtcSsh's post
 // routine, may still point into its code until the application object is gone.
-void PluginManager::deletePlugin(PluginSpec *spec)
+void PluginManager::deletePlugin(PluginEntry *entry)
 {
-    if (!spec->m_plugin)
+    if (!entry->m_plugin)
         return;
-    delete spec->m_plugin;
-    spec->m_plugin = nullptr;
-    spec->m_state = PluginSpec::Deleted;
+    delete entry->m_plugin;
+    entry->m_plugin = nullptr;
+    entry->m_state = PluginEntry::Deleted;
 }
 
 void PluginManager::nextDelayedInitialize()
 {
     if (m_delayedQueue.isEmpty())
         return;
-    PluginSpec *spec = m_delayedQueue.takeFirst();
+    PluginEntry *entry = m_delayedQueue.takeFirst();
     bool pause = false;
-    if (spec->m_state == PluginSpec::Running && spec->m_plugin)
-        pause = spec->m_plugin->delayedInitialize();
+    if (entry->m_state == PluginEntry::Running && entry->m_plugin)
+        pause = entry->m_plugin->delayedInitialize();
     if (!m_delayedQueue.isEmpty())
         m_delayedTimer.start(pause ? DelayedInitializePauseMs : 0);
 }
@@ -336,8 +336,8 @@ void PluginManager::shutdown()
     QList<IPlugin *> pending;
     QEventLoop loop;
     for (auto it = m_queue.crbegin(); it != m_queue.crend(); ++it) {
-        PluginSpec *spec = *it;
-        IPlugin *plugin = spec->m_plugin;
+        PluginEntry *entry = *it;
+        IPlugin *plugin = entry->m_plugin;
         if (!plugin)
             continue;
         if (plugin->aboutToShutdown() == IPlugin::AsynchronousShutdown) {
@@ -348,7 +348,7 @@ void PluginManager::shutdown()
                     loop.quit();
             });
         }
-        spec->m_state = PluginSpec::Stopped;
+        entry->m_state = PluginEntry::Stopped;
     }
     if (!pending.isEmpty()) {
         QTimer::singleShot(AsynchronousShutdownTimeoutMs, &loop, &QEventLoop::quit);

@@ -16,7 +16,7 @@ namespace Utils { class QtcSettings; }
 
 namespace ExtensionSystem {
 
-class PluginSpec;
+class PluginEntry;
 
 // Finds the plugin libraries of a folder, refuses those it cannot run (wrong interface id,
 // broken library, bad metadata, unmet or cyclic dependencies), and drives the others through
@@ -38,37 +38,37 @@ public:
     static void setSettings(Utils::QtcSettings *settings);
 
     // A plugin the host itself provides and runs, e.g. "core"; others may depend on it.
-    PluginSpec *addBuiltinPlugin(const QString &id, const QString &name, const QString &version,
+    PluginEntry *addBuiltinPlugin(const QString &id, const QString &name, const QString &version,
                                  const QString &compatVersion, const QString &vendor = {});
 
     // Reads, checks, loads and initializes every plugin library of the folder. Refused plugins
-    // keep their reason in PluginSpec::errorString(); the others are running afterwards.
+    // keep their reason in PluginEntry::errorString(); the others are running afterwards.
     void loadPlugins(const QString &pluginDirectory, const QStringList &arguments = {});
     // Asks every running plugin to shut down (dependents first), then deletes them.
     void shutdown();
 
     // Built-in plugins first, then the libraries by file name.
-    QList<PluginSpec *> plugins() const;
+    QList<PluginEntry *> plugins() const;
     // The order in which plugins were initialized (dependencies first).
-    QList<PluginSpec *> loadQueue() const { return m_queue; }
-    PluginSpec *plugin(const QString &id) const;
+    QList<PluginEntry *> loadQueue() const { return m_queue; }
+    PluginEntry *plugin(const QString &id) const;
     bool hasErrors() const;
 
 private:
     void readPlugins(const QString &pluginDirectory);
     void resolveDependencies();
-    bool checkDependencies(PluginSpec *spec);
-    bool orderPlugins(PluginSpec *spec, QList<PluginSpec *> &stack,
-                      QList<PluginSpec *> &queue, QSet<PluginSpec *> &done);
-    PluginSpec *usableProvider(const QString &id) const;
-    void loadLibrary(PluginSpec *spec);
-    void initializePlugin(PluginSpec *spec, const QStringList &arguments);
-    void deletePlugin(PluginSpec *spec);
+    bool checkDependencies(PluginEntry *entry);
+    bool orderPlugins(PluginEntry *entry, QList<PluginEntry *> &stack,
+                      QList<PluginEntry *> &queue, QSet<PluginEntry *> &done);
+    PluginEntry *usableProvider(const QString &id) const;
+    void loadLibrary(PluginEntry *entry);
+    void initializePlugin(PluginEntry *entry, const QStringList &arguments);
+    void deletePlugin(PluginEntry *entry);
     void nextDelayedInitialize();
 
-    std::vector<std::unique_ptr<PluginSpec>> m_specs;
-    QList<PluginSpec *> m_queue;
-    QList<PluginSpec *> m_delayedQueue;
+    std::vector<std::unique_ptr<PluginEntry>> m_entries;
+    QList<PluginEntry *> m_queue;
+    QList<PluginEntry *> m_delayedQueue;
     QTimer m_delayedTimer;
     bool m_loaded = false;
     bool m_shutDown = false;

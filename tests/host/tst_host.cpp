@@ -2,7 +2,7 @@
 // own, with a plugin folder, settings and SDK configuration made for each case.
 
 #include <extensionsystem/pluginmanager.h>
-#include <extensionsystem/pluginspec.h>
+#include <extensionsystem/pluginentry.h>
 
 #include <QDir>
 #include <QFile>
@@ -441,10 +441,10 @@ void tst_Host::dependencyIsMetFromCompatVersionUpToVersion()
     QFETCH(bool, met);
 
     ExtensionSystem::PluginManager manager;
-    const ExtensionSystem::PluginSpec *spec
+    const ExtensionSystem::PluginEntry *entry
         = manager.addBuiltinPlugin("core", "Core", version, compatVersion);
-    QCOMPARE(spec->provides("core", required), met);
-    QVERIFY(!spec->provides("other", required));
+    QCOMPARE(entry->provides("core", required), met);
+    QVERIFY(!entry->provides("other", required));
 }
 
 QTEST_GUILESS_MAIN(tst_Host)

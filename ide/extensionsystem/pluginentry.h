@@ -31,14 +31,14 @@ struct EXTENSIONSYSTEM_EXPORT PluginDependency
 
 // What the plugin manager knows about one plugin: its metadata, where it comes from, how far
 // it got, and why it was refused if it was.
-class EXTENSIONSYSTEM_EXPORT PluginSpec
+class EXTENSIONSYSTEM_EXPORT PluginEntry
 {
-    Q_DECLARE_TR_FUNCTIONS(ExtensionSystem::PluginSpec)
+    Q_DECLARE_TR_FUNCTIONS(ExtensionSystem::PluginEntry)
 
 public:
     enum State { Invalid, Read, Resolved, Loaded, Initialized, Running, Stopped, Deleted };
 
-    ~PluginSpec();
+    ~PluginEntry();
 
     QString id() const { return m_id; }
     QString name() const { return m_name; }
@@ -68,7 +68,7 @@ public:
 private:
     friend class PluginManager;
 
-    PluginSpec();
+    PluginEntry();
 
     void readLibrary(const QString &filePath);
     bool readMetaData(const QJsonObject &metaData);

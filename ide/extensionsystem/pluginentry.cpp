@@ -1,4 +1,4 @@
-#include "pluginspec.h"
+#include "pluginentry.h"
 
 #include "extensionsystemconstants.h"
 
@@ -8,11 +8,11 @@
 
 namespace ExtensionSystem {
 
-PluginSpec::PluginSpec() = default;
+PluginEntry::PluginEntry() = default;
 
-PluginSpec::~PluginSpec() = default;
+PluginEntry::~PluginEntry() = default;
 
-bool PluginSpec::provides(const QString &id, const QString &version) const
+bool PluginEntry::provides(const QString &id, const QString &version) const
 {
     return id == m_id && versionCompare(m_compatVersion, version) <= 0
            && versionCompare(version, m_version) <= 0;
@@ -26,27 +26,27 @@ static QVersionNumber parseVersion(const QString &version, bool *ok)
     return number.normalized();
 }
 
-bool PluginSpec::isValidVersion(const QString &version)
+bool PluginEntry::isValidVersion(const QString &version)
 {
     bool ok = false;
     parseVersion(version, &ok);
     return ok;
 }
 
-int PluginSpec::versionCompare(const QString &a, const QString &b)
+int PluginEntry::versionCompare(const QString &a, const QString &b)
 {
     bool ok = false;
     return QVersionNumber::compare(parseVersion(a, &ok), parseVersion(b, &ok));
 }
 
-void PluginSpec::setError(const QString &reason)
+void PluginEntry::setError(const QString &reason)
 {
     // The first reason is the one that matters; later ones follow from it.
     if (m_errorString.isEmpty())
         m_errorString = reason;
 }
 
-void PluginSpec::readLibrary(const QString &filePath)
+void PluginEntry::readLibrary(const QString &filePath)
 {
     m_filePath = filePath;
     m_loader = std::make_unique<QPluginLoader>(filePath);
@@ -68,7 +68,7 @@ void PluginSpec::readLibrary(const QString &filePath)
         m_state = Read;
 }
 
-bool PluginSpec::readMetaData(const QJsonObject &metaData)
+bool PluginEntry::readMetaData(const QJsonObject &metaData)
 {
     m_metaData = metaData;
     m_name = metaData.value("Name").toString();
@@ -107,8 +107,8 @@ bool PluginSpec::readMetaData(const QJsonObject &metaData)
         return false;
     }
     const QJsonArray list = dependencies.toArray();
-    for (const QJsonValue &entry : list) {
-        const QJsonObject object = entry.toObject();
+    for (const QJsonValue &item : list) {
+        const QJsonObject object = item.toObject();
         PluginDependency dependency;
         dependency.id = object.value("Id").toString();
         dependency.version = object.value("Version").toString();
