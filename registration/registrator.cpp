@@ -62,52 +62,40 @@ void Registrator::startRegistration()
 
 void Registrator::buildEngineRegistrationFinished(BuildEngineZULRegistrator::Status status)
 {
-    takeAgentResult();
-    if (status == BuildEngineZULRegistrator::Stopped) {
-        endRun(tr("Registration of the components is stopped"));
-        return;
-    }
-    if (status == BuildEngineZULRegistrator::Success) {
-        m_logDialog->updateLogText(tr("Registration of the Build Engine is successful"),
-                                   RegistrationLogDialog::SUCCESS);
-    } else {
-        m_logDialog->updateLogText(tr("Registration of the Build Engine has failed"),
-                                   RegistrationLogDialog::ERROR);
-    }
-    registerNextComponent();
+    takeItemResult(status == BuildEngineZULRegistrator::Stopped,
+                   status == BuildEngineZULRegistrator::Success,
+                   tr("Registration of the Build Engine is successful"),
+                   tr("Registration of the Build Engine has failed"));
 }
 
 void Registrator::targetRegistrationFinished(BuildEngineZULRegistrator::Status status)
 {
-    takeAgentResult();
-    if (status == BuildEngineZULRegistrator::Stopped) {
-        endRun(tr("Registration of the components is stopped"));
-        return;
-    }
-    if (status == BuildEngineZULRegistrator::Success) {
-        m_logDialog->updateLogText(tr("Registration of the target is successful"),
-                                   RegistrationLogDialog::SUCCESS);
-    } else {
-        m_logDialog->updateLogText(tr("Registration of the target has failed"),
-                                   RegistrationLogDialog::ERROR);
-    }
-    registerNextComponent();
+    takeItemResult(status == BuildEngineZULRegistrator::Stopped,
+                   status == BuildEngineZULRegistrator::Success,
+                   tr("Registration of the target is successful"),
+                   tr("Registration of the target has failed"));
 }
 
 void Registrator::emulatorRegistrationFinished(EmulatorZULRegistrator::Status status)
 {
+    takeItemResult(status == EmulatorZULRegistrator::Stopped,
+                   status == EmulatorZULRegistrator::Success,
+                   tr("Registration of the Emulator is successful"),
+                   tr("Registration of the Emulator has failed"));
+}
+
+void Registrator::takeItemResult(bool stopped, bool success, const QString &successLine,
+                                 const QString &failureLine)
+{
     takeAgentResult();
-    if (status == EmulatorZULRegistrator::Stopped) {
+    if (stopped) {
         endRun(tr("Registration of the components is stopped"));
         return;
     }
-    if (status == EmulatorZULRegistrator::Success) {
-        m_logDialog->updateLogText(tr("Registration of the Emulator is successful"),
-                                   RegistrationLogDialog::SUCCESS);
-    } else {
-        m_logDialog->updateLogText(tr("Registration of the Emulator has failed"),
-                                   RegistrationLogDialog::ERROR);
-    }
+    if (success)
+        m_logDialog->updateLogText(successLine, RegistrationLogDialog::SUCCESS);
+    else
+        m_logDialog->updateLogText(failureLine, RegistrationLogDialog::ERROR);
     registerNextComponent();
 }
 

@@ -51,6 +51,8 @@ private:
     void registerEmulator();
     void registerBuildEngine();
     void registerBuildTarget();
+    void takeItemResult(bool stopped, bool success, const QString &successLine,
+                        const QString &failureLine);
 
     bool isStillInSdk(const QObject *component) const;
     QString componentName(const QObject *component) const;
