@@ -22,7 +22,11 @@ QSsh::SshConnectionParameters agentSshParameters(QSsh::SshConnectionParameters p
                                                  const QRegularExpression &keyPathPattern)
 {
     parameters.url.setUserName(userName, QUrl::DecodedMode);
-    parameters.privateKeyFile.replace(keyPathPattern, userName);
+    // Only the file name names a user's key; the folders above it are the SDK's own and may
+    // contain the name by chance (/home/yodsdk/..., /srv/kavo-keys/...).
+    QString &path = parameters.privateKeyFile;
+    const qsizetype nameStart = path.lastIndexOf(QLatin1Char('/')) + 1;
+    path = path.left(nameStart) + path.mid(nameStart).replace(keyPathPattern, userName);
     return parameters;
 }
 

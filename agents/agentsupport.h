@@ -16,7 +16,7 @@ constexpr int STOP_CANCEL_DELAY_MS = 10000;
 // parts dropped, carriage returns kept, each part handed over as text rather than markup.
 QStringList commandOutputLines(const QString &output);
 
-// The machine's parameters with the agent's login user and the key path that names it.
+// The machine's parameters with the agent's login user and the key file that names it.
 QSsh::SshConnectionParameters agentSshParameters(QSsh::SshConnectionParameters parameters,
                                                  const QString &userName,
                                                  const QRegularExpression &keyPathPattern);

@@ -660,8 +660,14 @@ void tst_BuildEngineZULRegistrator::sshUserAndKeyPathAreRewritten_data()
 
     QTest::newRow("engine key path names yodsdk")
         << false << "keys/engine/id_yodsdk" << "root" << "keys/engine/id_root";
-    QTest::newRow("engine key path names yodsdk twice")
-        << false << "keys/yodsdk/id_yodsdk" << "root" << "keys/root/id_root";
+    // Only the key's file name names a user; a folder that holds the name stays.
+    QTest::newRow("engine key in a folder named yodsdk")
+        << false << "keys/yodsdk/id_yodsdk" << "root" << "keys/yodsdk/id_root";
+    QTest::newRow("engine key below a home folder of yodsdk")
+        << false << "home/yodsdk/VessanSDK/keys/id_yodsdk" << "root"
+        << "home/yodsdk/VessanSDK/keys/id_root";
+    QTest::newRow("engine key file named after yodsdk twice")
+        << false << "keys/engine/yodsdk_id_yodsdk" << "root" << "keys/engine/root_id_root";
     QTest::newRow("engine key path repeats yodsdk back to back")
         << false << "keys/engine/id_yodsdkyodsdk" << "root" << "keys/engine/id_root";
     QTest::newRow("engine key path names kavo, which stays")

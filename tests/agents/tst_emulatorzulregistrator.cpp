@@ -517,10 +517,15 @@ void tst_EmulatorZULRegistrator::sshUserAndKeyPathAreRewritten_data()
 
     QTest::newRow("key path names kavo") << "keys/emu1/id_kavo" << "keys/emu1/id_root";
     QTest::newRow("key path names yodsdk") << "keys/emu2/id_yodsdk" << "keys/emu2/id_root";
-    QTest::newRow("key path names yodsdk and kavo")
-        << "keys/yodsdk/id_kavo" << "keys/root/id_root";
+    // Only the key's file name names a user; folders that hold a name stay.
+    QTest::newRow("key in a folder named yodsdk")
+        << "keys/yodsdk/id_kavo" << "keys/yodsdk/id_root";
+    QTest::newRow("key below a folder named after kavo")
+        << "srv/kavo-keys/emu1/id_kavo" << "srv/kavo-keys/emu1/id_root";
     QTest::newRow("names back to back become one")
-        << "keys/kavoyodsdkkavo/id_yodsdkyodsdk" << "keys/root/id_root";
+        << "keys/kavoyodsdkkavo/id_yodsdkyodsdk" << "keys/kavoyodsdkkavo/id_root";
+    QTest::newRow("both names in the file name")
+        << "keys/emu1/kavo_id_yodsdk" << "keys/emu1/root_id_root";
     QTest::newRow("key path without a user") << "keys/emu3/id_ed25519" << "keys/emu3/id_ed25519";
     QTest::newRow("other case stays") << "keys/KAVO/id_Yodsdk" << "keys/KAVO/id_Yodsdk";
 }
