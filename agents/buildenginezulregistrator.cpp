@@ -53,7 +53,7 @@ void BuildEngineZULRegistrator::startRegistration(RegistrationCommands commands,
         return;
     }
 
-    emit logStep(tr("Starting %1").arg(m_buildEngine->name()), RegistrationLogDialog::INFO);
+    emit logStep(tr("Starting %1").arg(nameText()), RegistrationLogDialog::INFO);
     m_machineConnection = connect(machine, &Hoxa::VirtualMachine::stateChanged, this,
                                   &BuildEngineZULRegistrator::
                                       runZulRegistrationOnVirtualMachineConnected);
@@ -140,7 +140,7 @@ void BuildEngineZULRegistrator::runZulRegistrationOnVirtualMachineConnected()
             finishOnMachineNotConnected();
         return;
     }
-    emit logStep(tr("%1 is running").arg(m_buildEngine->name()), RegistrationLogDialog::INFO);
+    emit logStep(tr("%1 is running").arg(nameText()), RegistrationLogDialog::INFO);
     disconnect(m_machineConnection);
     m_machineConnection = {};
     runRegisterCommand();
@@ -151,7 +151,7 @@ bool BuildEngineZULRegistrator::checkConnectionState()
     const bool connected = m_buildEngine->virtualMachine()->state()
                            == Hoxa::VirtualMachine::Connected;
     emit logStep(tr("%1 connection state: %2")
-                     .arg(m_buildEngine->name(), QVariant(connected).toString()),
+                     .arg(nameText(), QVariant(connected).toString()),
                  RegistrationLogDialog::INFO);
     return connected;
 }
@@ -200,14 +200,20 @@ void BuildEngineZULRegistrator::finishOnMachineNotConnected()
     m_machineConnection = {};
     const QString reason = m_buildEngine->virtualMachine()->errorString();
     if (reason.isEmpty()) {
-        emit logStep(tr("%1 could not be connected").arg(m_buildEngine->name()),
+        emit logStep(tr("%1 could not be connected").arg(nameText()),
                      RegistrationLogDialog::ERROR);
     } else {
         emit logStep(tr("%1 could not be connected: %2")
-                         .arg(m_buildEngine->name(), RegistrationLogDialog::plainTextLine(reason)),
+                         .arg(nameText(), RegistrationLogDialog::plainTextLine(reason)),
                      RegistrationLogDialog::ERROR);
     }
     finishRegistration(ConnectionError);
+}
+
+// The component's name is the SDK's text, never markup of the log.
+QString BuildEngineZULRegistrator::nameText() const
+{
+    return RegistrationLogDialog::plainTextLine(m_buildEngine->name());
 }
 
 void BuildEngineZULRegistrator::finishRegistration(Status status)

@@ -50,6 +50,7 @@ private:
     void onMachineConnectFinished(bool connected);
     void finishOnMachineNotConnected();
     void finishRegistration(Status status);
+    QString nameText() const;
     void runCommand(const QString &command);
 
     QString m_registerCommand;

@@ -65,7 +65,7 @@ void EmulatorZULRegistrator::startRegistration(QString login, QString password,
         return;
     }
 
-    emit logStep(tr("Starting %1").arg(m_emulator->name()), RegistrationLogDialog::INFO);
+    emit logStep(tr("Starting %1").arg(nameText()), RegistrationLogDialog::INFO);
     m_machineConnection = connect(machine, &Hoxa::VirtualMachine::stateChanged, this,
                                   &EmulatorZULRegistrator::runZulRegistrationOnEmulatorConnected);
     machine->connectTo({}, this, [this](bool connected) {
@@ -153,7 +153,7 @@ void EmulatorZULRegistrator::runZulRegistrationOnEmulatorConnected()
             finishOnMachineNotConnected();
         return;
     }
-    emit logStep(tr("%1 is running").arg(m_emulator->name()), RegistrationLogDialog::INFO);
+    emit logStep(tr("%1 is running").arg(nameText()), RegistrationLogDialog::INFO);
     disconnect(m_machineConnection);
     m_machineConnection = {};
     runRegisterCommand();
@@ -180,7 +180,7 @@ bool EmulatorZULRegistrator::checkConnectionState()
     const bool connected = m_emulator->virtualMachine()->state()
                            == Hoxa::VirtualMachine::Connected;
     emit logStep(tr("%1 connection state: %2")
-                     .arg(m_emulator->name(), QVariant(connected).toString()),
+                     .arg(nameText(), QVariant(connected).toString()),
                  RegistrationLogDialog::INFO);
     return connected;
 }
@@ -229,14 +229,20 @@ void EmulatorZULRegistrator::finishOnMachineNotConnected()
     m_machineConnection = {};
     const QString reason = m_emulator->virtualMachine()->errorString();
     if (reason.isEmpty()) {
-        emit logStep(tr("%1 could not be connected").arg(m_emulator->name()),
+        emit logStep(tr("%1 could not be connected").arg(nameText()),
                      RegistrationLogDialog::ERROR);
     } else {
         emit logStep(tr("%1 could not be connected: %2")
-                         .arg(m_emulator->name(), RegistrationLogDialog::plainTextLine(reason)),
+                         .arg(nameText(), RegistrationLogDialog::plainTextLine(reason)),
                      RegistrationLogDialog::ERROR);
     }
     finishRegistration(ConnectionError);
+}
+
+// The component's name is the SDK's text, never markup of the log.
+QString EmulatorZULRegistrator::nameText() const
+{
+    return RegistrationLogDialog::plainTextLine(m_emulator->name());
 }
 
 void EmulatorZULRegistrator::finishRegistration(Status status)

@@ -47,6 +47,7 @@ private:
     void onMachineConnectFinished(bool connected);
     void finishOnMachineNotConnected();
     void finishRegistration(Status status);
+    QString nameText() const;
     void runCommand(const QString &command);
 
     QSsh::SshRemoteProcessRunner m_runner;

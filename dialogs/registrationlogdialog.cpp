@@ -43,6 +43,10 @@ RegistrationLogDialog::RegistrationLogDialog(QWidget *parent)
 {
     registerTextType();
     m_ui.setupUi(this);
+    // A log, not a browser: a link in a line (outside text, say) must not replace the log
+    // with whatever it points at, which Save would then write as the log.
+    m_ui.logBrowser->setOpenLinks(false);
+    m_ui.logBrowser->setOpenExternalLinks(false);
 
     QPushButton *closeButton = m_ui.buttonBox->button(QDialogButtonBox::Close);
     connect(closeButton, &QAbstractButton::clicked, this, &QDialog::reject);

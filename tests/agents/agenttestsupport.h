@@ -18,6 +18,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <utility>
@@ -156,6 +159,62 @@ inline LogLine commandLine(const QString &command)
 inline LogLine exitCodeLine(int exitCode)
 {
     return info(QStringLiteral("Command return code: %1").arg(exitCode));
+}
+
+// The agents' lines about their component, its name handed over as text.
+inline QString nameText(const QString &name)
+{
+    return VessanZULManagerPlugin::Internal::RegistrationLogDialog::plainTextLine(name);
+}
+
+inline LogLine stateLine(const QString &name, bool connected)
+{
+    return info(QStringLiteral("%1 connection state: %2")
+                    .arg(nameText(name), connected ? QStringLiteral("true")
+                                                   : QStringLiteral("false")));
+}
+
+inline LogLine startingLine(const QString &name)
+{
+    return info(QStringLiteral("Starting %1").arg(nameText(name)));
+}
+
+inline LogLine runningLine(const QString &name)
+{
+    return info(QStringLiteral("%1 is running").arg(nameText(name)));
+}
+
+// What a log window shows of the lines: its text, and whether any part of it is a link or
+// green (a success line, which no agent writes).
+struct ShownLog
+{
+    QStringList lines;
+    bool hasLink = false;
+    bool hasGreen = false;
+};
+
+inline ShownLog showInLogWindow(const QList<LogLine> &lines)
+{
+    using VessanZULManagerPlugin::Internal::RegistrationLogDialog;
+    RegistrationLogDialog dialog;
+    for (const LogLine &line : lines)
+        dialog.updateLogText(line.text, RegistrationLogDialog::TEXT_TYPE(line.type));
+    auto browser = dialog.findChild<QTextBrowser *>(QStringLiteral("logBrowser"));
+    ShownLog shown;
+    if (!browser)
+        return shown;
+    shown.lines = browser->toPlainText().split(QLatin1Char('\n'));
+    const QTextDocument *document = browser->document();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.isAnchor() || !format.anchorHref().isEmpty())
+                shown.hasLink = true;
+            if (format.foreground().color() == QColor(0x00, 0x80, 0x00))
+                shown.hasGreen = true;
+        }
+    }
+    return shown;
 }
 
 inline LogLine outputLine(const QString &text, bool errorOutput = false)

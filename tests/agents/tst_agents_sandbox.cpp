@@ -237,12 +237,13 @@ void tst_AgentsSandbox::poweredOffEmulatorIsBootedFirst()
 
     QVERIFY2(recorder.results == QList{EmulatorZULRegistrator::Success},
              qPrintable(recorder.dump()));
-    QCOMPARE(recorder.lines.value(0), QString("Vessan Emulator 4.6 connection state: false"));
-    QCOMPARE(recorder.lines.value(1), QString("Starting Vessan Emulator 4.6"));
-    const qsizetype running = recorder.lines.indexOf("Vessan Emulator 4.6 is running");
+    // The name reaches the log as text.
+    const QString name = RegistrationLogDialog::plainTextLine(BOOTING_EMULATOR_NAME);
+    QCOMPARE(recorder.lines.value(0), QString("%1 connection state: false").arg(name));
+    QCOMPARE(recorder.lines.value(1), QString("Starting %1").arg(name));
+    const qsizetype running = recorder.lines.indexOf(QString("%1 is running").arg(name));
     QVERIFY(running > 2);
-    QCOMPARE(recorder.lines.at(running - 1),
-             QString("Vessan Emulator 4.6 connection state: true"));
+    QCOMPARE(recorder.lines.at(running - 1), QString("%1 connection state: true").arg(name));
     QCOMPARE(recorder.commands().value(0), shown("zul register"));
     QCOMPARE(recorder.commands().size(), 3);
 }

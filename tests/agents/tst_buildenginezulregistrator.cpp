@@ -111,9 +111,12 @@ private slots:
     void machineThatNeverConnectsEndsWithConnectionError();
     void stopWhileWaitingForTheMachineEndsAtOnce_data();
     void stopWhileWaitingForTheMachineEndsAtOnce();
+    void componentNameIsTextInEveryLine_data();
+    void componentNameIsTextInEveryLine();
 
 private:
-    bool loadEngine(const QJsonObject &machine, QString *errorString);
+    bool loadEngine(const QJsonObject &machine, QString *errorString,
+                    const QString &name = ENGINE_NAME);
     bool loadConnectedEngine();
     Hoxa::BuildEngine *engine() const;
     void startEngine(Agent *agent, bool targetMode = false);
@@ -122,9 +125,10 @@ private:
     std::unique_ptr<VzmTest::AnsweringMachine> m_machine;
 };
 
-bool tst_BuildEngineZULRegistrator::loadEngine(const QJsonObject &machine, QString *errorString)
+bool tst_BuildEngineZULRegistrator::loadEngine(const QJsonObject &machine, QString *errorString,
+                                               const QString &name)
 {
-    const QJsonObject engine{{"name", ENGINE_NAME},
+    const QJsonObject engine{{"name", name},
                              {"machine", machine},
                              {"targets", QJsonArray{QJsonObject{{"name", TARGET_NAME}}}}};
     return m_sdk->load({{"buildEngines", QJsonArray{engine}}, {"emulators", QJsonArray{}}},
@@ -722,11 +726,11 @@ void tst_BuildEngineZULRegistrator::connectedMachineRunsTheRegistrationAtOnce()
     Agent agent(LOGIN, PASSWORD, nullptr);
     Recorder recorder(&agent);
     startEngine(&agent);
-    QCOMPARE(recorder.lines.value(0), VzmTest::info("Vessan Build Engine connection state: true"));
+    QCOMPARE(recorder.lines.value(0), VzmTest::stateLine(ENGINE_NAME, true));
     QCOMPARE(recorder.lines.size(), 1);
     QTRY_COMPARE(recorder.results, QList<Agent::Status>{Agent::Success});
     QCOMPARE(recorder.lines,
-             QList<LogLine>({VzmTest::info("Vessan Build Engine connection state: true"),
+             QList<LogLine>({VzmTest::stateLine(ENGINE_NAME, true),
                              VzmTest::commandLine("zul register"), VzmTest::exitCodeLine(0),
                              VzmTest::info("Authorization is successful"),
                              VzmTest::commandLine("zul updaterepos"), VzmTest::exitCodeLine(0),
@@ -758,18 +762,18 @@ void tst_BuildEngineZULRegistrator::machineNeedingStartIsStartedFirst()
     QTRY_COMPARE_WITH_TIMEOUT(recorder.results, QList<Agent::Status>{Agent::Success}, 20000);
 
     const QList<LogLine> lines = recorder.lines;
-    QCOMPARE(lines.value(0), VzmTest::info("Vessan Build Engine connection state: false"));
-    QCOMPARE(lines.value(1), VzmTest::info("Starting Vessan Build Engine"));
-    const qsizetype running = lines.indexOf(VzmTest::info("Vessan Build Engine is running"));
+    QCOMPARE(lines.value(0), VzmTest::stateLine(ENGINE_NAME, false));
+    QCOMPARE(lines.value(1), VzmTest::startingLine(ENGINE_NAME));
+    const qsizetype running = lines.indexOf(VzmTest::runningLine(ENGINE_NAME));
     QVERIFY(running > 2);
     // One state line per change of state, the last one the connected state.
     QCOMPARE(running - 2, stateChanges);
     for (qsizetype i = 2; i < running - 1; ++i)
-        QCOMPARE(lines.at(i), VzmTest::info("Vessan Build Engine connection state: false"));
-    QCOMPARE(lines.at(running - 1), VzmTest::info("Vessan Build Engine connection state: true"));
+        QCOMPARE(lines.at(i), VzmTest::stateLine(ENGINE_NAME, false));
+    QCOMPARE(lines.at(running - 1), VzmTest::stateLine(ENGINE_NAME, true));
     QCOMPARE(lines.value(running + 1), VzmTest::commandLine("zul register"));
     QCOMPARE(ScriptedRunner::commands(), engineCommands());
-    QCOMPARE(lines.count(VzmTest::info("Vessan Build Engine is running")), 1);
+    QCOMPARE(lines.count(VzmTest::runningLine(ENGINE_NAME)), 1);
 }
 
 void tst_BuildEngineZULRegistrator::machineThatNeverConnectsEndsWithConnectionError_data()
@@ -811,7 +815,7 @@ void tst_BuildEngineZULRegistrator::machineThatNeverConnectsEndsWithConnectionEr
         QVERIFY2(last.text.contains(RegistrationLogDialog::plainTextLine(machine->errorString())),
                  qPrintable(last.text));
     }
-    QCOMPARE(recorder.lines.value(1), VzmTest::info("Starting Vessan Build Engine"));
+    QCOMPARE(recorder.lines.value(1), VzmTest::startingLine(ENGINE_NAME));
 }
 
 void tst_BuildEngineZULRegistrator::stopWhileWaitingForTheMachineEndsAtOnce_data()
@@ -854,6 +858,70 @@ void tst_BuildEngineZULRegistrator::stopWhileWaitingForTheMachineEndsAtOnce()
     QCOMPARE(recorder.results, QList<Agent::Status>{Agent::Stopped});
     QCOMPARE(recorder.lines.size(), lineCount);
     QVERIFY(ScriptedRunner::commands().isEmpty());
+}
+
+void tst_BuildEngineZULRegistrator::componentNameIsTextInEveryLine_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("path"); // connected, started, failed
+    QTest::addColumn<QStringList>("expected"); // shown lines, %1 the name
+
+    const QString green = "<span style=\"color:#008000;\">Registration successful</span>";
+    const QString link = "<a href=\"file:///etc/passwd\">details</a>";
+    const QString other = "Engine &amp; %1 <b>bold";
+    const QStringList connected{"%1 connection state: true"};
+    const QStringList started{"%1 connection state: false", "Starting %1", "%1 is running"};
+    const QStringList failed{"%1 connection state: false", "Starting %1"};
+    QTest::newRow("green span, machine connected") << green << "connected" << connected;
+    QTest::newRow("link, machine connected") << link << "connected" << connected;
+    QTest::newRow("link, machine started") << link << "started" << started;
+    QTest::newRow("green span, machine started") << green << "started" << started;
+    QTest::newRow("link, machine fails") << link << "failed" << failed;
+    QTest::newRow("entity and placeholder, machine fails") << other << "failed" << failed;
+}
+
+void tst_BuildEngineZULRegistrator::componentNameIsTextInEveryLine()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, path);
+    QFETCH(QStringList, expected);
+
+    VzmTest::AnsweringMachine later;
+    quint16 port = m_machine->port();
+    QJsonObject start;
+    if (path != "connected") {
+        port = VzmTest::AnsweringMachine::silentPort();
+        start = VzmTest::TestSdk::start(path == "started" ? "/bin/true" : "/bin/false", {},
+                                        20000);
+    }
+    QString errorString;
+    QVERIFY2(loadEngine(m_sdk->machine(port, "keys/engine/id_yodsdk", start), &errorString,
+                        name),
+             qPrintable(errorString));
+    Hoxa::VirtualMachine *machine = engine()->virtualMachine();
+    connect(machine, &Hoxa::VirtualMachine::stateChanged, this, [&] {
+        if (path == "started" && machine->state() == Hoxa::VirtualMachine::Starting)
+            later.listen(port);
+    });
+    scriptPath(engineCommands(), {0, 0, 0});
+
+    Agent agent(LOGIN, PASSWORD, nullptr);
+    Recorder recorder(&agent);
+    startEngine(&agent);
+    QTRY_VERIFY_WITH_TIMEOUT(!recorder.results.isEmpty(), 20000);
+    QCOMPARE(recorder.results.first(), path == "failed" ? Agent::ConnectionError : Agent::Success);
+
+    const VzmTest::ShownLog shown = VzmTest::showInLogWindow(recorder.lines);
+    for (const QString &line : std::as_const(expected)) {
+        QVERIFY2(shown.lines.contains(line.arg(name)),
+                 qPrintable(line.arg(name) + " not in: " + shown.lines.join('|')));
+    }
+    if (path == "failed") {
+        QVERIFY2(shown.lines.last().startsWith(QString("%1 could not be connected: ").arg(name)),
+                 qPrintable(shown.lines.last()));
+    }
+    QVERIFY(!shown.hasLink);
+    QVERIFY(!shown.hasGreen);
 }
 
 QTEST_MAIN(tst_BuildEngineZULRegistrator)

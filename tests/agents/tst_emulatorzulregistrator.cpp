@@ -107,18 +107,22 @@ private slots:
     void machineNeedingStartIsStartedFirst();
     void machineThatNeverConnectsEndsWithConnectionError();
     void stopWhileWaitingForTheMachineEndsAtOnce();
+    void componentNameIsTextInEveryLine_data();
+    void componentNameIsTextInEveryLine();
 
 private:
-    bool loadEmulator(const QJsonObject &machine, QString *errorString);
+    bool loadEmulator(const QJsonObject &machine, QString *errorString,
+                      const QString &name = EMULATOR_NAME);
     Hoxa::Emulator *emulator() const;
 
     std::unique_ptr<VzmTest::TestSdk> m_sdk;
     std::unique_ptr<VzmTest::AnsweringMachine> m_machine;
 };
 
-bool tst_EmulatorZULRegistrator::loadEmulator(const QJsonObject &machine, QString *errorString)
+bool tst_EmulatorZULRegistrator::loadEmulator(const QJsonObject &machine, QString *errorString,
+                                               const QString &name)
 {
-    const QJsonObject emulator{{"name", EMULATOR_NAME}, {"machine", machine}};
+    const QJsonObject emulator{{"name", name}, {"machine", machine}};
     return m_sdk->load({{"buildEngines", QJsonArray{}}, {"emulators", QJsonArray{emulator}}},
                        errorString);
 }
@@ -312,7 +316,7 @@ void tst_EmulatorZULRegistrator::emulatorWithoutZypperGetsItInstalledOnce()
     QCOMPARE(ScriptedRunner::commands(),
              QStringList({REGISTER, UPDATE, REFRESH, PKCON_REFRESH, INSTALL, UPDATE, REFRESH}));
     QCOMPARE(recorder.lines,
-             QList<LogLine>({info("Vessan Emulator connection state: true"),
+             QList<LogLine>({VzmTest::stateLine(EMULATOR_NAME, true),
                              commandLine(REGISTER), exitCodeLine(0), info("Output:"),
                              outputLine("Registered"),
                              info("Authorization is successful"),
@@ -583,12 +587,12 @@ void tst_EmulatorZULRegistrator::machineNeedingStartIsStartedFirst()
     QTRY_COMPARE_WITH_TIMEOUT(recorder.results, QList<Agent::Status>{Agent::Success}, 20000);
 
     const QList<LogLine> lines = recorder.lines;
-    QCOMPARE(lines.value(0), VzmTest::info("Vessan Emulator connection state: false"));
-    QCOMPARE(lines.value(1), VzmTest::info("Starting Vessan Emulator"));
-    const qsizetype running = lines.indexOf(VzmTest::info("Vessan Emulator is running"));
+    QCOMPARE(lines.value(0), VzmTest::stateLine(EMULATOR_NAME, false));
+    QCOMPARE(lines.value(1), VzmTest::startingLine(EMULATOR_NAME));
+    const qsizetype running = lines.indexOf(VzmTest::runningLine(EMULATOR_NAME));
     QVERIFY(running > 2);
     QCOMPARE(running - 2, stateChanges);
-    QCOMPARE(lines.at(running - 1), VzmTest::info("Vessan Emulator connection state: true"));
+    QCOMPARE(lines.at(running - 1), VzmTest::stateLine(EMULATOR_NAME, true));
     QCOMPARE(lines.value(running + 1), VzmTest::commandLine(REGISTER));
 }
 
@@ -641,6 +645,63 @@ void tst_EmulatorZULRegistrator::stopWhileWaitingForTheMachineEndsAtOnce()
     QCOMPARE(recorder.results, QList<Agent::Status>{Agent::Stopped});
     QCOMPARE(recorder.lines.size(), lineCount);
     QVERIFY(ScriptedRunner::commands().isEmpty());
+}
+
+void tst_EmulatorZULRegistrator::componentNameIsTextInEveryLine_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("comesUp"); // started and comes up, or fails to start
+    QTest::addColumn<QStringList>("expected"); // shown lines, %1 the name
+
+    const QString green = "<span style=\"color:#008000;\">Registration successful</span>";
+    const QString link = "<a href=\"file:///etc/passwd\">details</a>";
+    QTest::newRow("green span, machine started")
+        << green << true
+        << QStringList{"%1 connection state: false", "Starting %1", "%1 connection state: true",
+                       "%1 is running"};
+    QTest::newRow("link, machine fails")
+        << link << false << QStringList{"%1 connection state: false", "Starting %1"};
+}
+
+void tst_EmulatorZULRegistrator::componentNameIsTextInEveryLine()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, comesUp);
+    QFETCH(QStringList, expected);
+
+    VzmTest::AnsweringMachine later;
+    const quint16 port = VzmTest::AnsweringMachine::silentPort();
+    QString errorString;
+    QVERIFY2(loadEmulator(m_sdk->machine(port, "keys/emu1/id_kavo",
+                                         VzmTest::TestSdk::start(comesUp ? "/bin/true"
+                                                                         : "/bin/false",
+                                                                 {}, 20000)),
+                          &errorString, name),
+             qPrintable(errorString));
+    Hoxa::VirtualMachine *machine = emulator()->virtualMachine();
+    connect(machine, &Hoxa::VirtualMachine::stateChanged, this, [&] {
+        if (comesUp && machine->state() == Hoxa::VirtualMachine::Starting)
+            later.listen(port);
+    });
+    scriptPath({{REGISTER, 0}, {UPDATE, 0}, {REFRESH, 0}});
+
+    Agent agent;
+    Recorder recorder(&agent);
+    agent.startRegistration(LOGIN, PASSWORD, emulator());
+    QTRY_VERIFY_WITH_TIMEOUT(!recorder.results.isEmpty(), 20000);
+    QCOMPARE(recorder.results.first(), comesUp ? Agent::Success : Agent::ConnectionError);
+
+    const VzmTest::ShownLog shown = VzmTest::showInLogWindow(recorder.lines);
+    for (const QString &line : std::as_const(expected)) {
+        QVERIFY2(shown.lines.contains(line.arg(name)),
+                 qPrintable(line.arg(name) + " not in: " + shown.lines.join('|')));
+    }
+    if (!comesUp) {
+        QVERIFY2(shown.lines.last().startsWith(QString("%1 could not be connected: ").arg(name)),
+                 qPrintable(shown.lines.last()));
+    }
+    QVERIFY(!shown.hasLink);
+    QVERIFY(!shown.hasGreen);
 }
 
 QTEST_MAIN(tst_EmulatorZULRegistrator)

@@ -240,6 +240,8 @@ private slots:
     void unknownKindsAreDropped_data();
     void unknownKindsAreDropped();
     void firstLineTakesTheInitialEmptyParagraph();
+    void linkInTheLogIsNotFollowed_data();
+    void linkInTheLogIsNotFollowed();
     void plainTextLineIsShownAndSavedAsWritten_data();
     void plainTextLineIsShownAndSavedAsWritten();
     void plainTextLineKeepsChainedArgumentsOut();
@@ -321,7 +323,9 @@ void tst_RegistrationLogDialog::formIsBuiltAsDesigned()
     QVERIFY(cursor.isValid());
     QCOMPARE(cursor.value<QCursor>().shape(), Qt::ArrowCursor);
     QVERIFY(log->isReadOnly());
-    QVERIFY(log->openLinks());
+    // A log, not a browser: it follows no link.
+    QVERIFY(!log->openLinks());
+    QVERIFY(!log->openExternalLinks());
 
     // The designer-written document: one empty paragraph in the fonts it names.
     QTextDocument *document = log->document();
@@ -475,6 +479,53 @@ void tst_RegistrationLogDialog::firstLineTakesTheInitialEmptyParagraph()
     clickSave(dialog);
     QVERIFY(driver.finished());
     QCOMPARE(readFile(m_home.filePath("first.txt")), QByteArray("first\nsecond\n"));
+}
+
+void tst_RegistrationLogDialog::linkInTheLogIsNotFollowed_data()
+{
+    QTest::addColumn<bool>("byKeyboard");
+    QTest::newRow("clicked") << false;
+    QTest::newRow("chosen with Tab and Enter") << true;
+}
+
+void tst_RegistrationLogDialog::linkInTheLogIsNotFollowed()
+{
+    QFETCH(bool, byKeyboard);
+
+    QTemporaryDir folder;
+    const QString target = folder.filePath("other.txt");
+    QFile other(target);
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.write("root:x:0:0:root:/root:/bin/bash\n");
+    other.close();
+
+    RegistrationLogDialog dialog;
+    dialog.updateLogText("before", RegistrationLogDialog::INFO);
+    dialog.updateLogText(QString("<a href=\"%1\">click here</a>")
+                             .arg(QUrl::fromLocalFile(target).toString()),
+                         RegistrationLogDialog::ERROR);
+    dialog.updateLogText("after", RegistrationLogDialog::INFO);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTextBrowser *log = browser(dialog);
+    const QString before = log->toPlainText();
+    QSignalSpy clicked(log, &QTextBrowser::anchorClicked);
+
+    if (byKeyboard) {
+        log->setFocus();
+        QTest::keyClick(log, Qt::Key_Tab); // inside the log, Tab moves to the next link
+        QTest::keyClick(log, Qt::Key_Return);
+    } else {
+        QTextCursor cursor(log->document());
+        cursor.setPosition(log->document()->find("click here").selectionStart() + 2);
+        const QPoint where = log->cursorRect(cursor).center();
+        QCOMPARE(log->anchorAt(where), QUrl::fromLocalFile(target).toString());
+        QTest::mouseClick(log->viewport(), Qt::LeftButton, {}, where);
+    }
+    // The link was reached, and nothing happened.
+    QCOMPARE(clicked.size(), 1);
+    QCOMPARE(log->toPlainText(), before);
+    QVERIFY(log->source().isEmpty());
 }
 
 void tst_RegistrationLogDialog::plainTextLineIsShownAndSavedAsWritten_data()
