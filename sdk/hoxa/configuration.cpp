@@ -11,6 +11,7 @@
 #include <QJsonParseError>
 #include <QJsonValue>
 #include <QLoggingCategory>
+#include <QSet>
 
 #include <cmath>
 #include <optional>
@@ -23,6 +24,11 @@ namespace {
 Q_LOGGING_CATEGORY(configurationLog, "hoxa.configuration", QtWarningMsg)
 
 const char HOST_KEY_ACCEPT_NEW[] = "accept-new";
+
+// Limits that keep every derived time limit within a timer's range: an hour for an SSH
+// connection to answer, an hour for a machine to boot.
+const int MAX_TIMEOUT_SECONDS = 3600;
+const int MAX_BOOT_TIMEOUT_MS = 3600 * 1000;
 const char HOST_KEY_STRICT[] = "strict";
 
 // Checks one configuration file and turns it into plain values. Every check names the entry
@@ -65,11 +71,12 @@ private:
     bool readString(const QJsonObject &object, const QString &entry, const QString &key,
                     bool required, QString *value);
     bool readPositiveInteger(const QJsonObject &object, const QString &entry,
-                             const QString &key, int *value);
+                             const QString &key, int maximum, int *value);
     bool readObject(const QJsonValue &value, const QString &entry, QJsonObject *object);
     bool readArray(const QJsonObject &object, const QString &entry, const QString &key,
                    QJsonArray *array);
     bool readName(const QJsonObject &object, const QString &entry, QString *name);
+    bool checkUniqueKeys(const QByteArray &data, const QJsonDocument &document);
     QString labelled(const QString &entry, const QString &name) const
     {
         return name.isEmpty() ? entry : QStringLiteral("%1 (\"%2\")").arg(entry, name);
@@ -148,7 +155,7 @@ bool ConfigurationReader::readString(const QJsonObject &object, const QString &e
 }
 
 bool ConfigurationReader::readPositiveInteger(const QJsonObject &object, const QString &entry,
-                                              const QString &key, int *value)
+                                              const QString &key, int maximum, int *value)
 {
     const QJsonValue v = object.value(key);
     if (v.isUndefined())
@@ -161,6 +168,11 @@ bool ConfigurationReader::readPositiveInteger(const QJsonObject &object, const Q
     if (d != std::trunc(d) || d < 1 || d > std::numeric_limits<int>::max()) {
         return fail(field(entry, key),
                     tr("must be a positive integer, not %1").arg(QString::number(d)));
+    }
+    if (d > maximum) {
+        return fail(field(entry, key),
+                    tr("must be at most %1, not %2")
+                        .arg(QString::number(maximum), QString::number(d, 'f', 0)));
     }
     *value = int(d);
     return true;
@@ -192,7 +204,20 @@ bool ConfigurationReader::readArray(const QJsonObject &object, const QString &en
 bool ConfigurationReader::readName(const QJsonObject &object, const QString &entry,
                                    QString *name)
 {
-    return readString(object, entry, QStringLiteral("name"), true, name);
+    if (!readString(object, entry, QStringLiteral("name"), true, name))
+        return false;
+    // A name ends up in log lines and in remote command lines, where a NUL or line feed
+    // would cut the command short or start another one.
+    for (qsizetype i = 0; i < name->size(); ++i) {
+        const QChar c = name->at(i);
+        if (c.category() == QChar::Other_Control) {
+            return fail(field(entry, QStringLiteral("name")),
+                        tr("must not contain control characters (U+%1 at character %2)")
+                            .arg(c.unicode(), 4, 16, QLatin1Char('0'))
+                            .arg(i + 1));
+        }
+    }
+    return true;
 }
 
 bool ConfigurationReader::checkUnique(const QString &name, const QString &entry,
@@ -243,7 +268,8 @@ bool ConfigurationReader::readStart(const QJsonObject &machineObject,
             result.arguments.append(list.at(i).toString());
         }
     }
-    if (!readPositiveInteger(object, entry, QStringLiteral("timeoutMs"), &result.timeoutMs))
+    if (!readPositiveInteger(object, entry, QStringLiteral("timeoutMs"), MAX_BOOT_TIMEOUT_MS,
+                             &result.timeoutMs))
         return false;
     *start = result;
     return true;
@@ -321,7 +347,7 @@ bool ConfigurationReader::readMachine(const QJsonObject &owner, const QString &o
         parameters.knownHostsFile = absolutePath(parameters.knownHostsFile);
 
     if (!readPositiveInteger(object, entry, QStringLiteral("timeoutSeconds"),
-                             &parameters.timeoutSeconds)) {
+                             MAX_TIMEOUT_SECONDS, &parameters.timeoutSeconds)) {
         return false;
     }
     if (!readStart(object, entry, &result.start))
@@ -402,6 +428,127 @@ void lineAndColumn(const QByteArray &data, int offset, int *line, int *column)
     }
 }
 
+// The value of the JSON string that starts at data[*pos] (a quotation mark); *pos moves past
+// its end. The text is known to be valid JSON.
+QString readJsonString(const QByteArray &data, qsizetype *pos)
+{
+    QString result;
+    qsizetype i = *pos + 1;
+    qsizetype chunk = i;
+    while (i < data.size() && data.at(i) != '"') {
+        if (data.at(i) != '\\') {
+            ++i;
+            continue;
+        }
+        result += QString::fromUtf8(data.constData() + chunk, i - chunk);
+        const char escaped = i + 1 < data.size() ? data.at(i + 1) : '\\';
+        i += 2;
+        switch (escaped) {
+        case 'b': result += QLatin1Char('\b'); break;
+        case 'f': result += QLatin1Char('\f'); break;
+        case 'n': result += QLatin1Char('\n'); break;
+        case 'r': result += QLatin1Char('\r'); break;
+        case 't': result += QLatin1Char('\t'); break;
+        case 'u':
+            result += QChar(char16_t(data.mid(i, 4).toUShort(nullptr, 16)));
+            i += 4;
+            break;
+        default: result += QLatin1Char(escaped); break;
+        }
+        chunk = i;
+    }
+    result += QString::fromUtf8(data.constData() + chunk, qMin(i, data.size()) - chunk);
+    *pos = i + 1;
+    return result;
+}
+
+// QJsonDocument keeps the last of two equal keys without a word; the user meant one of them,
+// and which one is not ours to guess.
+bool ConfigurationReader::checkUniqueKeys(const QByteArray &data, const QJsonDocument &document)
+{
+    struct Level
+    {
+        bool object = false;
+        QSet<QString> keys;
+        QString key; // object: the key whose value is being read
+        int index = 0; // array: the element being read
+    };
+    QList<Level> levels;
+    bool expectKey = false;
+    for (qsizetype i = 0; i < data.size();) {
+        switch (data.at(i)) {
+        case '{':
+            levels.append({true, {}, {}, 0});
+            expectKey = true;
+            ++i;
+            break;
+        case '[':
+            levels.append({false, {}, {}, 0});
+            expectKey = false;
+            ++i;
+            break;
+        case '}':
+        case ']':
+            if (!levels.isEmpty())
+                levels.removeLast();
+            expectKey = false;
+            ++i;
+            break;
+        case ',':
+            if (!levels.isEmpty()) {
+                if (levels.last().object)
+                    expectKey = true;
+                else
+                    ++levels.last().index;
+            }
+            ++i;
+            break;
+        case '"': {
+            const qsizetype start = i;
+            const QString text = readJsonString(data, &i);
+            if (!expectKey || levels.isEmpty() || !levels.last().object)
+                break;
+            expectKey = false;
+            Level &level = levels.last();
+            if (!level.keys.contains(text)) {
+                level.keys.insert(text);
+                level.key = text;
+                break;
+            }
+            // Name the entry as the other errors do, with the components' names.
+            QString entry;
+            QJsonValue value = document.isObject() ? QJsonValue(document.object())
+                                                   : QJsonValue(document.array());
+            for (qsizetype k = 0; k + 1 < levels.size(); ++k) {
+                if (levels.at(k).object) {
+                    entry = field(entry, levels.at(k).key);
+                    value = value.toObject().value(levels.at(k).key);
+                } else {
+                    entry += QStringLiteral("[%1]").arg(levels.at(k).index);
+                    value = value.toArray().at(levels.at(k).index);
+                }
+                const QJsonValue name = value.toObject().value(QStringLiteral("name"));
+                const bool nameIsTheFault = k + 2 == levels.size()
+                                            && text == QLatin1String("name");
+                if (name.isString() && !nameIsTheFault)
+                    entry = labelled(entry, name.toString());
+            }
+            int line = 0;
+            int column = 0;
+            lineAndColumn(data, int(start), &line, &column);
+            return fail(field(entry, text),
+                        tr("the field is given more than once (again at line %1, column %2)")
+                            .arg(line)
+                            .arg(column));
+        }
+        default:
+            ++i;
+            break;
+        }
+    }
+    return true;
+}
+
 bool ConfigurationReader::read(Configuration *configuration)
 {
     if (m_fileName.isEmpty()) {
@@ -432,6 +579,8 @@ bool ConfigurationReader::read(Configuration *configuration)
                                  QString::number(column), parseError.errorString());
         return false;
     }
+    if (!checkUniqueKeys(data, document))
+        return false;
     if (!document.isObject()) {
         return failFile(tr("the top level must be an object, not %1")
                             .arg(typeName(document.isArray() ? QJsonValue(document.array())

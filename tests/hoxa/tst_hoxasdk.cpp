@@ -296,6 +296,50 @@ void tst_HoxaSdk::badConfigurationIsReportedAndPreviousComponentsStay_data()
                "machine": {"host": "127.0.0.1", "port": 2202, "user": "yodsdk",
                            "privateKey": "/k", "timeoutSeconds": -1}}]})")
         << QStringList{"machine.timeoutSeconds: must be a positive integer, not -1"};
+    QTest::newRow("ssh timeout beyond an hour")
+        << QByteArray(R"({"emulators": [{"name": "Emu",
+               "machine": {"host": "127.0.0.1", "port": 2202, "user": "yodsdk",
+                           "privateKey": "/k", "timeoutSeconds": 38654704}}]})")
+        << QStringList{"emulators[0] (\"Emu\").machine.timeoutSeconds: "
+                       "must be at most 3600, not 38654704"};
+    QTest::newRow("boot time limit beyond an hour")
+        << QByteArray(R"({"emulators": [{"name": "Emu",
+               "machine": {"host": "127.0.0.1", "port": 2202, "user": "yodsdk",
+                           "privateKey": "/k",
+                           "start": {"program": "/bin/true", "timeoutMs": 3600001}}}]})")
+        << QStringList{"machine.start.timeoutMs: must be at most 3600000, not 3600001"};
+    QTest::newRow("NUL in an engine name")
+        << withMachine(R"({"buildEngines": [{"name": "E\u0000; reboot", "machine": @M@,
+                                            "targets": []}]})")
+        << QStringList{"buildEngines[0].name: must not contain control characters "
+                       "(U+0000 at character 2)"};
+    QTest::newRow("line feed in a target name")
+        << withMachine(R"({"buildEngines": [{"name": "E", "machine": @M@,
+                              "targets": [{"name": "T"}, {"name": "T\nzul register"}]}]})")
+        << QStringList{"buildEngines[0] (\"E\").targets[1].name: must not contain control "
+                       "characters (U+000a at character 2)"};
+    QTest::newRow("escape character in an emulator name")
+        << withMachine(R"({"emulators": [{"name": "\u001b[32mOK", "machine": @M@}]})")
+        << QStringList{"emulators[0].name: must not contain control characters "
+                       "(U+001b at character 1)"};
+    QTest::newRow("duplicate key in a machine")
+        << QByteArray("{\"buildEngines\": [{\"name\": \"E\", \"targets\": [],\n"
+                      "  \"machine\": {\"host\": \"127.0.0.1\", \"port\": 2201, \"user\": \"u\",\n"
+                      "              \"privateKey\": \"/k\", \"port\": 2202}}]}")
+        << QStringList{"buildEngines[0] (\"E\").machine.port: the field is given more than "
+                       "once (again at line 3, column 35)"};
+    QTest::newRow("duplicate name of an emulator")
+        << withMachine(R"({"emulators": [{"name": "A", "machine": @M@, "name": "B"}]})")
+        << QStringList{"emulators[0].name: the field is given more than once"};
+    QTest::newRow("duplicate list, the second spelled with an escape")
+        << QByteArray(R"({"emulators": [], "buildEngines": [], "emul\u0061tors": []})")
+        << QStringList{"emulators: the field is given more than once (again at line 1, "
+                       "column 39)"};
+    QTest::newRow("duplicate key in a target")
+        << withMachine(R"({"buildEngines": [{"name": "E", "machine": @M@,
+                              "targets": [{"name": "T", "x": 1, "x": 2}]}]})")
+        << QStringList{"buildEngines[0] (\"E\").targets[0] (\"T\").x: the field is given "
+                       "more than once"};
     QTest::newRow("start without program")
         << QByteArray(R"({"emulators": [{"name": "Emu",
                "machine": {"host": "127.0.0.1", "port": 2202, "user": "yodsdk",
