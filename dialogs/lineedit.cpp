@@ -4,13 +4,43 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QValidator>
 
 namespace VessanZULManagerPlugin {
 namespace Internal {
 
+namespace {
+
+// A credential is one line of the registration command's input: a line feed or carriage
+// return inside it would end that line and start another. They are dropped, as a browser's
+// password field does, whichever way the text comes in: typed, pasted by key, menu or middle
+// click, dropped, committed by an input method or set by a caller. The line edit runs every
+// change through its validator, so this is the one place that sees them all.
+class LineBreakFilter final : public QValidator
+{
+public:
+    using QValidator::QValidator;
+
+    State validate(QString &input, int &position) const override
+    {
+        for (qsizetype i = input.size() - 1; i >= 0; --i) {
+            const QChar c = input.at(i);
+            if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+                input.remove(i, 1);
+                if (i < position)
+                    --position;
+            }
+        }
+        return Acceptable;
+    }
+};
+
+} // namespace
+
 LineEdit::LineEdit(QWidget *parent)
     : QLineEdit(parent)
 {
+    setValidator(new LineBreakFilter(this));
 }
 
 void LineEdit::paste()

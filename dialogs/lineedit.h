@@ -10,7 +10,8 @@ namespace VessanZULManagerPlugin {
 namespace Internal {
 
 // A credential field: a keyboard paste arrives without the blanks and line breaks that
-// are easily copied along with a user name or password.
+// are easily copied along with a user name or password, and no line break or carriage
+// return can enter the field by any way.
 class LineEdit : public QLineEdit
 {
     Q_OBJECT

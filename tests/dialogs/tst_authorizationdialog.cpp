@@ -6,16 +6,20 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QMimeData>
 #include <QMetaMethod>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
+#include <QValidator>
 #include <QVBoxLayout>
 #include <QWindow>
 
 #include <functional>
+#include <memory>
 
 using VessanZULManagerPlugin::Internal::AuthorizationDialog;
 using VessanZULManagerPlugin::Internal::LineEdit;
@@ -86,6 +90,8 @@ private slots:
     void valuesAreReturnedUntrimmed();
     void pasteKeyTrimsClipboardText_data();
     void pasteKeyTrimsClipboardText();
+    void lineBreaksNeverEnterAField_data();
+    void lineBreaksNeverEnterAField();
     void otherKeysReachTheBaseLineEdit();
     void pasteSlotDispatchesVirtually();
     void dialogEnds_data();
@@ -157,7 +163,10 @@ void tst_AuthorizationDialog::formIsBuiltAsDesigned()
         QCOMPARE(edit->placeholderText(), QString());
         QCOMPARE(edit->maxLength(), QLineEdit().maxLength());
         QCOMPARE(edit->inputMask(), QString());
-        QVERIFY(!edit->validator());
+        // Its one validator is the line edit's own, which keeps line breaks out
+        // (lineBreaksNeverEnterAField); the form adds none.
+        QVERIFY(edit->validator());
+        QCOMPARE(edit->validator()->parent(), static_cast<QObject *>(edit));
     }
     QCOMPARE(child<QDialogButtonBox>(dialog, "controlBox")->standardButtons(),
              QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
@@ -282,8 +291,8 @@ void tst_AuthorizationDialog::pasteKeyTrimsClipboardText_data()
         row("blanks before, line break after") << "" << false << "  user\n" << "user";
         row("tabs, carriage return and form feed") << "" << false << "\t user\r\n\f" << "user";
         row("nothing to trim") << "" << false << "user" << "user";
-        row("inner blanks and line break kept") << "" << false << " ab c\nde \n"
-                                                << "ab c\nde";
+        row("inner blanks kept, inner line break dropped") << "" << false << " ab c\nde \n"
+                                                           << "ab c\nde";
         row("inserted at the cursor") << "ab" << false << " cd " << "cd";
         row("replaces the selection") << "old" << true << " new\n" << "new";
         row("empty after trimming, selection removed") << "old" << true << " \r\n\t " << "";
@@ -301,9 +310,11 @@ void tst_AuthorizationDialog::pasteKeyTrimsClipboardText()
 
     AuthorizationDialog dialog;
     LineEdit *edit = field(dialog, fieldName);
+    // An inner line break stays in the clipboard but never enters the field.
+    const QString inserted = QString(trimmed).remove('\n').remove('\r');
     const QString expected = before.isEmpty() || selectAll
-                                 ? basePasteResult(trimmed, edit->echoMode())
-                                 : before + basePasteResult(trimmed, edit->echoMode());
+                                 ? basePasteResult(inserted, edit->echoMode())
+                                 : before + basePasteResult(inserted, edit->echoMode());
     if (!before.isEmpty())
         edit->setText(before);
     if (selectAll)
@@ -326,6 +337,99 @@ void tst_AuthorizationDialog::pasteKeyTrimsClipboardText()
     QCOMPARE(okButton(dialog)->isEnabled(),
              !field(dialog, "loginEdit")->text().isEmpty()
                  && !field(dialog, "passwordEdit")->text().isEmpty());
+}
+
+void tst_AuthorizationDialog::lineBreaksNeverEnterAField_data()
+{
+    QTest::addColumn<QString>("fieldName");
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+
+    // The paste key and the paste slot (which the context menu reaches through the
+    // meta-object) trim; every way drops the line breaks inside.
+    const QString text = " developer\r\nsecret\nINJECTED-LINE\n";
+    const QString trimmed = "developersecretINJECTED-LINE";
+    const QString untrimmed = " developersecretINJECTED-LINE";
+    for (const char *name : {"loginEdit", "passwordEdit"}) {
+        const auto row = [name](const char *way) -> QTestData & {
+            return QTest::addRow("%s: %s", name, way) << QString::fromLatin1(name)
+                                                      << QString::fromLatin1(way);
+        };
+        row("Ctrl+V") << text << trimmed;
+        row("Shift+Insert") << text << trimmed;
+        row("paste() slot") << text << trimmed;
+        row("context menu Paste") << text << trimmed;
+        row("middle click") << text << untrimmed;
+        row("drop") << text << untrimmed;
+        row("typed") << "a\rb\nc" << "abc";
+        row("input method") << text << untrimmed;
+        row("setText") << text << untrimmed;
+        row("only line breaks") << "\r\n\n" << "";
+    }
+}
+
+void tst_AuthorizationDialog::lineBreaksNeverEnterAField()
+{
+    QFETCH(QString, fieldName);
+    QFETCH(QString, way);
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+
+    AuthorizationDialog dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    LineEdit *edit = field(dialog, fieldName);
+    edit->setFocus();
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->setText(text);
+
+    if (way == "Ctrl+V") {
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    } else if (way == "Shift+Insert") {
+        QTest::keyClick(edit, Qt::Key_Insert, Qt::ShiftModifier);
+    } else if (way == "paste() slot") {
+        QVERIFY(QMetaObject::invokeMethod(edit, "paste"));
+    } else if (way == "context menu Paste") {
+        std::unique_ptr<QMenu> menu(edit->createStandardContextMenu());
+        QAction *paste = nullptr;
+        for (QAction *action : menu->actions()) {
+            if (action->text().remove('&').startsWith("Paste"))
+                paste = action;
+        }
+        QVERIFY(paste && paste->isEnabled());
+        paste->trigger();
+    } else if (way == "middle click") {
+        if (!clipboard->supportsSelection())
+            QSKIP("This platform has no primary selection to paste from.");
+        clipboard->setText(text, QClipboard::Selection);
+        QTest::mouseClick(edit, Qt::MiddleButton);
+    } else if (way == "drop") {
+        QMimeData data;
+        data.setText(text);
+        const QPointF where(5, edit->height() / 2);
+        QDragEnterEvent enter(where.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(edit, &enter);
+        QDropEvent drop(where, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(edit, &drop);
+        QVERIFY(drop.isAccepted());
+    } else if (way == "typed") {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, text);
+        QApplication::sendEvent(edit, &key);
+    } else if (way == "input method") {
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QApplication::sendEvent(edit, &commit);
+    } else {
+        edit->setText(text);
+    }
+
+    QCOMPARE(edit->text(), expected);
+    const QString other = fieldName == "loginEdit" ? "passwordEdit" : "loginEdit";
+    QCOMPARE(field(dialog, other)->text(), QString());
+    QTest::keyClicks(field(dialog, other), "x");
+    QCOMPARE(okButton(dialog)->isEnabled(), !expected.isEmpty());
+    QCOMPARE(fieldName == "loginEdit" ? dialog.login() : dialog.password(), expected);
 }
 
 void tst_AuthorizationDialog::otherKeysReachTheBaseLineEdit()

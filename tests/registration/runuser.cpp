@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QPushButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QColor>
 #include <QDialogButtonBox>
 #include <QFont>
@@ -45,6 +46,27 @@ void RunUser::enterCredentials(const QString &login, const QString &password)
             return false;
         QTest::keyClicks(dialog->findChild<QLineEdit *>("loginEdit"), login);
         QTest::keyClicks(dialog->findChild<QLineEdit *>("passwordEdit"), password);
+        QAbstractButton *ok = button(dialog, "controlBox", QDialogButtonBox::Ok);
+        if (!ok || !ok->isEnabled())
+            return false;
+        ok->click();
+        return true;
+    }});
+}
+
+void RunUser::pasteCredentials(const QString &login, const QString &password)
+{
+    m_steps.append({"paste the credentials", [login, password](QWidget *modal) {
+        auto dialog = qobject_cast<AuthorizationDialog *>(modal);
+        if (!dialog)
+            return false;
+        const auto paste = [dialog](const char *field, const QString &text) {
+            QApplication::clipboard()->setText(text);
+            QTest::keySequence(dialog->findChild<QLineEdit *>(QString::fromLatin1(field)),
+                               QKeySequence(QKeySequence::Paste));
+        };
+        paste("loginEdit", login);
+        paste("passwordEdit", password);
         QAbstractButton *ok = button(dialog, "controlBox", QDialogButtonBox::Ok);
         if (!ok || !ok->isEnabled())
             return false;

@@ -27,6 +27,8 @@ public:
     RunUser();
 
     void enterCredentials(const QString &login, const QString &password);
+    // Copies each text to the clipboard and pastes it into its field with the paste key.
+    void pasteCredentials(const QString &login, const QString &password);
     void cancelCredentials();
     // Called on every turn while the log window is the modal one, until it returns true; it
     // acts on the window itself and must not block.

@@ -184,6 +184,8 @@ private slots:
     void componentRemovedFromTheSdkDuringTheRunIsSkipped();
     void stopAnsweredYesAfterTheRunEndedIsHarmless();
     void componentNamesAppearInTheLogAsWritten();
+    void pastedCredentialsReachTheInputAsTwoLines_data();
+    void pastedCredentialsReachTheInputAsTwoLines();
     void hundredRunsLeaveNoObjectBehind();
 
 private:
@@ -642,6 +644,46 @@ void tst_Registrator::componentNamesAppearInTheLogAsWritten()
     QStringList startLines = registratorLines(user.logAtClose());
     startLines = startLines.filter("Starting to register ");
     QCOMPARE(startLines, QStringList({starting(emulator), starting(engine), starting(target)}));
+    verifyEverythingReleased();
+}
+
+void tst_Registrator::pastedCredentialsReachTheInputAsTwoLines_data()
+{
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QList<QByteArray>>("writes");
+
+    QTest::newRow("extra line in the password")
+        << "developer" << "secret\nINJECTED-LINE\n"
+        << QList<QByteArray>{"developer\n", "secretINJECTED-LINE\n"};
+    QTest::newRow("password in the user name")
+        << "developer\nsecret" << "typed"
+        << QList<QByteArray>{"developersecret\n", "typed\n"};
+    QTest::newRow("carriage returns and blank ends")
+        << " developer\r\n" << "\tse\r\ncret\r\n"
+        << QList<QByteArray>{"developer\n", "secret\n"};
+}
+
+void tst_Registrator::pastedCredentialsReachTheInputAsTwoLines()
+{
+    QFETCH(QString, login);
+    QFETCH(QString, password);
+    QFETCH(QList<QByteArray>, writes);
+
+    QVERIFY2(m_sdk->load({"A"}, {}), qPrintable(m_sdk->errorString()));
+    setAllCommandsSucceeding({});
+
+    RunUser user;
+    user.pasteCredentials(login, password);
+    user.closeLogWhenFinished();
+    auto registrator = new Registrator;
+    registrator->startRegistration();
+
+    QVERIFY2(user.done(), qPrintable(user.failure()));
+    const QList<VzmTest::ScriptedRun> runs = ScriptedRunner::runs();
+    QVERIFY(!runs.isEmpty());
+    QCOMPARE(runs.first().command, QString("zul register"));
+    QCOMPARE(runs.first().writes, writes);
     verifyEverythingReleased();
 }
 
