@@ -16,35 +16,17 @@ SshProbe::SshProbe(QObject *parent)
     connect(&m_timer, &QTimer::timeout, this, [this] {
         conclude(false, tr("no SSH identification within %1 ms").arg(m_timeoutMs));
     });
-    connect(&m_socket, &QTcpSocket::readyRead, this, &SshProbe::readIdentification);
-    connect(&m_socket, &QTcpSocket::errorOccurred, this, [this] {
-        if (!m_running)
-            return;
-        readIdentification();
-        if (!m_running)
-            return;
-        if (m_socket.error() == QAbstractSocket::RemoteHostClosedError)
-            conclude(false, tr("the connection was closed without an SSH identification%1")
-                                .arg(receivedSummary()));
-        else
-            conclude(false, m_socket.errorString());
-    });
-    connect(&m_socket, &QTcpSocket::disconnected, this, [this] {
-        if (!m_running)
-            return;
-        readIdentification();
-        if (m_running) {
-            conclude(false, tr("the connection was closed without an SSH identification%1")
-                                .arg(receivedSummary()));
-        }
-    });
 }
 
 SshProbe::~SshProbe()
 {
     m_running = false;
-    m_socket.disconnect(this);
-    m_socket.abort();
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+        delete m_socket;
+        m_socket = nullptr;
+    }
 }
 
 void SshProbe::start(const QString &host, quint16 port, int timeoutMs)
@@ -53,22 +35,62 @@ void SshProbe::start(const QString &host, quint16 port, int timeoutMs)
     m_running = true;
     m_received.clear();
     m_timeoutMs = qMax(1, timeoutMs);
+    m_socket = new QTcpSocket(this);
+    connect(m_socket, &QTcpSocket::readyRead, this, &SshProbe::readIdentification);
+    connect(m_socket, &QTcpSocket::errorOccurred, this, &SshProbe::onSocketError);
+    connect(m_socket, &QTcpSocket::disconnected, this, &SshProbe::onDisconnected);
     m_timer.start(m_timeoutMs);
-    m_socket.connectToHost(host, port);
+    m_socket->connectToHost(host, port);
 }
 
 void SshProbe::abort()
 {
     m_running = false;
     m_timer.stop();
-    m_socket.abort();
+    releaseSocket();
+}
+
+void SshProbe::onSocketError()
+{
+    if (!m_running)
+        return;
+    readIdentification();
+    if (!m_running)
+        return;
+    if (m_socket->error() == QAbstractSocket::RemoteHostClosedError)
+        conclude(false, tr("the connection was closed without an SSH identification%1")
+                            .arg(receivedSummary()));
+    else
+        conclude(false, m_socket->errorString());
+}
+
+void SshProbe::onDisconnected()
+{
+    if (!m_running)
+        return;
+    readIdentification();
+    if (m_running) {
+        conclude(false, tr("the connection was closed without an SSH identification%1")
+                            .arg(receivedSummary()));
+    }
+}
+
+// Called from the socket's own signals too, so it goes later, with its descriptor.
+void SshProbe::releaseSocket()
+{
+    if (!m_socket)
+        return;
+    m_socket->disconnect(this);
+    m_socket->abort();
+    m_socket->deleteLater();
+    m_socket = nullptr;
 }
 
 void SshProbe::readIdentification()
 {
     if (!m_running)
         return;
-    m_received += m_socket.readAll();
+    m_received += m_socket->readAll();
     const QByteArray prefix(SSH_IDENTIFICATION);
     // The identification starts a line; an unfinished line is looked at again when more
     // bytes arrive.
@@ -107,7 +129,7 @@ void SshProbe::conclude(bool answered, const QString &fault)
         return;
     m_running = false;
     m_timer.stop();
-    m_socket.abort();
+    releaseSocket();
     emit finished(answered, fault);
 }
 

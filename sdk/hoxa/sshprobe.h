@@ -30,10 +30,15 @@ signals:
 
 private:
     void readIdentification();
+    void onSocketError();
+    void onDisconnected();
     void conclude(bool answered, const QString &fault);
+    void releaseSocket();
     QString receivedSummary() const;
 
-    QTcpSocket m_socket;
+    // One socket per look, released when the look ends: a socket whose connection was
+    // refused keeps its descriptor until it is used again or destroyed.
+    QTcpSocket *m_socket = nullptr;
     QTimer m_timer;
     QByteArray m_received;
     int m_timeoutMs = 0;

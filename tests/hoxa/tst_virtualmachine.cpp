@@ -51,6 +51,11 @@ private:
     int m_connections = 0;
 };
 
+int openDescriptors()
+{
+    return int(QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::System).size());
+}
+
 quint16 freePort()
 {
     QTcpServer server;
@@ -104,6 +109,8 @@ private slots:
     void callbacksOfDestroyedContextsAreNotCalled();
     void connectedMachineIsLookedAtAgainOnConnect();
     void sandboxMachinesAreConnectedAndBooted();
+    void refusedProbesLeaveNoDescriptorOpen_data();
+    void refusedProbesLeaveNoDescriptorOpen();
 
 private:
     VirtualMachine *machine(quint16 port, const QJsonObject &start = {});
@@ -496,6 +503,58 @@ void tst_VirtualMachine::sandboxMachinesAreConnectedAndBooted()
     QVERIFY2(again.result, qPrintable(engine->errorString()));
     QCOMPARE(engineStates, (QList<int>{VirtualMachine::PoweredOff, VirtualMachine::Starting,
                                        VirtualMachine::Connected}));
+}
+
+void tst_VirtualMachine::refusedProbesLeaveNoDescriptorOpen_data()
+{
+    QTest::addColumn<bool>("connect");
+    QTest::newRow("probed when loaded") << false;
+    QTest::newRow("probed again on connect") << true;
+}
+
+void tst_VirtualMachine::refusedProbesLeaveNoDescriptorOpen()
+{
+    QFETCH(bool, connect);
+
+    // A hundred powered-off machines: every port refuses.
+    const int machines = 100;
+    QJsonArray emulators;
+    for (int i = 0; i < machines; ++i) {
+        const QJsonObject machine{{"host", "127.0.0.1"},
+                                  {"port", int(freePort())},
+                                  {"user", "yodsdk"},
+                                  {"privateKey", m_dir->filePath("keys/emu/id_yodsdk")}};
+        emulators.append(QJsonObject{{"name", QString("Emulator %1").arg(i)},
+                                     {"machine", machine}});
+    }
+    const QString path = m_dir->filePath("sdk.json");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(QJsonObject{{"emulators", emulators}}).toJson());
+    file.close();
+
+    const int before = openDescriptors();
+    QString error;
+    QVERIFY2(Sdk::load(path, &error), qPrintable(error));
+    const QList<Emulator *> all = Sdk::emulators();
+    const auto allIn = [&all](VirtualMachine::State state) {
+        return std::all_of(all.cbegin(), all.cend(), [state](Emulator *emulator) {
+            return emulator->virtualMachine()->state() == state;
+        });
+    };
+    QTRY_VERIFY(allIn(VirtualMachine::PoweredOff));
+    if (connect) {
+        Outcome outcomes[machines];
+        for (int i = 0; i < machines; ++i)
+            all.at(i)->virtualMachine()->connectTo({}, this, outcomes[i].callback());
+        QTRY_VERIFY(allIn(VirtualMachine::Failed));
+    }
+    // What the event loop releases later is released by now.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Flat in the number of machines: a few for the event loop at most, not one each.
+    QVERIFY2(openDescriptors() - before < 10,
+             qPrintable(QString("%1 descriptors before, %2 after").arg(before)
+                            .arg(openDescriptors())));
 }
 
 QTEST_GUILESS_MAIN(tst_VirtualMachine)
