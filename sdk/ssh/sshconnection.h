@@ -17,7 +17,7 @@ struct SshConnectionParameters
     QUrl url;                 // host, port and login user name
     QString privateKeyFile;   // path of the private key
     HostKeyChecking hostKeyChecking = HostKeyChecking::AcceptNew;
-    QString knownHostsFile;   // empty: the user's own known hosts file
+    QString knownHostsFile;   // empty: the SDK's own (~/.config/VessanSDK/known_hosts)
     int timeoutSeconds = 10;  // connect and keep-alive limit
 
     QString host() const { return url.host(); }

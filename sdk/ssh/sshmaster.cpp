@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <limits>
 #include <cstdlib>
 #include <cstring>
 #include <sys/prctl.h>
@@ -30,13 +31,22 @@ QString sshProgram()
 
 // A file option as ssh's configuration parser takes it literally: quoted (white space),
 // with '%' doubled (ssh expands %-tokens in file names) and quotes and backslashes escaped.
-static QString pathOption(const char *name, const QString &path)
+QString pathOption(const char *name, const QString &path)
 {
     QString literal = path;
     literal.replace('%', "%%");
     literal.replace('\\', "\\\\");
     literal.replace('"', "\\\"");
     return QString("%1=\"%2\"").arg(QLatin1String(name), literal);
+}
+
+QString defaultKnownHostsFile()
+{
+    // Beside the SDK's default configuration; ssh does not make a missing folder itself.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                           + "/VessanSDK";
+    QDir().mkpath(folder);
+    return folder + "/known_hosts";
 }
 
 QStringList commonSshOptions(const SshConnectionParameters &parameters)
@@ -64,10 +74,11 @@ QStringList commonSshOptions(const SshConnectionParameters &parameters)
                   ? QString("StrictHostKeyChecking=yes")
                   : QString("StrictHostKeyChecking=accept-new"),
     };
-    if (!parameters.knownHostsFile.isEmpty()) {
-        options << "-o" << pathOption("UserKnownHostsFile", parameters.knownHostsFile)
-                << "-o" << "GlobalKnownHostsFile=/dev/null";
-    }
+    // The SDK's machines never reach the user's ~/.ssh (ssh would record their keys there).
+    const QString knownHosts = parameters.knownHostsFile.isEmpty() ? defaultKnownHostsFile()
+                                                                   : parameters.knownHostsFile;
+    options << "-o" << pathOption("UserKnownHostsFile", knownHosts)
+            << "-o" << "GlobalKnownHostsFile=/dev/null";
     return options;
 }
 
@@ -134,7 +145,7 @@ void SshMaster::start()
     QStringList arguments = commonSshOptions(m_parameters);
     arguments << "-M" << "-N" << "-T"
               << "-o" << "ControlMaster=yes"
-              << "-o" << QString("ControlPath=%1").arg(m_socketPath)
+              << "-o" << pathOption("ControlPath", m_socketPath)
               << "-o" << "ControlPersist=no"
               << "--" << m_parameters.host();
 
@@ -148,7 +159,8 @@ void SshMaster::start()
                             .arg(m_parameters.host());
         m_process->kill();
     });
-    guard->start((qMax(1, m_parameters.timeoutSeconds) * 3 + 5) * 1000);
+    const qint64 guardMs = (qint64(qMax(1, m_parameters.timeoutSeconds)) * 3 + 5) * 1000;
+    guard->start(int(qMin<qint64>(guardMs, std::numeric_limits<int>::max())));
 
     const QString program = sshProgram();
     if (program.isEmpty()) {

@@ -138,7 +138,7 @@ void SshRemoteProcessRunner::Private::startClient()
     QStringList arguments = commonSshOptions(parameters);
     arguments << "-T"
               << "-o" << "ControlMaster=no"
-              << "-o" << QString("ControlPath=%1").arg(master->socketPath())
+              << "-o" << pathOption("ControlPath", master->socketPath())
               << "-o" << "EscapeChar=none"
               << "--" << parameters.host()
               << QString("printf '%1'; exec /bin/sh -c %2")

@@ -2,6 +2,7 @@
 #include <sshremoteprocessrunner.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -9,6 +10,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <pwd.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -126,6 +128,10 @@ private slots:
     void destroyingARunnerDuringACommandLeavesNoProcess();
     void noSshProcessOutlivesTheApplication_data();
     void noSshProcessOutlivesTheApplication();
+    void runtimeFolderOfAnyNameServesTheSockets_data();
+    void runtimeFolderOfAnyNameServesTheSockets();
+    void longestAllowedTimeDoesNotEndTheConnectionAtOnce();
+    void hostKeysStayOutOfTheUsersSshFolder();
 
 private:
     // Runs the command and waits until it has ended one way or the other.
@@ -550,6 +556,108 @@ void tst_SshRemoteProcessRunner::noSshProcessOutlivesTheApplication()
         QCOMPARE(socketFolders(), 0); // removed with its masters when the application quit
     }
     QTRY_COMPARE_WITH_TIMEOUT(processesWith(token), 0, LongWait);
+}
+
+void tst_SshRemoteProcessRunner::runtimeFolderOfAnyNameServesTheSockets_data()
+{
+    QTest::addColumn<QString>("pattern");
+    // ssh expands %-tokens in a control path, and a blank would end the option.
+    QTest::newRow("percent h") << "/tmp/vzm-rt%h-XXXXXX";
+    QTest::newRow("blank") << "/tmp/vzm-rt sp-XXXXXX";
+    QTest::newRow("quote, backslash and percent sign") << "/tmp/vzm \"q\\%%-XXXXXX";
+}
+
+void tst_SshRemoteProcessRunner::runtimeFolderOfAnyNameServesTheSockets()
+{
+    QFETCH(QString, pattern);
+
+    // A process of its own: the socket folder is chosen once per application.
+    QTemporaryDir runtime(pattern);
+    QVERIFY(runtime.isValid());
+    QProcess helper;
+    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", runtime.path());
+    helper.setProcessEnvironment(environment);
+    helper.start(QCoreApplication::applicationDirPath() + "/tst_ssh_helper",
+                 {"127.0.0.1", QString::number(m_sandbox.port("box")), "root",
+                  m_sandbox.keyFile("box", "root"), m_sandbox.knownHostsFile(),
+                  "echo done; exit 3"});
+    QVERIFY(helper.waitForFinished(LongWait));
+    QCOMPARE(helper.readAllStandardOutput(), QByteArray("started\n"));
+    QCOMPARE(helper.exitCode(), 3);
+}
+
+void tst_SshRemoteProcessRunner::longestAllowedTimeDoesNotEndTheConnectionAtOnce()
+{
+    // Far above what any SDK configuration accepts; the library must still not overflow.
+    // A known hosts file of its own makes it a new place, so a new master is started.
+    QTemporaryDir temp;
+    SshConnectionParameters parameters = m_sandbox.parameters("box", "root");
+    parameters.knownHostsFile = temp.filePath("known_hosts");
+    QVERIFY(QFile::copy(m_sandbox.knownHostsFile(), parameters.knownHostsFile));
+    parameters.timeoutSeconds = 38654704;
+    SshRemoteProcessRunner runner;
+    Recorder recorder(&runner);
+    QVERIFY(runToEnd(runner, recorder, "echo ok", parameters));
+    QVERIFY2(recorder.events == QStringList({"started", "closed"}),
+             qPrintable(runner.lastConnectionErrorString()));
+    QCOMPARE(runner.readAllStandardOutput(), QByteArray("ok\n"));
+}
+
+static QMap<QString, QByteArray> folderContents(const QString &path)
+{
+    QMap<QString, QByteArray> contents;
+    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString entry = it.next();
+        QFile file(entry);
+        contents.insert(entry, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+    }
+    return contents;
+}
+
+void tst_SshRemoteProcessRunner::hostKeysStayOutOfTheUsersSshFolder()
+{
+    // ssh finds ~ through the password database, not $HOME: in a mount namespace of its
+    // own, the user's home is this test's folder, whose .ssh must stay as it is.
+    const passwd *user = ::getpwuid(::getuid());
+    QVERIFY(user && user->pw_dir);
+    const QString realHome = QFile::decodeName(user->pw_dir);
+    const QString helperProgram = QCoreApplication::applicationDirPath() + "/tst_ssh_helper";
+    if (helperProgram.startsWith(realHome + '/') || m_sandbox.dir().startsWith(realHome + '/'))
+        QSKIP("The build or the sandbox lies in the home folder that the test covers.");
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QVERIFY(QDir().mkpath(home.filePath(".ssh")));
+    QFile known(home.filePath(".ssh/known_hosts"));
+    QVERIFY(known.open(QIODevice::WriteOnly));
+    known.write("example.org ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIHkJkeSl6GEUSXWm7fXZg0\n");
+    known.close();
+    const QMap<QString, QByteArray> before = folderContents(home.filePath(".ssh"));
+
+    QProcess helper;
+    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", home.path());
+    environment.remove("XDG_CONFIG_HOME");
+    helper.setProcessEnvironment(environment);
+    helper.start("unshare", {"--mount", "--propagation", "private", "--", "sh", "-c",
+                             "mount --bind \"$HOME\" \"$1\" && shift && exec \"$@\"", "sh",
+                             realHome, helperProgram, "127.0.0.1",
+                             QString::number(m_sandbox.port("box")), "root",
+                             m_sandbox.keyFile("box", "root"), "", "echo done"});
+    QVERIFY(helper.waitForFinished(LongWait));
+    QCOMPARE(helper.readAllStandardOutput(), QByteArray("started\n"));
+    QCOMPARE(helper.exitCode(), 0);
+
+    QCOMPARE(folderContents(home.filePath(".ssh")), before);
+    // The key went to the SDK's own file instead.
+    QFile own(home.filePath(".config/VessanSDK/known_hosts"));
+    QVERIFY(own.open(QIODevice::ReadOnly));
+    QVERIFY(own.readAll().startsWith(
+        QString("[127.0.0.1]:%1 ").arg(m_sandbox.port("box")).toUtf8()));
 }
 
 QTEST_GUILESS_MAIN(tst_SshRemoteProcessRunner)
