@@ -343,8 +343,11 @@ bool ConfigurationReader::readMachine(const QJsonObject &owner, const QString &o
                     &parameters.knownHostsFile)) {
         return false;
     }
-    if (!parameters.knownHostsFile.isEmpty())
-        parameters.knownHostsFile = absolutePath(parameters.knownHostsFile);
+    // The SDK's machines are the SDK's: their host keys are kept beside its configuration,
+    // never in the user's own ~/.ssh/known_hosts.
+    parameters.knownHostsFile = absolutePath(parameters.knownHostsFile.isEmpty()
+                                                 ? QStringLiteral("known_hosts")
+                                                 : parameters.knownHostsFile);
 
     if (!readPositiveInteger(object, entry, QStringLiteral("timeoutSeconds"),
                              MAX_TIMEOUT_SECONDS, &parameters.timeoutSeconds)) {

@@ -161,7 +161,8 @@ void tst_HoxaSdk::optionalFieldsTakeTheirDefaults()
     const QSsh::SshConnectionParameters p
         = Sdk::emulators().at(0)->virtualMachine()->sshParameters();
     QCOMPARE(p.hostKeyChecking, QSsh::HostKeyChecking::AcceptNew);
-    QVERIFY(p.knownHostsFile.isEmpty());
+    // The SDK's own, beside its configuration: never the user's ~/.ssh/known_hosts.
+    QCOMPARE(p.knownHostsFile, m_dir.filePath("known_hosts"));
     QCOMPARE(p.timeoutSeconds, QSsh::SshConnectionParameters().timeoutSeconds);
 }
 
