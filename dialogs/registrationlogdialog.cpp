@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTextStream>
 
+#include <utility>
+
 namespace VessanZULManagerPlugin {
 namespace Internal {
 
@@ -152,6 +154,34 @@ void RegistrationLogDialog::onRegistrationFinished()
     m_inProgress = false;
     m_ui.buttonBox->button(QDialogButtonBox::Close)->setEnabled(true);
     m_ui.buttonBox->button(QDialogButtonBox::Abort)->setVisible(false);
+}
+
+void RegistrationLogDialog::offerRetry(const std::function<void()> &retry)
+{
+    m_retry = retry;
+    if (!m_retryButton) {
+        m_retryButton = m_ui.buttonBox->addButton(tr("Retry failed"),
+                                                  QDialogButtonBox::ActionRole);
+        m_retryButton->setObjectName(QStringLiteral("retryButton"));
+        // Enter keeps going to the button it went to before; a retry is asked for by a click.
+        m_retryButton->setAutoDefault(false);
+        connect(m_retryButton, &QAbstractButton::clicked, this,
+                &RegistrationLogDialog::startRetry);
+    }
+    m_retryButton->setVisible(true);
+}
+
+void RegistrationLogDialog::startRetry()
+{
+    if (m_inProgress || !m_retry)
+        return;
+    m_retryButton->setVisible(false);
+    m_inProgress = true;
+    m_ui.buttonBox->button(QDialogButtonBox::Close)->setEnabled(false);
+    m_ui.buttonBox->button(QDialogButtonBox::Abort)->setVisible(true);
+    // Taken out first: the retry may offer itself again before it returns.
+    const std::function<void()> retry = std::exchange(m_retry, {});
+    retry();
 }
 
 void RegistrationLogDialog::saveLog()

@@ -3,10 +3,14 @@
 #include "ui_registrationlogdialog.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
+
+#include <functional>
 
 QT_BEGIN_NAMESPACE
 class QCloseEvent;
+class QPushButton;
 QT_END_NAMESPACE
 
 namespace VessanZULManagerPlugin {
@@ -28,6 +32,11 @@ public:
     // shows and saves exactly as given, whatever characters it holds, for every kind.
     static QString plainTextLine(const QString &text);
 
+    // After a run has ended: shows a "Retry failed" button beside the standard ones. Pressing
+    // it puts the window back into its in-progress state and calls `retry`, which starts the
+    // next run into this same log. Until it is offered the window has no such button.
+    void offerRetry(const std::function<void()> &retry);
+
 signals:
     void stopRegistration();
 
@@ -43,8 +52,12 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void startRetry();
+
     Ui::RegistrationLogDialog m_ui;
     bool m_inProgress = false;
+    QPointer<QPushButton> m_retryButton;
+    std::function<void()> m_retry;
 };
 
 } // namespace Internal

@@ -9,6 +9,8 @@
 
 #include <QDialog>
 
+#include <algorithm>
+
 namespace VessanZULManagerPlugin {
 namespace Internal {
 
@@ -30,6 +32,7 @@ Registrator::Registrator(QObject *parent)
 
 Registrator::~Registrator()
 {
+    wipeCredentials();
     // Normally the run has ended and its last agent is already on its way out; a run torn
     // down early must not leave its working agent behind.
     if (m_agent) {
@@ -62,37 +65,77 @@ void Registrator::startRegistration()
 
 void Registrator::buildEngineRegistrationFinished(BuildEngineZULRegistrator::Status status)
 {
-    takeItemResult(status == BuildEngineZULRegistrator::Stopped,
-                   status == BuildEngineZULRegistrator::Success,
+    takeItemResult(buildEngineOutcome(status),
                    tr("Registration of the Build Engine is successful"),
                    tr("Registration of the Build Engine has failed"));
 }
 
 void Registrator::targetRegistrationFinished(BuildEngineZULRegistrator::Status status)
 {
-    takeItemResult(status == BuildEngineZULRegistrator::Stopped,
-                   status == BuildEngineZULRegistrator::Success,
+    takeItemResult(buildEngineOutcome(status),
                    tr("Registration of the target is successful"),
                    tr("Registration of the target has failed"));
 }
 
 void Registrator::emulatorRegistrationFinished(EmulatorZULRegistrator::Status status)
 {
-    takeItemResult(status == EmulatorZULRegistrator::Stopped,
-                   status == EmulatorZULRegistrator::Success,
-                   tr("Registration of the Emulator is successful"),
+    Outcome outcome = Outcome::ConnectionFailed;
+    switch (status) {
+    case EmulatorZULRegistrator::Success:
+        outcome = Outcome::Registered;
+        break;
+    case EmulatorZULRegistrator::ConnectionError:
+        outcome = Outcome::ConnectionFailed;
+        break;
+    case EmulatorZULRegistrator::AuthorizationError:
+        outcome = Outcome::AuthorizationFailed;
+        break;
+    case EmulatorZULRegistrator::RefreshError:
+        outcome = Outcome::RefreshFailed;
+        break;
+    case EmulatorZULRegistrator::InstallationError:
+        outcome = Outcome::InstallationFailed;
+        break;
+    case EmulatorZULRegistrator::Stopped:
+        outcome = Outcome::Stopped;
+        break;
+    }
+    takeItemResult(outcome, tr("Registration of the Emulator is successful"),
                    tr("Registration of the Emulator has failed"));
 }
 
-void Registrator::takeItemResult(bool stopped, bool success, const QString &successLine,
+Registrator::Outcome Registrator::buildEngineOutcome(BuildEngineZULRegistrator::Status status)
+{
+    switch (status) {
+    case BuildEngineZULRegistrator::Success:
+        return Outcome::Registered;
+    case BuildEngineZULRegistrator::ConnectionError:
+        return Outcome::ConnectionFailed;
+    case BuildEngineZULRegistrator::AuthorizationError:
+        return Outcome::AuthorizationFailed;
+    case BuildEngineZULRegistrator::RefreshError:
+        return Outcome::RefreshFailed;
+    case BuildEngineZULRegistrator::Stopped:
+        return Outcome::Stopped;
+    }
+    // Any other value is a failure the agent did not name.
+    return Outcome::ConnectionFailed;
+}
+
+void Registrator::takeItemResult(Outcome outcome, const QString &successLine,
                                  const QString &failureLine)
 {
     takeAgentResult();
-    if (stopped) {
+    if (!m_recap.isEmpty()) {
+        m_recap.last().outcome = outcome;
+        m_recap.last().elapsedMs = m_itemTimer.elapsed();
+    }
+    if (outcome == Outcome::Stopped) {
+        recordNotReached();
         endRun(tr("Registration of the components is stopped"));
         return;
     }
-    if (success)
+    if (outcome == Outcome::Registered)
         m_logDialog->updateLogText(successLine, RegistrationLogDialog::SUCCESS);
     else
         m_logDialog->updateLogText(failureLine, RegistrationLogDialog::ERROR);
@@ -137,6 +180,7 @@ void Registrator::registerEmulator()
 {
     Hoxa::Emulator *emulator = m_emulators.takeLast();
     if (!isStillInSdk(emulator)) {
+        recordSkipped(Kind::Emulator, emulator, {}, componentName(emulator));
         m_logDialog->updateLogText(RegistrationLogDialog::plainTextLine(
                                        tr("%1 is no longer part of the SDK and is skipped")
                                            .arg(componentName(emulator))),
@@ -145,6 +189,7 @@ void Registrator::registerEmulator()
         return;
     }
 
+    beginItem(Kind::Emulator, emulator, {}, emulator->name());
     auto agent = new EmulatorZULRegistrator;
     m_agent = agent;
     connect(agent, &EmulatorZULRegistrator::registrationFinished,
@@ -163,6 +208,7 @@ void Registrator::registerBuildEngine()
 {
     Hoxa::BuildEngine *engine = m_buildEngines.takeLast();
     if (!isStillInSdk(engine)) {
+        recordSkipped(Kind::BuildEngine, nullptr, {{}, engine}, componentName(engine));
         m_logDialog->updateLogText(RegistrationLogDialog::plainTextLine(
                                        tr("%1 is no longer part of the SDK and is skipped")
                                            .arg(componentName(engine))),
@@ -171,6 +217,7 @@ void Registrator::registerBuildEngine()
         return;
     }
 
+    beginItem(Kind::BuildEngine, nullptr, {{}, engine}, engine->name());
     auto agent = new BuildEngineZULRegistrator(m_login, m_password, nullptr);
     m_agent = agent;
     connect(agent, &BuildEngineZULRegistrator::registrationFinished,
@@ -190,6 +237,7 @@ void Registrator::registerBuildTarget()
 {
     const BuildTargetEntry entry = m_buildTargets.takeLast();
     if (!isStillInSdk(entry.engine)) {
+        recordSkipped(Kind::BuildTarget, nullptr, entry, entry.target.name);
         m_logDialog->updateLogText(RegistrationLogDialog::plainTextLine(
                                        tr("%1 is skipped: its build engine %2 is no longer "
                                           "part of the SDK")
@@ -199,6 +247,7 @@ void Registrator::registerBuildTarget()
         return;
     }
 
+    beginItem(Kind::BuildTarget, nullptr, entry, entry.target.name);
     auto agent = new BuildEngineZULRegistrator(m_login, m_password, nullptr);
     m_agent = agent;
     connect(agent, &BuildEngineZULRegistrator::registrationFinished,
@@ -249,15 +298,179 @@ void Registrator::takeAgentResult()
 void Registrator::endRun(const QString &closingLine)
 {
     m_logDialog->updateLogText(closingLine, RegistrationLogDialog::TITLE);
+    logRecap();
     m_runEnded = true;
     emit registrationFinished();
+    // A window that has gone (Escape during the run) cannot offer anything.
+    if (!m_windowDone
+        && std::any_of(m_recap.cbegin(), m_recap.cend(),
+                       [](const RecapEntry &entry) { return needsRetry(entry.outcome); })) {
+        m_logDialog->offerRetry([this] { retryFailed(); });
+    }
     releaseWhenDone();
 }
 
 void Registrator::releaseWhenDone()
 {
-    if (m_runEnded && m_windowDone)
+    if (m_runEnded && m_windowDone) {
+        // Nothing can use the credentials any more: no agent works and no retry can come.
+        wipeCredentials();
         deleteLater();
+    }
+}
+
+void Registrator::beginItem(Kind kind, Hoxa::Emulator *emulator, const BuildTargetEntry &target,
+                            const QString &name)
+{
+    m_recap.append({kind, emulator, target, name, Outcome::NotReached, 0});
+    m_itemTimer.start();
+}
+
+void Registrator::recordSkipped(Kind kind, Hoxa::Emulator *emulator,
+                                const BuildTargetEntry &target, const QString &name)
+{
+    m_recap.append({kind, emulator, target, name, Outcome::Skipped, 0});
+}
+
+void Registrator::recordNotReached()
+{
+    // In the order the run would have taken them: each list from its end.
+    for (auto it = m_emulators.crbegin(); it != m_emulators.crend(); ++it)
+        m_recap.append({Kind::Emulator, *it, {}, componentName(*it), Outcome::NotReached, 0});
+    for (auto it = m_buildEngines.crbegin(); it != m_buildEngines.crend(); ++it) {
+        m_recap.append({Kind::BuildEngine, nullptr, {{}, *it}, componentName(*it),
+                        Outcome::NotReached, 0});
+    }
+    for (auto it = m_buildTargets.crbegin(); it != m_buildTargets.crend(); ++it)
+        m_recap.append({Kind::BuildTarget, nullptr, *it, it->target.name, Outcome::NotReached, 0});
+    m_emulators.clear();
+    m_buildEngines.clear();
+    m_buildTargets.clear();
+}
+
+bool Registrator::needsRetry(Outcome outcome)
+{
+    return outcome != Outcome::Registered && outcome != Outcome::Skipped;
+}
+
+void Registrator::logRecap()
+{
+    qsizetype registered = 0;
+    qsizetype failed = 0;
+    for (const RecapEntry &entry : std::as_const(m_recap)) {
+        if (entry.outcome == Outcome::Registered)
+            ++registered;
+        else if (entry.outcome != Outcome::Stopped && entry.outcome != Outcome::Skipped
+                 && entry.outcome != Outcome::NotReached)
+            ++failed;
+    }
+    const qsizetype notCompleted = m_recap.size() - registered - failed;
+    const QString heading = notCompleted == 0
+            ? tr("Recap: %1 of %2 registered, %3 failed")
+                  .arg(registered).arg(m_recap.size()).arg(failed)
+            : tr("Recap: %1 of %2 registered, %3 failed, %4 not completed")
+                  .arg(registered).arg(m_recap.size()).arg(failed).arg(notCompleted);
+    m_logDialog->updateLogText(heading, RegistrationLogDialog::TITLE);
+
+    for (const RecapEntry &entry : std::as_const(m_recap)) {
+        RegistrationLogDialog::TEXT_TYPE type = RegistrationLogDialog::ERROR;
+        if (entry.outcome == Outcome::Registered)
+            type = RegistrationLogDialog::SUCCESS;
+        else if (entry.outcome == Outcome::Stopped || entry.outcome == Outcome::Skipped
+                 || entry.outcome == Outcome::NotReached)
+            type = RegistrationLogDialog::INFO;
+        m_logDialog->updateLogText(RegistrationLogDialog::plainTextLine(recapLine(entry)), type);
+    }
+}
+
+QString Registrator::recapLine(const RecapEntry &entry) const
+{
+    QString kind;
+    switch (entry.kind) {
+    case Kind::Emulator:
+        kind = tr("Emulator");
+        break;
+    case Kind::BuildEngine:
+        kind = tr("Build engine");
+        break;
+    case Kind::BuildTarget:
+        kind = tr("Build target");
+        break;
+    }
+    QString outcome;
+    switch (entry.outcome) {
+    case Outcome::Registered:
+        outcome = tr("registered");
+        break;
+    case Outcome::ConnectionFailed:
+        outcome = tr("connection failed");
+        break;
+    case Outcome::AuthorizationFailed:
+        outcome = tr("authorization failed");
+        break;
+    case Outcome::RefreshFailed:
+        outcome = tr("repository update or refresh failed");
+        break;
+    case Outcome::InstallationFailed:
+        outcome = tr("zypper installation failed");
+        break;
+    case Outcome::Stopped:
+        outcome = tr("stopped");
+        break;
+    case Outcome::Skipped:
+        outcome = tr("skipped, no longer part of the SDK");
+        break;
+    case Outcome::NotReached:
+        outcome = tr("not reached");
+        break;
+    }
+    const QString seconds = QString::number(double(entry.elapsedMs) / 1000.0, 'f', 1);
+    // One multi-argument call: a "%" in a name is never taken for a placeholder.
+    return tr("%1 %2: %3 (%4 s)").arg(kind, entry.name, outcome, seconds);
+}
+
+void Registrator::retryFailed()
+{
+    // The recap is in taking order and each list is taken from its end, so the lists are
+    // filled back to front: the retry takes the components in the same order as before.
+    QList<Hoxa::Emulator *> emulators;
+    QList<Hoxa::BuildEngine *> buildEngines;
+    QList<BuildTargetEntry> buildTargets;
+    for (auto it = m_recap.crbegin(); it != m_recap.crend(); ++it) {
+        if (!needsRetry(it->outcome))
+            continue;
+        switch (it->kind) {
+        case Kind::Emulator:
+            emulators.append(it->emulator);
+            break;
+        case Kind::BuildEngine:
+            buildEngines.append(it->target.engine);
+            break;
+        case Kind::BuildTarget:
+            buildTargets.append(it->target);
+            break;
+        }
+    }
+    m_emulators = emulators;
+    m_buildEngines = buildEngines;
+    m_buildTargets = buildTargets;
+    m_recap.clear();
+    m_runEnded = false;
+    m_logDialog->updateLogText(tr("Retry for the components not registered: %1")
+                                   .arg(emulators.size() + buildEngines.size()
+                                        + buildTargets.size()),
+                               RegistrationLogDialog::TITLE);
+    registerNextComponent();
+}
+
+void Registrator::wipeCredentials()
+{
+    // Overwritten where this object alone holds the text; a shared buffer is someone else's.
+    for (QString *text : {&m_login, &m_password}) {
+        if (text->isDetached() && !text->isEmpty())
+            std::fill_n(const_cast<QChar *>(text->constData()), text->size(), QChar());
+        text->clear();
+    }
 }
 
 } // namespace Internal

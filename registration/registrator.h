@@ -4,6 +4,7 @@
 #include <buildtargetdata.h>
 #include <emulatorzulregistrator.h>
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -35,6 +36,9 @@ public:
     ~Registrator() override;
 
     void startRegistration();
+    // Whether the credentials entered for the run are still held: from the credentials dialog
+    // until the log window has closed and no agent works any more.
+    bool holdsCredentials() const { return !m_login.isEmpty() || !m_password.isEmpty(); }
 
 signals:
     void registrationFinished();
@@ -51,8 +55,42 @@ private:
     void registerEmulator();
     void registerBuildEngine();
     void registerBuildTarget();
-    void takeItemResult(bool stopped, bool success, const QString &successLine,
-                        const QString &failureLine);
+    // How a component's registration ended, as the recap shows it.
+    enum class Outcome {
+        Registered,
+        ConnectionFailed,
+        AuthorizationFailed,
+        RefreshFailed,
+        InstallationFailed,
+        Stopped,
+        Skipped,
+        NotReached
+    };
+    enum class Kind { Emulator, BuildEngine, BuildTarget };
+
+    // One component as the run took it (or, for a stopped run, would have taken it).
+    struct RecapEntry
+    {
+        Kind kind = Kind::Emulator;
+        Hoxa::Emulator *emulator = nullptr;
+        BuildTargetEntry target; // the engine alone for a build engine
+        QString name;
+        Outcome outcome = Outcome::NotReached;
+        qint64 elapsedMs = 0;
+    };
+
+    static Outcome buildEngineOutcome(BuildEngineZULRegistrator::Status status);
+    void takeItemResult(Outcome outcome, const QString &successLine, const QString &failureLine);
+    void beginItem(Kind kind, Hoxa::Emulator *emulator, const BuildTargetEntry &target,
+                   const QString &name);
+    void recordSkipped(Kind kind, Hoxa::Emulator *emulator, const BuildTargetEntry &target,
+                       const QString &name);
+    void recordNotReached();
+    void logRecap();
+    QString recapLine(const RecapEntry &entry) const;
+    static bool needsRetry(Outcome outcome);
+    void retryFailed();
+    void wipeCredentials();
 
     bool isStillInSdk(const QObject *component) const;
     QString componentName(const QObject *component) const;
@@ -76,6 +114,9 @@ private:
     };
     QHash<const QObject *, Component> m_components;
     QPointer<QObject> m_agent;
+    // The current run's (or retry's) components in the order it took them.
+    QList<RecapEntry> m_recap;
+    QElapsedTimer m_itemTimer;
     bool m_runEnded = false;
     bool m_windowDone = false;
 };

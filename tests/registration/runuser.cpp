@@ -121,9 +121,33 @@ void RunUser::closeLogWhenFinished()
         if (!close->isEnabled())
             return false;
         m_logAtClose = logLines(dialog);
+        QAbstractButton *retry = retryButton(dialog);
+        m_retryOfferedAtClose = retry && retry->isVisible();
         close->click();
         return true;
     }});
+}
+
+void RunUser::retryWhenFinished(const std::function<void(LogDialog *)> &before)
+{
+    m_steps.append({"press Retry failed", [before](QWidget *modal) {
+        auto dialog = qobject_cast<RegistrationLogDialog *>(modal);
+        if (!dialog || !button(dialog, "buttonBox", QDialogButtonBox::Close)->isEnabled())
+            return false;
+        QAbstractButton *retry = retryButton(dialog);
+        if (!retry || !retry->isVisible())
+            return false;
+        if (before)
+            before(dialog);
+        retry->click();
+        return true;
+    }});
+}
+
+QAbstractButton *RunUser::retryButton(LogDialog *dialog)
+{
+    auto buttons = dialog ? dialog->findChild<QDialogButtonBox *>("buttonBox") : nullptr;
+    return buttons ? buttons->findChild<QAbstractButton *>("retryButton") : nullptr;
 }
 
 QStringList RunUser::logLines(LogDialog *dialog)

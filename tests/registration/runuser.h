@@ -11,6 +11,10 @@
 
 #include <functional>
 
+QT_BEGIN_NAMESPACE
+class QAbstractButton;
+QT_END_NAMESPACE
+
 namespace VessanZULManagerPlugin::Internal { class RegistrationLogDialog; }
 
 namespace VzmTest {
@@ -38,6 +42,9 @@ public:
                             const std::function<void()> &before = {});
     // Once Close is enabled: takes the log and clicks Close.
     void closeLogWhenFinished();
+    // Once the run is over and "Retry failed" is shown: `before` runs, then the button is
+    // clicked.
+    void retryWhenFinished(const std::function<void(LogDialog *)> &before = {});
 
     // How long a step may take to become possible (default 20 s).
     void setPatience(int milliseconds) { m_patienceMs = milliseconds; }
@@ -45,11 +52,15 @@ public:
     bool done() const { return m_next == m_steps.size() && m_failure.isEmpty(); }
     QString failure() const { return m_failure; }
     QStringList logAtClose() const { return m_logAtClose; }
+    // Whether a "Retry failed" button was shown when the window was closed.
+    bool retryOfferedAtClose() const { return m_retryOfferedAtClose; }
     QStringList modalClassesSeen() const { return m_modalClassesSeen; }
 
     // The log's entries, one per paragraph, as "[bold] text", "[red] text", "[green] text"
     // or plain "text".
     static QStringList logLines(LogDialog *dialog);
+    // The log window's "Retry failed" button, if it has one.
+    static QAbstractButton *retryButton(LogDialog *dialog);
 
 private:
     struct Step
@@ -68,6 +79,7 @@ private:
     int m_patienceMs = 20000;
     QString m_failure;
     QStringList m_logAtClose;
+    bool m_retryOfferedAtClose = false;
     QStringList m_modalClassesSeen;
 };
 

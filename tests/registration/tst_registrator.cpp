@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBrowser>
@@ -56,6 +57,68 @@ const QString targetSucceeded = "[green] Registration of the target is successfu
 const QString targetFailed = "[red] Registration of the target has failed";
 const QString finished = "[bold] Registration of the components is finished";
 const QString stopped = "[bold] Registration of the components is stopped";
+
+const QString recapPrefix = "[bold] Recap: ";
+const QString retryPrefix = "[bold] Retry for the components not registered: ";
+
+QString recapHeading(int registered, int total, int failed, int notCompleted = 0)
+{
+    if (notCompleted == 0)
+        return QStringLiteral("[bold] Recap: %1 of %2 registered, %3 failed")
+                .arg(registered).arg(total).arg(failed);
+    return QStringLiteral("[bold] Recap: %1 of %2 registered, %3 failed, %4 not completed")
+            .arg(registered).arg(total).arg(failed).arg(notCompleted);
+}
+
+// A recap line with its time written as "t": "Emulator A" and "registered" give
+// "[green] Emulator A: registered (t s)".
+QString registered(const QString &component)
+{
+    return QStringLiteral("[green] %1: registered (t s)").arg(component);
+}
+
+QString failedAt(const QString &component, const QString &step)
+{
+    return QStringLiteral("[red] %1: %2 (t s)").arg(component, step);
+}
+
+QString notDone(const QString &component, const QString &outcome)
+{
+    return QStringLiteral("%1: %2 (t s)").arg(component, outcome);
+}
+
+// The log without the recaps that follow each run's closing line.
+QStringList withoutRecaps(const QStringList &log)
+{
+    QStringList result;
+    bool inRecap = false;
+    for (const QString &line : log) {
+        if (line.startsWith(recapPrefix))
+            inRecap = true;
+        else if (line.startsWith(retryPrefix))
+            inRecap = false;
+        if (!inRecap)
+            result << line;
+    }
+    return result;
+}
+
+// Every recap of the log, each component's time (one decimal, in seconds) written as "t".
+QStringList recaps(const QStringList &log)
+{
+    static const QRegularExpression time(" \\(\\d+\\.\\d s\\)$");
+    QStringList result;
+    bool inRecap = false;
+    for (const QString &line : log) {
+        if (line.startsWith(recapPrefix))
+            inRecap = true;
+        else if (line.startsWith(retryPrefix))
+            inRecap = false;
+        if (inRecap)
+            result << QString(line).replace(time, " (t s)");
+    }
+    return result;
+}
 
 // The commands an agent runs, as "machine user key: command", the first `count` of them.
 QStringList emulatorRuns(const QString &emulator, int count = 3)
@@ -108,7 +171,7 @@ QStringList registratorLines(const QStringList &log)
         "Emulators left for registration: ", "Build engines left for registration: ",
         "Build targets left for registration: ", "[bold] Starting to register ",
         "[green] Registration of the ", "[red] Registration of the ",
-        "[bold] Registration of the components is "};
+        "[bold] Registration of the components is ", retryPrefix};
     QStringList own;
     for (const QString &line : log) {
         const bool isOwn = line.contains(" is no longer part of the SDK")
@@ -183,6 +246,10 @@ private slots:
     void componentRemovedFromTheSdkDuringTheRunIsSkipped_data();
     void componentRemovedFromTheSdkDuringTheRunIsSkipped();
     void stopAnsweredYesAfterTheRunEndedIsHarmless();
+    void retryRunsOnlyTheComponentsNotRegistered_data();
+    void retryRunsOnlyTheComponentsNotRegistered();
+    void stoppedRetryEndsWithItsOwnRecap();
+    void credentialsLiveAsLongAsTheWindow();
     void componentNamesAppearInTheLogAsWritten();
     void pastedCredentialsReachTheInputAsTwoLines_data();
     void pastedCredentialsReachTheInputAsTwoLines();
@@ -233,6 +300,7 @@ void tst_Registrator::runRegistersEveryItemInOrderWithCountsAndOutcomes_data()
     QTest::addColumn<QStringList>("exitCodes"); // "command=1,0": its runs' exit codes
     QTest::addColumn<QStringList>("expectedLines");
     QTest::addColumn<QStringList>("expectedRuns");
+    QTest::addColumn<QStringList>("expectedRecap");
 
     QTest::newRow("emulators A B, engine E with t1 t2: B A E t2 t1")
         << QStringList{"A", "B"} << QStringList{"E:t1,t2"} << QStringList{}
@@ -243,7 +311,10 @@ void tst_Registrator::runRegistersEveryItemInOrderWithCountsAndOutcomes_data()
                        + counts(0, 0, 1) + QStringList{starting("t1"), targetSucceeded}
                        + counts(0, 0, 0) + QStringList{finished})
         << QStringList(emulatorRuns("B") + emulatorRuns("A") + engineRuns("E")
-                       + targetRuns("t2", "E") + targetRuns("t1", "E"));
+                       + targetRuns("t2", "E") + targetRuns("t1", "E"))
+        << QStringList{recapHeading(5, 5, 0), registered("Emulator B"), registered("Emulator A"),
+                       registered("Build engine E"), registered("Build target t2"),
+                       registered("Build target t1")};
 
     QTest::newRow("two engines: each target through its own engine")
         << QStringList{} << QStringList{"E1:a1,a2", "E2:b1"} << QStringList{}
@@ -254,28 +325,38 @@ void tst_Registrator::runRegistersEveryItemInOrderWithCountsAndOutcomes_data()
                        + counts(0, 0, 1) + QStringList{starting("a1"), targetSucceeded}
                        + counts(0, 0, 0) + QStringList{finished})
         << QStringList(engineRuns("E2") + engineRuns("E1") + targetRuns("b1", "E2")
-                       + targetRuns("a2", "E1") + targetRuns("a1", "E1"));
+                       + targetRuns("a2", "E1") + targetRuns("a1", "E1"))
+        << QStringList{recapHeading(5, 5, 0), registered("Build engine E2"),
+                       registered("Build engine E1"), registered("Build target b1"),
+                       registered("Build target a2"), registered("Build target a1")};
 
     QTest::newRow("engine without targets counts as an engine only")
         << QStringList{"A"} << QStringList{"E"} << QStringList{}
         << QStringList(counts(1, 1, 0) + QStringList{starting("A"), emulatorSucceeded}
                        + counts(0, 1, 0) + QStringList{starting("E"), engineSucceeded}
                        + counts(0, 0, 0) + QStringList{finished})
-        << QStringList(emulatorRuns("A") + engineRuns("E"));
+        << QStringList(emulatorRuns("A") + engineRuns("E"))
+        << QStringList{recapHeading(2, 2, 0), registered("Emulator A"),
+                       registered("Build engine E")};
 
     QTest::newRow("failing emulator is followed by the next item")
         << QStringList{"A", "B"} << QStringList{} << QStringList{"zul register=1,0"}
         << QStringList(counts(2, 0, 0) + QStringList{starting("B"), emulatorFailed}
                        + counts(1, 0, 0) + QStringList{starting("A"), emulatorSucceeded}
                        + counts(0, 0, 0) + QStringList{finished})
-        << QStringList(emulatorRuns("B", 1) + emulatorRuns("A"));
+        << QStringList(emulatorRuns("B", 1) + emulatorRuns("A"))
+        << QStringList{recapHeading(1, 2, 1), failedAt("Emulator B", "authorization failed"),
+                       registered("Emulator A")};
 
     QTest::newRow("failing engine is followed by its targets")
         << QStringList{} << QStringList{"E:t1"} << QStringList{"zypper refresh=1"}
         << QStringList(counts(0, 1, 1) + QStringList{starting("E"), engineFailed}
                        + counts(0, 0, 1) + QStringList{starting("t1"), targetSucceeded}
                        + counts(0, 0, 0) + QStringList{finished})
-        << QStringList(engineRuns("E") + targetRuns("t1", "E"));
+        << QStringList(engineRuns("E") + targetRuns("t1", "E"))
+        << QStringList{recapHeading(1, 2, 1),
+                       failedAt("Build engine E", "repository update or refresh failed"),
+                       registered("Build target t1")};
 
     QTest::newRow("failing target is followed by the next target")
         << QStringList{} << QStringList{"E:t1,t2"} << QStringList{"sb2 -t t2 -R zul register=2"}
@@ -283,14 +364,31 @@ void tst_Registrator::runRegistersEveryItemInOrderWithCountsAndOutcomes_data()
                        + counts(0, 0, 2) + QStringList{starting("t2"), targetFailed}
                        + counts(0, 0, 1) + QStringList{starting("t1"), targetSucceeded}
                        + counts(0, 0, 0) + QStringList{finished})
-        << QStringList(engineRuns("E") + targetRuns("t2", "E", 1) + targetRuns("t1", "E"));
+        << QStringList(engineRuns("E") + targetRuns("t2", "E", 1) + targetRuns("t1", "E"))
+        << QStringList{recapHeading(2, 3, 1), registered("Build engine E"),
+                       failedAt("Build target t2", "authorization failed"),
+                       registered("Build target t1")};
 
     QTest::newRow("connection error fails the item, the run goes on")
         << QStringList{"A"} << QStringList{"E"} << QStringList{"zul updaterepos=!,0"}
         << QStringList(counts(1, 1, 0) + QStringList{starting("A"), emulatorFailed}
                        + counts(0, 1, 0) + QStringList{starting("E"), engineSucceeded}
                        + counts(0, 0, 0) + QStringList{finished})
-        << QStringList(emulatorRuns("A", 2) + engineRuns("E"));
+        << QStringList(emulatorRuns("A", 2) + engineRuns("E"))
+        << QStringList{recapHeading(1, 2, 1), failedAt("Emulator A", "connection failed"),
+                       registered("Build engine E")};
+
+    QTest::newRow("emulator whose zypper installation fails")
+        << QStringList{"A"} << QStringList{}
+        << QStringList{"zypper --non-interactive refresh=127", "pkcon refresh=0",
+                       "pkcon install -y zypper=1"}
+        << QStringList(counts(1, 0, 0) + QStringList{starting("A"), emulatorFailed}
+                       + counts(0, 0, 0) + QStringList{finished})
+        << QStringList(emulatorRuns("A")
+                       + QStringList{"A root keys/A/id_root: pkcon refresh",
+                                     "A root keys/A/id_root: pkcon install -y zypper"})
+        << QStringList{recapHeading(0, 1, 1),
+                       failedAt("Emulator A", "zypper installation failed")};
 }
 
 void tst_Registrator::runRegistersEveryItemInOrderWithCountsAndOutcomes()
@@ -300,6 +398,7 @@ void tst_Registrator::runRegistersEveryItemInOrderWithCountsAndOutcomes()
     QFETCH(QStringList, exitCodes);
     QFETCH(QStringList, expectedLines);
     QFETCH(QStringList, expectedRuns);
+    QFETCH(QStringList, expectedRecap);
 
     QVERIFY2(m_sdk->load(emulators, engines), qPrintable(m_sdk->errorString()));
     setAllCommandsSucceeding(engines);
@@ -315,7 +414,13 @@ void tst_Registrator::runRegistersEveryItemInOrderWithCountsAndOutcomes()
 
     QVERIFY2(user.done(), qPrintable(user.failure()));
     QCOMPARE(registratorLines(user.logAtClose()), expectedLines);
-    QCOMPARE(user.logAtClose().last(), expectedLines.last());
+    // The closing line, then the recap of every component, and nothing after it.
+    QCOMPARE(withoutRecaps(user.logAtClose()).last(), expectedLines.last());
+    QCOMPARE(recaps(user.logAtClose()), expectedRecap);
+    QCOMPARE(user.logAtClose().mid(user.logAtClose().size() - expectedRecap.size()).first(),
+             expectedRecap.first());
+    // Retry is offered exactly when something was not registered.
+    QCOMPARE(user.retryOfferedAtClose(), !expectedRecap.filter("[red] ").isEmpty());
     QCOMPARE(finishedSpy.count(), 1);
     QCOMPARE(recordedRuns(*m_sdk), expectedRuns);
 
@@ -342,12 +447,14 @@ void tst_Registrator::nothingToRegisterOpensAnAlreadyFinishedWindow()
     user.enterCredentials(LOGIN, PASSWORD);
     bool closeEnabled = false;
     bool abortVisible = true;
+    bool retryShown = true;
     QStringList logAtFirstSight;
     user.onLogDialog([&](RegistrationLogDialog *dialog) {
         auto buttons = dialog->findChild<QDialogButtonBox *>("buttonBox");
         closeEnabled = buttons->button(QDialogButtonBox::Close)->isEnabled();
         abortVisible = buttons->button(QDialogButtonBox::Abort)->isVisible();
         logAtFirstSight = RunUser::logLines(dialog);
+        retryShown = RunUser::retryButton(dialog) != nullptr;
         buttons->button(QDialogButtonBox::Close)->click();
         return true;
     });
@@ -358,7 +465,9 @@ void tst_Registrator::nothingToRegisterOpensAnAlreadyFinishedWindow()
     QVERIFY2(user.done(), qPrintable(user.failure()));
     QVERIFY(closeEnabled);
     QVERIFY(!abortVisible);
-    QCOMPARE(logAtFirstSight, counts(0, 0, 0) + QStringList{finished});
+    QCOMPARE(logAtFirstSight,
+             QStringList(counts(0, 0, 0) + QStringList{finished, recapHeading(0, 0, 0)}));
+    QVERIFY(!retryShown);
     QVERIFY(ScriptedRunner::runs().isEmpty());
     verifyEverythingReleased();
 }
@@ -393,27 +502,37 @@ void tst_Registrator::stopWhileSecondItemWorksEndsTheRunAfterItsLines_data()
     QTest::addColumn<QList<ScriptedReply>>("heldReplies");
     QTest::addColumn<QStringList>("expectedLines");
     QTest::addColumn<QStringList>("expectedRuns");
+    QTest::addColumn<QStringList>("expectedRecap");
 
     QTest::newRow("second item an emulator")
         << QStringList{"A", "B"} << QStringList{"E:t1"}
         << QString("zul register") << QList<ScriptedReply>{{}, held(), {}}
         << QStringList(counts(2, 1, 1) + QStringList{starting("B"), emulatorSucceeded}
                        + counts(1, 1, 1) + QStringList{starting("A"), stopped})
-        << QStringList(emulatorRuns("B") + emulatorRuns("A", 1));
+        << QStringList(emulatorRuns("B") + emulatorRuns("A", 1))
+        << QStringList{recapHeading(1, 4, 0, 3), registered("Emulator B"),
+                       notDone("Emulator A", "stopped"), notDone("Build engine E", "not reached"),
+                       notDone("Build target t1", "not reached")};
 
     QTest::newRow("second item a build engine")
         << QStringList{"A"} << QStringList{"E:t1"}
         << QString("zul register") << QList<ScriptedReply>{{}, held(), {}}
         << QStringList(counts(1, 1, 1) + QStringList{starting("A"), emulatorSucceeded}
                        + counts(0, 1, 1) + QStringList{starting("E"), stopped})
-        << QStringList(emulatorRuns("A") + engineRuns("E", 1));
+        << QStringList(emulatorRuns("A") + engineRuns("E", 1))
+        << QStringList{recapHeading(1, 3, 0, 2), registered("Emulator A"),
+                       notDone("Build engine E", "stopped"),
+                       notDone("Build target t1", "not reached")};
 
     QTest::newRow("second item a build target")
         << QStringList{} << QStringList{"E:t1,t2"}
         << QString("sb2 -t t2 -R zul register") << QList<ScriptedReply>{held()}
         << QStringList(counts(0, 1, 2) + QStringList{starting("E"), engineSucceeded}
                        + counts(0, 0, 2) + QStringList{starting("t2"), stopped})
-        << QStringList(engineRuns("E") + targetRuns("t2", "E", 1));
+        << QStringList(engineRuns("E") + targetRuns("t2", "E", 1))
+        << QStringList{recapHeading(1, 3, 0, 2), registered("Build engine E"),
+                       notDone("Build target t2", "stopped"),
+                       notDone("Build target t1", "not reached")};
 }
 
 void tst_Registrator::stopWhileSecondItemWorksEndsTheRunAfterItsLines()
@@ -424,6 +543,7 @@ void tst_Registrator::stopWhileSecondItemWorksEndsTheRunAfterItsLines()
     QFETCH(QList<ScriptedReply>, heldReplies);
     QFETCH(QStringList, expectedLines);
     QFETCH(QStringList, expectedRuns);
+    QFETCH(QStringList, expectedRecap);
 
     QVERIFY2(m_sdk->load(emulators, engines), qPrintable(m_sdk->errorString()));
     setAllCommandsSucceeding(engines);
@@ -456,8 +576,11 @@ void tst_Registrator::stopWhileSecondItemWorksEndsTheRunAfterItsLines()
     QVERIFY2(user.done(), qPrintable(user.failure()));
     const QStringList log = user.logAtClose();
     QCOMPARE(registratorLines(log), expectedLines);
-    // The stopped item's own lines come before the stopped line, and nothing follows it.
-    QCOMPARE(log.last(), stopped);
+    // The stopped item's own lines come before the stopped line, and only the recap follows.
+    QCOMPARE(withoutRecaps(log).last(), stopped);
+    QCOMPARE(recaps(log), expectedRecap);
+    QCOMPARE(log.at(log.indexOf(stopped) + 1), expectedRecap.first());
+    QVERIFY(user.retryOfferedAtClose());
     const qsizetype startedAt = log.indexOf(expectedLines.at(expectedLines.size() - 2));
     const qsizetype commandAt = log.indexOf("Command: " + heldCommand, startedAt);
     QVERIFY(startedAt >= 0);
@@ -492,8 +615,9 @@ void tst_Registrator::escapeClosesTheWindowAndTheRunFinishesHidden()
     });
     registrator->startRegistration();
 
-    // The window has gone, the run has not.
+    // The window has gone, the run has not: it still needs the credentials.
     QVERIFY2(user.done(), qPrintable(user.failure()));
+    QVERIFY(registrator->holdsCredentials());
     QVERIFY(logDialog);
     QVERIFY(!logDialog->isVisible());
     QVERIFY(logAtEnd.isEmpty());
@@ -511,6 +635,8 @@ void tst_Registrator::escapeClosesTheWindowAndTheRunFinishesHidden()
                          + counts(0, 1, 0) + QStringList{starting("E"), engineSucceeded}
                          + counts(0, 0, 0) + QStringList{finished}));
     QCOMPARE(recordedRuns(*m_sdk), emulatorRuns("A") + engineRuns("E"));
+    QCOMPARE(ScriptedRunner::runs().at(3).writes,
+             QList<QByteArray>({"developer\n", "s3cret pass\n"}));
     QVERIFY(user.modalClassesSeen().count(RegistrationLogDialog::staticMetaObject.className())
             == 1);
     verifyEverythingReleased();
@@ -525,6 +651,7 @@ void tst_Registrator::componentRemovedFromTheSdkDuringTheRunIsSkipped_data()
     QTest::addColumn<QString>("removed");
     QTest::addColumn<QStringList>("expectedLines");
     QTest::addColumn<QStringList>("expectedRuns");
+    QTest::addColumn<QStringList>("expectedRecap");
 
     QTest::newRow("emulator")
         << QStringList{"A", "B"} << QStringList{"E"} << QString("A")
@@ -533,7 +660,10 @@ void tst_Registrator::componentRemovedFromTheSdkDuringTheRunIsSkipped_data()
                        + QStringList{"[red] A is no longer part of the SDK and is skipped"}
                        + counts(0, 1, 0) + QStringList{starting("E"), engineSucceeded}
                        + counts(0, 0, 0) + QStringList{finished})
-        << QStringList(emulatorRuns("B") + engineRuns("E"));
+        << QStringList(emulatorRuns("B") + engineRuns("E"))
+        << QStringList{recapHeading(2, 3, 0, 1), registered("Emulator B"),
+                       notDone("Emulator A", "skipped, no longer part of the SDK"),
+                       registered("Build engine E")};
 
     QTest::newRow("engine, and its targets with it")
         << QStringList{"A"} << QStringList{"E:t1", "F:u1"} << QString("F")
@@ -546,7 +676,12 @@ void tst_Registrator::componentRemovedFromTheSdkDuringTheRunIsSkipped_data()
                                      "part of the SDK"}
                        + counts(0, 0, 1) + QStringList{starting("t1"), targetSucceeded}
                        + counts(0, 0, 0) + QStringList{finished})
-        << QStringList(emulatorRuns("A") + engineRuns("E") + targetRuns("t1", "E"));
+        << QStringList(emulatorRuns("A") + engineRuns("E") + targetRuns("t1", "E"))
+        << QStringList{recapHeading(3, 5, 0, 2), registered("Emulator A"),
+                       notDone("Build engine F", "skipped, no longer part of the SDK"),
+                       registered("Build engine E"),
+                       notDone("Build target u1", "skipped, no longer part of the SDK"),
+                       registered("Build target t1")};
 }
 
 void tst_Registrator::componentRemovedFromTheSdkDuringTheRunIsSkipped()
@@ -556,6 +691,7 @@ void tst_Registrator::componentRemovedFromTheSdkDuringTheRunIsSkipped()
     QFETCH(QString, removed);
     QFETCH(QStringList, expectedLines);
     QFETCH(QStringList, expectedRuns);
+    QFETCH(QStringList, expectedRecap);
 
     QVERIFY2(m_sdk->load(emulators, engines), qPrintable(m_sdk->errorString()));
     setAllCommandsSucceeding(engines);
@@ -579,6 +715,9 @@ void tst_Registrator::componentRemovedFromTheSdkDuringTheRunIsSkipped()
     QVERIFY2(user.done(), qPrintable(user.failure()));
     QVERIFY(removedFromSdk);
     QCOMPARE(registratorLines(user.logAtClose()), expectedLines);
+    QCOMPARE(recaps(user.logAtClose()), expectedRecap);
+    // What has left the SDK cannot be registered again: nothing to retry.
+    QVERIFY(!user.retryOfferedAtClose());
     QCOMPARE(recordedRuns(*m_sdk), expectedRuns);
     verifyEverythingReleased();
 }
@@ -619,10 +758,224 @@ void tst_Registrator::stopAnsweredYesAfterTheRunEndedIsHarmless()
     QCOMPARE(registratorLines(user.logAtClose()),
              QStringList(counts(1, 0, 0) + QStringList{starting("A"), emulatorSucceeded}
                          + counts(0, 0, 0) + QStringList{finished}));
-    QCOMPARE(user.logAtClose().last(), finished);
+    QCOMPARE(withoutRecaps(user.logAtClose()).last(), finished);
     QCOMPARE(finishedSpy.count(), 1);
     QCOMPARE(recordedRuns(*m_sdk), emulatorRuns("A"));
     verifyEverythingReleased();
+}
+
+void tst_Registrator::retryRunsOnlyTheComponentsNotRegistered_data()
+{
+    QTest::addColumn<QStringList>("emulators");
+    QTest::addColumn<QStringList>("engines");
+    QTest::addColumn<QStringList>("exitCodes"); // "command=1,0": its runs' exit codes
+    QTest::addColumn<QStringList>("expectedFirstRecap");
+    QTest::addColumn<QStringList>("expectedRetryLines");
+    QTest::addColumn<QStringList>("expectedRetryRuns");
+    QTest::addColumn<QStringList>("expectedRetryRecap");
+
+    QTest::newRow("a failed emulator and a failed target, mended")
+        << QStringList{"A", "B"} << QStringList{"E:t1,t2"}
+        << QStringList{"zul register=1,0", "sb2 -t t2 -R zypper refresh=1,0"}
+        << QStringList{recapHeading(3, 5, 2), failedAt("Emulator B", "authorization failed"),
+                       registered("Emulator A"), registered("Build engine E"),
+                       failedAt("Build target t2", "repository update or refresh failed"),
+                       registered("Build target t1")}
+        << QStringList(QStringList{retryPrefix + "2"} + counts(1, 0, 1)
+                       + QStringList{starting("B"), emulatorSucceeded} + counts(0, 0, 1)
+                       + QStringList{starting("t2"), targetSucceeded} + counts(0, 0, 0)
+                       + QStringList{finished})
+        << QStringList(emulatorRuns("B") + targetRuns("t2", "E"))
+        << QStringList{recapHeading(2, 2, 0), registered("Emulator B"),
+                       registered("Build target t2")};
+
+    QTest::newRow("two engines failed: the same order as the first time")
+        << QStringList{} << QStringList{"E1:a1", "E2:b1"}
+        << QStringList{"zypper refresh=1,1,0"}
+        << QStringList{recapHeading(2, 4, 2),
+                       failedAt("Build engine E2", "repository update or refresh failed"),
+                       failedAt("Build engine E1", "repository update or refresh failed"),
+                       registered("Build target b1"), registered("Build target a1")}
+        << QStringList(QStringList{retryPrefix + "2"} + counts(0, 2, 0)
+                       + QStringList{starting("E2"), engineSucceeded} + counts(0, 1, 0)
+                       + QStringList{starting("E1"), engineSucceeded} + counts(0, 0, 0)
+                       + QStringList{finished})
+        << QStringList(engineRuns("E2") + engineRuns("E1"))
+        << QStringList{recapHeading(2, 2, 0), registered("Build engine E2"),
+                       registered("Build engine E1")};
+
+    QTest::newRow("still failing: offered again")
+        << QStringList{"A"} << QStringList{"E"} << QStringList{"zul register=2,0,2"}
+        << QStringList{recapHeading(1, 2, 1), failedAt("Emulator A", "authorization failed"),
+                       registered("Build engine E")}
+        << QStringList(QStringList{retryPrefix + "1"} + counts(1, 0, 0)
+                       + QStringList{starting("A"), emulatorFailed} + counts(0, 0, 0)
+                       + QStringList{finished})
+        << QStringList(emulatorRuns("A", 1))
+        << QStringList{recapHeading(0, 1, 1), failedAt("Emulator A", "authorization failed")};
+}
+
+void tst_Registrator::retryRunsOnlyTheComponentsNotRegistered()
+{
+    QFETCH(QStringList, emulators);
+    QFETCH(QStringList, engines);
+    QFETCH(QStringList, exitCodes);
+    QFETCH(QStringList, expectedFirstRecap);
+    QFETCH(QStringList, expectedRetryLines);
+    QFETCH(QStringList, expectedRetryRuns);
+    QFETCH(QStringList, expectedRetryRecap);
+
+    QVERIFY2(m_sdk->load(emulators, engines), qPrintable(m_sdk->errorString()));
+    setAllCommandsSucceeding(engines);
+    setExitCodes(exitCodes);
+
+    RunUser user;
+    user.enterCredentials(LOGIN, PASSWORD);
+    QStringList firstLog;
+    qsizetype firstRuns = -1;
+    bool closeEnabled = true;
+    bool abortVisible = false;
+    bool retryVisible = true;
+    bool credentialsHeld = false;
+    QPointer<Registrator> registrator = new Registrator;
+    user.retryWhenFinished([&](RegistrationLogDialog *dialog) {
+        firstLog = RunUser::logLines(dialog);
+        firstRuns = ScriptedRunner::runs().size();
+        credentialsHeld = registrator && registrator->holdsCredentials();
+        // Right after the click, before any agent has answered: the window of a run.
+        QTimer::singleShot(0, dialog, [&, dialog] {
+            auto buttons = dialog->findChild<QDialogButtonBox *>("buttonBox");
+            closeEnabled = buttons->button(QDialogButtonBox::Close)->isEnabled();
+            abortVisible = buttons->button(QDialogButtonBox::Abort)->isVisible();
+            retryVisible = RunUser::retryButton(dialog)->isVisible();
+        });
+    });
+    user.closeLogWhenFinished();
+
+    QSignalSpy finishedSpy(registrator.data(), &Registrator::registrationFinished);
+    registrator->startRegistration();
+
+    QVERIFY2(user.done(), qPrintable(user.failure()));
+    QCOMPARE(recaps(firstLog), expectedFirstRecap);
+    QVERIFY(credentialsHeld);
+    QVERIFY(!closeEnabled);
+    QVERIFY(abortVisible);
+    QVERIFY(!retryVisible);
+
+    // The first run's log stays as it was; the retry follows it.
+    const QStringList log = user.logAtClose();
+    QCOMPARE(log.first(firstLog.size()), firstLog);
+    const QStringList retryLog = log.mid(firstLog.size());
+    QCOMPARE(registratorLines(retryLog), expectedRetryLines);
+    QCOMPARE(recaps(retryLog), expectedRetryRecap);
+    QCOMPARE(withoutRecaps(retryLog).last(), finished);
+    QCOMPARE(user.retryOfferedAtClose(), !expectedRetryRecap.filter("[red] ").isEmpty());
+    QCOMPARE(finishedSpy.count(), 2);
+
+    // Only what was not registered ran again, with the credentials of the first run.
+    QVERIFY(firstRuns > 0);
+    QCOMPARE(recordedRuns(*m_sdk).mid(firstRuns), expectedRetryRuns);
+    const QList<VzmTest::ScriptedRun> retryRuns = ScriptedRunner::runs().mid(firstRuns);
+    for (const VzmTest::ScriptedRun &run : retryRuns) {
+        if (run.command.endsWith("zul register"))
+            QCOMPARE(run.writes, QList<QByteArray>({"developer\n", "s3cret pass\n"}));
+    }
+    verifyEverythingReleased();
+    QVERIFY(registrator.isNull());
+}
+
+void tst_Registrator::stoppedRetryEndsWithItsOwnRecap()
+{
+    QVERIFY2(m_sdk->load({"A", "B"}, {}), qPrintable(m_sdk->errorString()));
+    setAllCommandsSucceeding({});
+    // B fails, A registers; the retry of B keeps running until it is stopped.
+    ScriptedReply rejected;
+    rejected.exitCode = 2;
+    ScriptedRunner::setReplies("zul register", {rejected, {}, held(), {}});
+
+    RunUser user;
+    user.enterCredentials(LOGIN, PASSWORD);
+    qsizetype firstLogSize = 0;
+    user.retryWhenFinished([&firstLogSize](RegistrationLogDialog *dialog) {
+        firstLogSize = RunUser::logLines(dialog).size();
+    });
+    // While the retry runs: Close is disabled, and closing the window asks the stop question.
+    bool closeEnabled = true;
+    user.onLogDialog([&closeEnabled](RegistrationLogDialog *dialog) {
+        if (!ScriptedRunner::isHolding())
+            return false;
+        closeEnabled = dialog->findChild<QDialogButtonBox *>("buttonBox")
+                               ->button(QDialogButtonBox::Close)->isEnabled();
+        QTimer::singleShot(0, dialog, &QWidget::close);
+        return true;
+    });
+    user.answerStopQuestion(QMessageBox::No);
+    bool stillOpen = false;
+    user.onLogDialog([&stillOpen](RegistrationLogDialog *dialog) {
+        stillOpen = dialog->isVisible();
+        QTimer::singleShot(0, dialog->findChild<QDialogButtonBox *>("buttonBox")
+                                  ->button(QDialogButtonBox::Abort), &QAbstractButton::click);
+        return true;
+    });
+    user.answerStopQuestion(QMessageBox::Yes);
+    user.onLogDialog([](RegistrationLogDialog *dialog) {
+        if (dialog->findChild<QDialogButtonBox *>("buttonBox")
+                ->button(QDialogButtonBox::Abort)->isVisible()) {
+            return false;
+        }
+        return ScriptedRunner::finishCurrent();
+    });
+    user.closeLogWhenFinished();
+
+    QPointer<Registrator> registrator = new Registrator;
+    QSignalSpy finishedSpy(registrator.data(), &Registrator::registrationFinished);
+    registrator->startRegistration();
+
+    QVERIFY2(user.done(), qPrintable(user.failure()));
+    QVERIFY(!closeEnabled);
+    QVERIFY(stillOpen);
+    const QStringList retryLog = user.logAtClose().mid(firstLogSize);
+    QCOMPARE(registratorLines(retryLog),
+             QStringList(QStringList{retryPrefix + "1"} + counts(1, 0, 0)
+                         + QStringList{starting("B"), stopped}));
+    QCOMPARE(recaps(retryLog),
+             QStringList({recapHeading(0, 1, 0, 1), notDone("Emulator B", "stopped")}));
+    QCOMPARE(withoutRecaps(retryLog).last(), stopped);
+    // A stopped component is still not registered: the retry is offered again.
+    QVERIFY(user.retryOfferedAtClose());
+    QCOMPARE(finishedSpy.count(), 2);
+    QCOMPARE(recordedRuns(*m_sdk), emulatorRuns("B", 1) + emulatorRuns("A") + emulatorRuns("B", 1));
+    verifyEverythingReleased();
+}
+
+void tst_Registrator::credentialsLiveAsLongAsTheWindow()
+{
+    QVERIFY2(m_sdk->load({"A"}, {}), qPrintable(m_sdk->errorString()));
+    setAllCommandsSucceeding({});
+    setExitCodes({"zul register=2"});
+
+    RunUser user;
+    user.enterCredentials(LOGIN, PASSWORD);
+    QPointer<Registrator> registrator = new Registrator;
+    bool heldWhileOffered = false;
+    user.onLogDialog([&](RegistrationLogDialog *dialog) {
+        QAbstractButton *retry = RunUser::retryButton(dialog);
+        if (!retry || !retry->isVisible())
+            return false;
+        heldWhileOffered = registrator && registrator->holdsCredentials();
+        return true;
+    });
+    user.closeLogWhenFinished();
+    registrator->startRegistration();
+
+    // The window closed with a retry on offer: the credentials went with it.
+    QVERIFY2(user.done(), qPrintable(user.failure()));
+    QVERIFY(user.retryOfferedAtClose());
+    QVERIFY(heldWhileOffered);
+    QVERIFY(registrator);
+    QVERIFY(!registrator->holdsCredentials());
+    verifyEverythingReleased();
+    QVERIFY(registrator.isNull());
 }
 
 void tst_Registrator::componentNamesAppearInTheLogAsWritten()
