@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <unistd.h>
@@ -145,6 +146,25 @@ int Sandbox::acceptedLogins(const QString &machine) const
     if (!f.open(QIODevice::ReadOnly))
         return 0;
     return int(f.readAll().count("Accepted publickey for "));
+}
+
+QStringList Sandbox::commandsReceived(const QString &machine) const
+{
+    QFile f(m_dir + "/machines/" + machine + "/commands.log");
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    // Our SSH runner has the remote shell print a start marker, then exec the command with
+    // sh -c and the command single-quoted; the record shows the command itself.
+    static const QRegularExpression wrapped("^([^:]*: )printf '[^']*'; exec /bin/sh -c '(.*)'$");
+    QStringList commands;
+    const QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    for (const QString &line : lines) {
+        const QRegularExpressionMatch match = wrapped.match(line);
+        commands << (match.hasMatch()
+                         ? match.captured(1) + match.captured(2).replace("'\\''", "'")
+                         : line);
+    }
+    return commands;
 }
 
 QMap<int, QByteArray> Sandbox::machineProcesses(const QString &machine) const

@@ -50,6 +50,8 @@ public:
     QString sshdLog(const QString &machine) const;
     // How many logins the machine's sshd has accepted so far (one per SSH handshake).
     int acceptedLogins(const QString &machine) const;
+    // Every command that reached the machine's login so far, as "user: command", in order.
+    QStringList commandsReceived(const QString &machine) const;
     // The machine's sshd and every process below it (sessions, tools), pid -> command line.
     QMap<int, QByteArray> machineProcesses(const QString &machine) const;
     // Parameters to reach the machine as the user, with the sandbox's own known hosts file.
