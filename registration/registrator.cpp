@@ -79,29 +79,28 @@ void Registrator::targetRegistrationFinished(BuildEngineZULRegistrator::Status s
 
 void Registrator::emulatorRegistrationFinished(EmulatorZULRegistrator::Status status)
 {
-    Outcome outcome = Outcome::ConnectionFailed;
+    takeItemResult(emulatorOutcome(status), tr("Registration of the Emulator is successful"),
+                   tr("Registration of the Emulator has failed"));
+}
+
+Registrator::Outcome Registrator::emulatorOutcome(EmulatorZULRegistrator::Status status)
+{
     switch (status) {
     case EmulatorZULRegistrator::Success:
-        outcome = Outcome::Registered;
-        break;
+        return Outcome::Registered;
     case EmulatorZULRegistrator::ConnectionError:
-        outcome = Outcome::ConnectionFailed;
-        break;
+        return Outcome::ConnectionFailed;
     case EmulatorZULRegistrator::AuthorizationError:
-        outcome = Outcome::AuthorizationFailed;
-        break;
+        return Outcome::AuthorizationFailed;
     case EmulatorZULRegistrator::RefreshError:
-        outcome = Outcome::RefreshFailed;
-        break;
+        return Outcome::RefreshFailed;
     case EmulatorZULRegistrator::InstallationError:
-        outcome = Outcome::InstallationFailed;
-        break;
+        return Outcome::InstallationFailed;
     case EmulatorZULRegistrator::Stopped:
-        outcome = Outcome::Stopped;
-        break;
+        return Outcome::Stopped;
     }
-    takeItemResult(outcome, tr("Registration of the Emulator is successful"),
-                   tr("Registration of the Emulator has failed"));
+    // Any other value is a failure the agent did not name.
+    return Outcome::ConnectionFailed;
 }
 
 Registrator::Outcome Registrator::buildEngineOutcome(BuildEngineZULRegistrator::Status status)

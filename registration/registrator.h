@@ -79,6 +79,7 @@ private:
         qint64 elapsedMs = 0;
     };
 
+    static Outcome emulatorOutcome(EmulatorZULRegistrator::Status status);
     static Outcome buildEngineOutcome(BuildEngineZULRegistrator::Status status);
     void takeItemResult(Outcome outcome, const QString &successLine, const QString &failureLine);
     void beginItem(Kind kind, Hoxa::Emulator *emulator, const BuildTargetEntry &target,

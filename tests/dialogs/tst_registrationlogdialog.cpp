@@ -267,6 +267,7 @@ private slots:
     void escapeClosesDuringRunWithoutQuestion();
     void finishedRunClosesWithoutQuestion_data();
     void finishedRunClosesWithoutQuestion();
+    void offeredRetryTurnsTheFinishedWindowBackIntoARun();
 
 private:
     QTemporaryDir m_home;
@@ -1037,6 +1038,54 @@ void tst_RegistrationLogDialog::finishedRunClosesWithoutQuestion()
     QVERIFY(driver.finished());
     QVERIFY(!dialog.isVisible());
     QCOMPARE(stopSpy.count(), 0);
+}
+
+void tst_RegistrationLogDialog::offeredRetryTurnsTheFinishedWindowBackIntoARun()
+{
+    RegistrationLogDialog dialog;
+    dialog.show();
+    dialog.onRegistrationFinished();
+    QDialogButtonBox *box = dialog.findChild<QDialogButtonBox *>("buttonBox");
+    // Not offered: the three standard buttons and nothing else.
+    QCOMPARE(box->buttons().size(), 3);
+    QVERIFY(!box->findChild<QPushButton *>("retryButton"));
+
+    int retries = 0;
+    bool closeEnabledInRetry = true;
+    bool abortShownInRetry = false;
+    const auto retry = [&] {
+        ++retries;
+        closeEnabledInRetry = button(dialog, QDialogButtonBox::Close)->isEnabled();
+        abortShownInRetry = !button(dialog, QDialogButtonBox::Abort)->isHidden();
+    };
+    dialog.offerRetry(retry);
+    auto retryButton = box->findChild<QPushButton *>("retryButton");
+    QVERIFY(retryButton);
+    QCOMPARE(retryButton->text(), QString("Retry failed"));
+    QVERIFY(retryButton->isVisible());
+    QCOMPARE(box->buttons().size(), 4);
+    QCOMPARE(box->buttonRole(retryButton), QDialogButtonBox::ActionRole);
+    QCOMPARE(box->standardButtons(), QDialogButtonBox::Save | QDialogButtonBox::Abort
+                                         | QDialogButtonBox::Close);
+
+    retryButton->click();
+    QCOMPARE(retries, 1);
+    QVERIFY(!closeEnabledInRetry);
+    QVERIFY(abortShownInRetry);
+    QVERIFY(retryButton->isHidden());
+    QVERIFY(!button(dialog, QDialogButtonBox::Close)->isEnabled());
+    retryButton->click(); // hidden and used: nothing more
+    QCOMPARE(retries, 1);
+
+    // The retry's end: finished again, offered again with the same button.
+    dialog.onRegistrationFinished();
+    QVERIFY(button(dialog, QDialogButtonBox::Close)->isEnabled());
+    QVERIFY(button(dialog, QDialogButtonBox::Abort)->isHidden());
+    dialog.offerRetry(retry);
+    QCOMPARE(box->buttons().size(), 4);
+    QVERIFY(retryButton->isVisible());
+    retryButton->click();
+    QCOMPARE(retries, 2);
 }
 
 QTEST_MAIN(tst_RegistrationLogDialog)

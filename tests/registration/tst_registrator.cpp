@@ -944,7 +944,8 @@ void tst_Registrator::stoppedRetryEndsWithItsOwnRecap()
     // A stopped component is still not registered: the retry is offered again.
     QVERIFY(user.retryOfferedAtClose());
     QCOMPARE(finishedSpy.count(), 2);
-    QCOMPARE(recordedRuns(*m_sdk), emulatorRuns("B", 1) + emulatorRuns("A") + emulatorRuns("B", 1));
+    QCOMPARE(recordedRuns(*m_sdk),
+             emulatorRuns("B", 1) + emulatorRuns("A") + emulatorRuns("B", 1));
     verifyEverythingReleased();
 }
 

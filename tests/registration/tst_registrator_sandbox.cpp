@@ -11,7 +11,12 @@
 #include <sdk.h>
 #include <sshremoteprocessrunner.h>
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -38,6 +43,58 @@ QStringList counts(int emulators, int engines, int targets)
             QStringLiteral("Build targets left for registration: %1").arg(targets)};
 }
 
+// Every machine's outcome the sandbox can produce, one machine each; the engine's refresh
+// fails inside its target as well.
+const char OUTCOMES[] = R"({
+ "buildEngines": [{"id": "engine", "name": "Build Engine", "targets": ["VessanOS-i486"],
+                   "behaviour": {"zypper.refresh.exit": "1"}}],
+ "emulators": [{"id": "emu-ok", "name": "Emulator OK"},
+               {"id": "emu-auth", "name": "Emulator Auth",
+                "behaviour": {"zul.register.exit": "2"}},
+               {"id": "emu-inst", "name": "Emulator Inst", "zypper": false,
+                "behaviour": {"pkcon.install.fail": "1"}},
+               {"id": "emu-down", "name": "Emulator Down", "poweredOff": true}]
+})";
+
+// The recap lines at the end of the log, each time (one decimal, in seconds) written as "t".
+QStringList recapAtEnd(const QStringList &log)
+{
+    static const QRegularExpression time(" \\(\\d+\\.\\d s\\)$");
+    QStringList recap;
+    for (qsizetype i = log.size() - 1; i >= 0; --i) {
+        recap.prepend(QString(log.at(i)).replace(time, " (t s)"));
+        if (log.at(i).startsWith("[bold] Recap: "))
+            return recap;
+    }
+    return {};
+}
+
+// Makes the named emulator's start command fail: the machine never comes up.
+bool breakStartCommand(const QString &sdkFile, const QString &emulator)
+{
+    QFile file(sdkFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QJsonObject sdk = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    QJsonArray emulators = sdk.value("emulators").toArray();
+    bool found = false;
+    for (qsizetype i = 0; i < emulators.size(); ++i) {
+        QJsonObject component = emulators.at(i).toObject();
+        if (component.value("name").toString() != emulator)
+            continue;
+        QJsonObject machine = component.value("machine").toObject();
+        machine.insert("start", QJsonObject{{"program", "/bin/false"},
+                                            {"arguments", QJsonArray()}});
+        component.insert("machine", machine);
+        emulators.replace(i, component);
+        found = true;
+    }
+    sdk.insert("emulators", emulators);
+    return found && file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+           && file.write(QJsonDocument(sdk).toJson()) > 0;
+}
+
 QStringList runLines(const QStringList &log)
 {
     QStringList own;
@@ -60,6 +117,8 @@ class tst_RegistratorSandbox : public QObject
 private slots:
     void initTestCase();
     void wholeRunRegistersEveryMachineAndTarget();
+    void recapShowsWhatEveryMachineDid();
+    void retryReachesOnlyTheMachinesThatWereNotRegistered();
 };
 
 void tst_RegistratorSandbox::initTestCase()
@@ -106,7 +165,15 @@ void tst_RegistratorSandbox::wholeRunRegistersEveryMachineAndTarget()
     if (runLines(log) != expected)
         qWarning().noquote() << "The run's log:\n" + log.join('\n');
     QCOMPARE(runLines(log), expected);
-    QCOMPARE(log.last(), "[bold] Registration of the components is finished");
+    QCOMPARE(recapAtEnd(log),
+             QStringList({"[bold] Recap: 5 of 5 registered, 0 failed",
+                          "[green] Emulator Emulator Two: registered (t s)",
+                          "[green] Emulator Emulator One: registered (t s)",
+                          "[green] Build engine Build Engine: registered (t s)",
+                          "[green] Build target VessanOS-i486: registered (t s)",
+                          "[green] Build target VessanOS-armv7hl: registered (t s)"}));
+    QCOMPARE(log.at(log.size() - 7), "[bold] Registration of the components is finished");
+    QVERIFY(!user.retryOfferedAtClose());
     QCOMPARE(finishedSpy.count(), 1);
     // The powered-off emulator was started by the run; the one without zypper got it.
     QVERIFY(log.contains("Starting Emulator Two"));
@@ -127,6 +194,112 @@ void tst_RegistratorSandbox::wholeRunRegistersEveryMachineAndTarget()
     for (const ObjectWatch::AgentEnd &end : ends)
         QVERIFY2(end.resultEmissionReturned, qPrintable(end.className));
 
+    Hoxa::Sdk::clear();
+}
+
+void tst_RegistratorSandbox::recapShowsWhatEveryMachineDid()
+{
+    VzmTest::Sandbox sandbox;
+    VZM_SANDBOX_UP(sandbox, OUTCOMES);
+    QVERIFY(breakStartCommand(sandbox.sdkFile(), "Emulator Down"));
+    QString error;
+    QVERIFY2(Hoxa::Sdk::load(sandbox.sdkFile(), &error), qPrintable(error));
+
+    RunUser user;
+    user.setPatience(120000);
+    user.enterCredentials(sandbox.login(), sandbox.password());
+    user.closeLogWhenFinished();
+    QPointer<Registrator> registrator = new Registrator;
+    registrator->startRegistration();
+
+    QVERIFY2(user.done(), qPrintable(user.failure()));
+    const QStringList log = user.logAtClose();
+    const QStringList expected{
+        "[bold] Recap: 1 of 6 registered, 5 failed",
+        "[red] Emulator Emulator Down: connection failed (t s)",
+        "[red] Emulator Emulator Inst: zypper installation failed (t s)",
+        "[red] Emulator Emulator Auth: authorization failed (t s)",
+        "[green] Emulator Emulator OK: registered (t s)",
+        "[red] Build engine Build Engine: repository update or refresh failed (t s)",
+        "[red] Build target VessanOS-i486: repository update or refresh failed (t s)"};
+    if (recapAtEnd(log) != expected)
+        qWarning().noquote() << "The run's log:\n" + log.join('\n');
+    QCOMPARE(recapAtEnd(log), expected);
+    QCOMPARE(log.at(log.size() - expected.size() - 1),
+             "[bold] Registration of the components is finished");
+    QVERIFY(user.retryOfferedAtClose());
+    // The machine that never came up received nothing.
+    QCOMPARE(sandbox.commandsReceived("emu-down"), QStringList());
+    QCOMPARE(sandbox.commandsReceived("emu-auth"), QStringList{"root: zul register"});
+
+    QTRY_VERIFY(registrator.isNull());
+    Hoxa::Sdk::clear();
+}
+
+void tst_RegistratorSandbox::retryReachesOnlyTheMachinesThatWereNotRegistered()
+{
+    VzmTest::Sandbox sandbox;
+    VZM_SANDBOX_UP(sandbox, SCENARIO);
+    // Emulator Two refuses the registration the first time; it is mended before the retry.
+    QVERIFY2(sandbox.set("emu2", "zul.register.exit", "2"), qPrintable(sandbox.errorString()));
+    QString error;
+    QVERIFY2(Hoxa::Sdk::load(sandbox.sdkFile(), &error), qPrintable(error));
+
+    const QStringList machines{"emu1", "emu2", "engine"};
+    QMap<QString, QStringList> beforeRetry;
+    bool mended = false;
+    qsizetype firstLogSize = 0;
+    RunUser user;
+    user.setPatience(120000);
+    user.enterCredentials(sandbox.login(), sandbox.password());
+    user.retryWhenFinished([&](RegistrationLogDialog *dialog) {
+        firstLogSize = RunUser::logLines(dialog).size();
+        for (const QString &machine : machines)
+            beforeRetry.insert(machine, sandbox.commandsReceived(machine));
+        mended = sandbox.set("emu2", "zul.register.exit", "");
+    });
+    user.closeLogWhenFinished();
+    QPointer<Registrator> registrator = new Registrator;
+    registrator->startRegistration();
+
+    QVERIFY2(user.done(), qPrintable(user.failure()));
+    QVERIFY(mended);
+    const QStringList log = user.logAtClose();
+    const QStringList firstLog = log.first(firstLogSize);
+    QCOMPARE(recapAtEnd(firstLog),
+             QStringList({"[bold] Recap: 4 of 5 registered, 1 failed",
+                          "[red] Emulator Emulator Two: authorization failed (t s)",
+                          "[green] Emulator Emulator One: registered (t s)",
+                          "[green] Build engine Build Engine: registered (t s)",
+                          "[green] Build target VessanOS-i486: registered (t s)",
+                          "[green] Build target VessanOS-armv7hl: registered (t s)"}));
+    QCOMPARE(beforeRetry.value("emu2"), QStringList{"root: zul register"});
+    QCOMPARE(beforeRetry.value("engine"),
+             QStringList({"root: zul register", "root: zul updaterepos", "root: zypper refresh",
+                          "yodsdk: sb2 -t VessanOS-i486 -R zul register",
+                          "yodsdk: sb2 -t VessanOS-i486 -R zul updaterepos",
+                          "yodsdk: sb2 -t VessanOS-i486 -R zypper refresh",
+                          "yodsdk: sb2 -t VessanOS-armv7hl -R zul register",
+                          "yodsdk: sb2 -t VessanOS-armv7hl -R zul updaterepos",
+                          "yodsdk: sb2 -t VessanOS-armv7hl -R zypper refresh"}));
+
+    // The retry: Emulator Two alone, and its registration now goes through.
+    const QStringList retryLog = log.mid(firstLogSize);
+    QCOMPARE(retryLog.first(), "[bold] Retry for the components not registered: 1");
+    QCOMPARE(recapAtEnd(retryLog),
+             QStringList({"[bold] Recap: 1 of 1 registered, 0 failed",
+                          "[green] Emulator Emulator Two: registered (t s)"}));
+    QVERIFY(!user.retryOfferedAtClose());
+    QCOMPARE(sandbox.commandsReceived("emu1"), beforeRetry.value("emu1"));
+    QCOMPARE(sandbox.commandsReceived("engine"), beforeRetry.value("engine"));
+    QCOMPARE(sandbox.commandsReceived("emu2"),
+             beforeRetry.value("emu2")
+                 + QStringList({"root: zul register", "root: zul updaterepos",
+                                "root: zypper --non-interactive refresh"}));
+    for (const QString &line : log)
+        QVERIFY2(!line.contains(sandbox.password()), qPrintable(line));
+
+    QTRY_VERIFY(registrator.isNull());
     Hoxa::Sdk::clear();
 }
 
