@@ -198,6 +198,10 @@ Möchten Sie die Datei ersetzen?</translation>
         <source>Do you want to stop ZUL registration?</source>
         <translation>Möchten Sie die ZUL-Registrierung anhalten?</translation>
     </message>
+    <message>
+        <source>Retry failed</source>
+        <translation>Fehlgeschlagene wiederholen</translation>
+    </message>
 </context>
 <context>
     <name>VessanZULManagerPlugin::Internal::Registrator</name>
@@ -256,6 +260,66 @@ Möchten Sie die Datei ersetzen?</translation>
     <message>
         <source>%1 is skipped: its build engine %2 is no longer part of the SDK</source>
         <translation>%1 wird übersprungen: seine Build-Engine %2 gehört nicht mehr zum SDK</translation>
+    </message>
+    <message>
+        <source>Recap: %1 of %2 registered, %3 failed</source>
+        <translation>Übersicht: %1 von %2 registriert, %3 fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Recap: %1 of %2 registered, %3 failed, %4 not completed</source>
+        <translation>Übersicht: %1 von %2 registriert, %3 fehlgeschlagen, %4 nicht abgeschlossen</translation>
+    </message>
+    <message>
+        <source>Emulator</source>
+        <translation>Emulator</translation>
+    </message>
+    <message>
+        <source>Build engine</source>
+        <translation>Build-Engine</translation>
+    </message>
+    <message>
+        <source>Build target</source>
+        <translation>Build-Ziel</translation>
+    </message>
+    <message>
+        <source>registered</source>
+        <translation>registriert</translation>
+    </message>
+    <message>
+        <source>connection failed</source>
+        <translation>Verbindung fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>authorization failed</source>
+        <translation>Autorisierung fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>repository update or refresh failed</source>
+        <translation>Aktualisierung der Repositorys fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>zypper installation failed</source>
+        <translation>Installation von zypper fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>stopped</source>
+        <translation>angehalten</translation>
+    </message>
+    <message>
+        <source>skipped, no longer part of the SDK</source>
+        <translation>übersprungen, nicht mehr Teil des SDK</translation>
+    </message>
+    <message>
+        <source>not reached</source>
+        <translation>nicht erreicht</translation>
+    </message>
+    <message>
+        <source>%1 %2: %3 (%4 s)</source>
+        <translation>%1 %2: %3 (%4 s)</translation>
+    </message>
+    <message>
+        <source>Retry for the components not registered: %1</source>
+        <translation>Wiederholung für die nicht registrierten Komponenten: %1</translation>
     </message>
 </context>
 <context>

@@ -198,6 +198,10 @@ Do you want to replace it?</source>
         <source>Do you want to stop ZUL registration?</source>
         <translation>Остановить регистрацию ZUL?</translation>
     </message>
+    <message>
+        <source>Retry failed</source>
+        <translation>Повторить неудачные</translation>
+    </message>
 </context>
 <context>
     <name>VessanZULManagerPlugin::Internal::Registrator</name>
@@ -256,6 +260,66 @@ Do you want to replace it?</source>
     <message>
         <source>%1 is skipped: its build engine %2 is no longer part of the SDK</source>
         <translation>%1 пропускается: его сборочный движок %2 больше не входит в SDK</translation>
+    </message>
+    <message>
+        <source>Recap: %1 of %2 registered, %3 failed</source>
+        <translation>Итог: зарегистрировано %1 из %2, с ошибкой %3</translation>
+    </message>
+    <message>
+        <source>Recap: %1 of %2 registered, %3 failed, %4 not completed</source>
+        <translation>Итог: зарегистрировано %1 из %2, с ошибкой %3, не завершено %4</translation>
+    </message>
+    <message>
+        <source>Emulator</source>
+        <translation>Эмулятор</translation>
+    </message>
+    <message>
+        <source>Build engine</source>
+        <translation>Среда сборки</translation>
+    </message>
+    <message>
+        <source>Build target</source>
+        <translation>Цель сборки</translation>
+    </message>
+    <message>
+        <source>registered</source>
+        <translation>зарегистрирован</translation>
+    </message>
+    <message>
+        <source>connection failed</source>
+        <translation>ошибка соединения</translation>
+    </message>
+    <message>
+        <source>authorization failed</source>
+        <translation>ошибка авторизации</translation>
+    </message>
+    <message>
+        <source>repository update or refresh failed</source>
+        <translation>ошибка обновления репозиториев</translation>
+    </message>
+    <message>
+        <source>zypper installation failed</source>
+        <translation>ошибка установки zypper</translation>
+    </message>
+    <message>
+        <source>stopped</source>
+        <translation>остановлен</translation>
+    </message>
+    <message>
+        <source>skipped, no longer part of the SDK</source>
+        <translation>пропущен, больше не входит в SDK</translation>
+    </message>
+    <message>
+        <source>not reached</source>
+        <translation>не достигнут</translation>
+    </message>
+    <message>
+        <source>%1 %2: %3 (%4 s)</source>
+        <translation>%1 %2: %3 (%4 с)</translation>
+    </message>
+    <message>
+        <source>Retry for the components not registered: %1</source>
+        <translation>Повтор для незарегистрированных компонентов: %1</translation>
     </message>
 </context>
 <context>
