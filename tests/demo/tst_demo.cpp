@@ -106,7 +106,11 @@ void tst_Demo::headlessRunSavesTheExpectedLogAndAScreenshot()
     QVERIFY(savedFile.open(QIODevice::ReadOnly));
     const QByteArray savedBytes = savedFile.readAll();
     QVERIFY(savedBytes.endsWith('\n'));
-    const QList<QByteArray> saved = savedBytes.split('\n');
+    QList<QByteArray> saved = savedBytes.split('\n');
+    // The recap's times (seconds, one decimal) vary from run to run; the expected log has "t".
+    static const QRegularExpression time(" \\(\\d+\\.\\d s\\)$");
+    for (QByteArray &line : saved)
+        line = QString::fromUtf8(line).replace(time, " (t s)").toUtf8();
     for (qsizetype i = 0; i < std::min(saved.size(), expected.size()); ++i)
         QCOMPARE(saved.at(i), expected.at(i));
     QCOMPARE(saved.size(), expected.size());

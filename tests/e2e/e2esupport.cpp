@@ -418,6 +418,15 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return written && file.error() == QFileDevice::NoError;
 }
 
+QStringList withoutRecap(const QStringList &log)
+{
+    for (qsizetype i = log.size() - 1; i >= 0; --i) {
+        if (log.at(i).startsWith(QLatin1String("[bold] Recap: ")))
+            return log.first(i);
+    }
+    return log;
+}
+
 bool editMachine(const QString &sdkFile, const QString &componentName,
                  const std::function<void(QJsonObject &machine)> &edit)
 {

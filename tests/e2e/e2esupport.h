@@ -126,6 +126,9 @@ QStringList logLines(LogDialog *dialog);
 // before); an entry is matched whole. Returns an empty string or what is wrong.
 QString missingInOrder(const QStringList &log, const QStringList &patterns);
 QString literal(const QString &line); // a pattern that matches exactly this text
+// The log without the recap that follows the last run's closing line (the log as it was
+// when that line was written); the log unchanged when it has no recap.
+QStringList withoutRecap(const QStringList &log);
 
 // One process as /proc shows it.
 struct ProcessInfo

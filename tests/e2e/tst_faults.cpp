@@ -613,8 +613,11 @@ void tst_Faults::faultIsLoggedAndTheRunGoesOn()
     if (QTest::currentTestFailed())
         return;
 
-    const QStringList log = driver.logAtClose();
-    context.log = log;
+    // The run's own lines; the recap that follows its closing line is checked below.
+    const QStringList fullLog = driver.logAtClose();
+    const QStringList log = withoutRecap(fullLog);
+    QVERIFY2(log.size() < fullLog.size(), "no recap after the closing line");
+    context.log = fullLog; // the whole log, as saved
     const QString start = starting(row.subject);
     const qsizetype from = log.indexOf(start);
     QVERIFY2(from >= 0, qPrintable(start));
@@ -778,7 +781,7 @@ void tst_Faults::savingTheLogNeverPassesAFailureForSuccess()
     registrator->startRegistration();
     QVERIFY2(driver.done(), qPrintable(driver.failure()));
     const QStringList log = driver.logAtClose();
-    QCOMPARE(log.last(), FINISHED);
+    QCOMPARE(withoutRecap(log).last(), FINISHED);
 
     if (error.isEmpty()) {
         // Only the new log: the longer old content is gone, not left behind its end.

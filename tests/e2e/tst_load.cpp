@@ -199,7 +199,9 @@ void tst_Load::runsReleaseEverythingAndTheProcessDoesNotGrow()
                                      "has failed)$");
     QCOMPARE(first.log.filter(outcome).size(), COMPONENTS);
     QCOMPARE(first.log.filter(QRegularExpression(" has failed$")), QStringList());
-    QCOMPARE(first.log.last(), "[bold] Registration of the components is finished");
+    QCOMPARE(withoutRecap(first.log).last(),
+             "[bold] Registration of the components is finished");
+    QCOMPARE(first.log.last().left(8), "[green] "); // the recap: every component registered
     qint64 residentAfterFirst = 0;
     int objectsAfterFirst = 0;
     QVERIFY(settle(&residentAfterFirst, &objectsAfterFirst));

@@ -1,6 +1,6 @@
-// The repository password of a whole run goes to the registration commands' standard input
-// and nowhere else: no process's command line or environment, no log entry, no saved log, no
-// file written on the way, no debug output.
+// The repository password of a whole run, and of the retry of what failed in it, goes to the
+// registration commands' standard input and nowhere else: no process's command line or
+// environment, no log entry, no saved log, no file written on the way, no debug output.
 
 #include "e2esupport.h"
 
@@ -9,7 +9,10 @@
 #include <sandbox.h>
 #include <sdk.h>
 
+#include <QAbstractButton>
 #include <QDateTime>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -30,6 +33,7 @@
 #include <unistd.h>
 
 using VessanZULManagerPlugin::Internal::Registrator;
+using VessanZULManagerPlugin::Internal::RegistrationLogDialog;
 using namespace VzmTest;
 
 namespace {
@@ -222,6 +226,8 @@ void tst_Secrets::passwordGoesOnlyToTheRegistrationCommandsInput()
     Sandbox sandbox;
     VZM_SANDBOX_UP(sandbox, QByteArray(SCENARIO).replace("@PASSWORD@", secret()));
     QCOMPARE(sandbox.password().toUtf8(), secret());
+    // Emulator Two refuses the first registration; it is mended before Retry failed.
+    QVERIFY2(sandbox.set("emu2", "zul.register.exit", "2"), qPrintable(sandbox.errorString()));
     QString error;
     QVERIFY2(Hoxa::Sdk::load(sandbox.sdkFile(), &error), qPrintable(error));
     const QSet<int> pidsBefore = scanner.pidsSeen();
@@ -229,6 +235,19 @@ void tst_Secrets::passwordGoesOnlyToTheRegistrationCommandsInput()
 
     RunDriver driver(120000);
     driver.enterCredentials(sandbox.login(), sandbox.password());
+    bool mended = false;
+    driver.step("mend Emulator Two and press Retry failed", [&](QWidget *modal) {
+        auto dialog = qobject_cast<RegistrationLogDialog *>(modal);
+        auto buttons = dialog ? dialog->findChild<QDialogButtonBox *>("buttonBox") : nullptr;
+        auto retry = buttons ? buttons->findChild<QAbstractButton *>("retryButton") : nullptr;
+        if (!retry || !retry->isVisible()
+            || !buttons->button(QDialogButtonBox::Close)->isEnabled()) {
+            return false;
+        }
+        mended = sandbox.set("emu2", "zul.register.exit", "");
+        retry->click();
+        return true;
+    });
     const QString savedLog = work.filePath("run-log.txt");
     driver.saveLogWhenFinished(savedLog);
     driver.closeLogWhenFinished();
@@ -238,13 +257,19 @@ void tst_Secrets::passwordGoesOnlyToTheRegistrationCommandsInput()
     QTRY_VERIFY(registrator.isNull());
     scanner.stop();
 
-    // The password did its work: every registration command took it from its input.
+    // The password did its work: every registration command took it from its input, the
+    // refused one's included, and the retry registered that one.
+    QVERIFY(mended);
     const QStringList log = driver.logAtClose();
-    QCOMPARE(log.last(), "[bold] Registration of the components is finished");
+    QCOMPARE(log.filter("[bold] Registration of the components is finished").size(), 2);
+    QCOMPARE(log.filter("[bold] Retry for the components not registered: 1").size(), 1);
+    QVERIFY2(log.last().startsWith("[green] Emulator Emulator Two: registered ("),
+             qPrintable(log.last()));
     QCOMPARE(log.filter(QRegularExpression("^\\[green\\] Registration of the .* is successful$"))
                  .size(), 5);
     QCOMPARE(log.filter("Authorization is successful").size(), 5);
-    QVERIFY(log.filter(" has failed").isEmpty());
+    QCOMPARE(log.filter("Authorization has failed").size(), 1);
+    QCOMPARE(log.filter(" has failed").size(), 2);
 
     // Processes: the run's ssh clients, masters, sshd sessions and tools were all looked at.
     qInfo("%d scans of /proc during the run, %lld processes seen", scanner.scans() - scansBefore,
@@ -258,6 +283,7 @@ void tst_Secrets::passwordGoesOnlyToTheRegistrationCommandsInput()
         QVERIFY2(!line.toUtf8().contains(secret()), qPrintable(line));
     const QByteArray saved = readFile(savedLog);
     QVERIFY(saved.contains("Registration of the components is finished"));
+    QVERIFY(saved.contains("Emulator Emulator Two: registered"));
     QVERIFY(!saved.contains(secret()));
 
     // Files written on the way. The sandbox's credentials file is the test's own input and
