@@ -46,6 +46,9 @@ void BuildEngineZULRegistrator::startRegistration(RegistrationCommands commands,
     m_updateReposCommand = commands.updateReposCommand;
     m_refreshCommand = commands.refreshCommand;
     Hoxa::VirtualMachine *machine = m_buildEngine->virtualMachine();
+    m_componentName = m_buildEngine->name();
+    connect(m_buildEngine, &QObject::destroyed, this, &BuildEngineZULRegistrator::onComponentGone);
+    connect(machine, &QObject::destroyed, this, &BuildEngineZULRegistrator::onComponentGone);
     m_sshParameters = agentSshParameters(machine->sshParameters(), sshUserName, keyPathUser);
 
     if (checkConnectionState()) {
@@ -90,6 +93,10 @@ void BuildEngineZULRegistrator::performNextRegistrationStep(QString error)
         finishRegistration(Stopped);
         return;
     }
+    if (m_componentGone) {
+        finishRegistration(ConnectionError);
+        return;
+    }
 
     const QString command = m_runner.command();
     const int exitCode = m_runner.processExitCode();
@@ -122,7 +129,8 @@ void BuildEngineZULRegistrator::finishRegistrationOnSshConnectionError()
         return;
     emit logStep(tr("Connection error"), RegistrationLogDialog::ERROR);
     logCommandResult();
-    finishRegistration(ConnectionError);
+    // A confirmed stop holds whichever way the running command ends.
+    finishRegistration(m_running ? ConnectionError : Stopped);
 }
 
 void BuildEngineZULRegistrator::authorize()
@@ -213,7 +221,29 @@ void BuildEngineZULRegistrator::finishOnMachineNotConnected()
 // The component's name is the SDK's text, never markup of the log.
 QString BuildEngineZULRegistrator::nameText() const
 {
-    return RegistrationLogDialog::plainTextLine(m_buildEngine->name());
+    return RegistrationLogDialog::plainTextLine(m_componentName);
+}
+
+void BuildEngineZULRegistrator::onComponentGone()
+{
+    if (m_finished || m_componentGone)
+        return;
+    m_componentGone = true;
+    if (m_machineConnection) {
+        disconnect(m_machineConnection);
+        m_machineConnection = {};
+    }
+    emit logStep(tr("%1 was removed from the SDK during its registration").arg(nameText()),
+                 RegistrationLogDialog::ERROR);
+    if (m_runner.isProcessRunning()) {
+        // Nothing of the command may stay behind; the agent ends when it has closed.
+        m_runner.cancel();
+        return;
+    }
+    // The machine is gone with its pending start, so no callback will come; end from the
+    // event loop rather than from inside the component's destructor.
+    QTimer::singleShot(0, this, [this] { finishRegistration(m_running ? ConnectionError
+                                                                      : Stopped); });
 }
 
 void BuildEngineZULRegistrator::finishRegistration(Status status)

@@ -8,6 +8,7 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
@@ -49,6 +50,7 @@ private:
     void logCommandResult();
     void onMachineConnectFinished(bool connected);
     void finishOnMachineNotConnected();
+    void onComponentGone();
     void finishRegistration(Status status);
     QString nameText() const;
     void runCommand(const QString &command);
@@ -59,7 +61,8 @@ private:
     bool m_running = false;
     QSsh::SshRemoteProcessRunner m_runner;
     QSsh::SshConnectionParameters m_sshParameters;
-    Hoxa::BuildEngine *m_buildEngine = nullptr;
+    // The SDK may drop (and delete) the component, and its machine with it, at any time.
+    QPointer<Hoxa::BuildEngine> m_buildEngine;
     QString m_login;
     QString m_password;
     // Set while waiting for the machine; a stop then ends the registration at once.
@@ -67,6 +70,8 @@ private:
     // Ends a command that hangs after a confirmed stop.
     QTimer m_cancelTimer;
     bool m_finished = false;
+    bool m_componentGone = false;
+    QString m_componentName;
 };
 
 } // namespace Internal

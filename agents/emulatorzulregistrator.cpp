@@ -55,6 +55,9 @@ void EmulatorZULRegistrator::startRegistration(QString login, QString password,
     m_running = true;
     m_emulator = emulator;
     Hoxa::VirtualMachine *machine = m_emulator->virtualMachine();
+    m_componentName = m_emulator->name();
+    connect(m_emulator, &QObject::destroyed, this, &EmulatorZULRegistrator::onComponentGone);
+    connect(machine, &QObject::destroyed, this, &EmulatorZULRegistrator::onComponentGone);
     const QSsh::SshConnectionParameters parameters = machine->sshParameters();
     m_login = std::move(login);
     m_password = std::move(password);
@@ -83,6 +86,10 @@ void EmulatorZULRegistrator::performNextRegistrationStep(QString error)
 
     if (!m_running) {
         finishRegistration(Stopped);
+        return;
+    }
+    if (m_componentGone) {
+        finishRegistration(ConnectionError);
         return;
     }
 
@@ -135,7 +142,8 @@ void EmulatorZULRegistrator::finishRegistrationOnSshConnectionError()
         return;
     emit logStep(tr("Connection error"), RegistrationLogDialog::ERROR);
     logCommandResult();
-    finishRegistration(ConnectionError);
+    // A confirmed stop holds whichever way the running command ends.
+    finishRegistration(m_running ? ConnectionError : Stopped);
 }
 
 void EmulatorZULRegistrator::authorize()
@@ -242,7 +250,29 @@ void EmulatorZULRegistrator::finishOnMachineNotConnected()
 // The component's name is the SDK's text, never markup of the log.
 QString EmulatorZULRegistrator::nameText() const
 {
-    return RegistrationLogDialog::plainTextLine(m_emulator->name());
+    return RegistrationLogDialog::plainTextLine(m_componentName);
+}
+
+void EmulatorZULRegistrator::onComponentGone()
+{
+    if (m_finished || m_componentGone)
+        return;
+    m_componentGone = true;
+    if (m_machineConnection) {
+        disconnect(m_machineConnection);
+        m_machineConnection = {};
+    }
+    emit logStep(tr("%1 was removed from the SDK during its registration").arg(nameText()),
+                 RegistrationLogDialog::ERROR);
+    if (m_runner.isProcessRunning()) {
+        // Nothing of the command may stay behind; the agent ends when it has closed.
+        m_runner.cancel();
+        return;
+    }
+    // The machine is gone with its pending start, so no callback will come; end from the
+    // event loop rather than from inside the component's destructor.
+    QTimer::singleShot(0, this, [this] { finishRegistration(m_running ? ConnectionError
+                                                                      : Stopped); });
 }
 
 void EmulatorZULRegistrator::finishRegistration(Status status)

@@ -6,6 +6,7 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
@@ -46,13 +47,15 @@ private:
     void logCommandResult();
     void onMachineConnectFinished(bool connected);
     void finishOnMachineNotConnected();
+    void onComponentGone();
     void finishRegistration(Status status);
     QString nameText() const;
     void runCommand(const QString &command);
 
     QSsh::SshRemoteProcessRunner m_runner;
     QSsh::SshConnectionParameters m_sshParameters;
-    Hoxa::Emulator *m_emulator = nullptr;
+    // The SDK may drop (and delete) the component, and its machine with it, at any time.
+    QPointer<Hoxa::Emulator> m_emulator;
     QString m_login;
     QString m_password;
     bool m_running = false;
@@ -61,6 +64,8 @@ private:
     // Ends a command that hangs after a confirmed stop.
     QTimer m_cancelTimer;
     bool m_finished = false;
+    bool m_componentGone = false;
+    QString m_componentName;
     // One installation per registration: a refresh that still finds no zypper afterwards
     // would otherwise repeat the installation for ever.
     bool m_zypperInstalled = false;

@@ -74,6 +74,10 @@
         <source>%1 could not be connected: %2</source>
         <translation>%1 konnte nicht verbunden werden: %2</translation>
     </message>
+    <message>
+        <source>%1 was removed from the SDK during its registration</source>
+        <translation>%1 wurde während seiner Registrierung aus dem SDK entfernt</translation>
+    </message>
 </context>
 <context>
     <name>VessanZULManagerPlugin::Internal::EmulatorZULRegistrator</name>
@@ -144,6 +148,10 @@
     <message>
         <source>%1 could not be connected: %2</source>
         <translation>%1 konnte nicht verbunden werden: %2</translation>
+    </message>
+    <message>
+        <source>%1 was removed from the SDK during its registration</source>
+        <translation>%1 wurde während seiner Registrierung aus dem SDK entfernt</translation>
     </message>
 </context>
 <context>

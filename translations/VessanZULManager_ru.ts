@@ -74,6 +74,10 @@
         <source>%1 could not be connected: %2</source>
         <translation>Не удалось подключиться к %1: %2</translation>
     </message>
+    <message>
+        <source>%1 was removed from the SDK during its registration</source>
+        <translation>%1 удалён из SDK во время регистрации</translation>
+    </message>
 </context>
 <context>
     <name>VessanZULManagerPlugin::Internal::EmulatorZULRegistrator</name>
@@ -144,6 +148,10 @@
     <message>
         <source>%1 could not be connected: %2</source>
         <translation>Не удалось подключиться к %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 was removed from the SDK during its registration</source>
+        <translation>%1 удалён из SDK во время регистрации</translation>
     </message>
 </context>
 <context>

@@ -105,6 +105,8 @@ private slots:
     void stopDuringASlowCommandEndsAfterIt();
     void stopDuringAHangingCommandCancelsIt();
     void killedSshdEndsWithConnectionError();
+    void componentRemovedDuringItsRegistrationEndsIt_data();
+    void componentRemovedDuringItsRegistrationEndsIt();
 
 private:
     Hoxa::BuildEngine *engine() const;
@@ -354,6 +356,97 @@ void tst_AgentsSandbox::killedSshdEndsWithConnectionError()
     QCOMPARE(recorder.commands().size(), 2);
 
     QVERIFY(m_sandbox.boot(ENGINE));
+}
+
+void tst_AgentsSandbox::componentRemovedDuringItsRegistrationEndsIt_data()
+{
+    QTest::addColumn<bool>("emulatorKind");
+    QTest::addColumn<bool>("whileCommandRuns");
+    QTest::newRow("engine, waiting for its machine") << false << false;
+    QTest::newRow("engine, during its registration command") << false << true;
+    QTest::newRow("emulator, waiting for its machine") << true << false;
+    QTest::newRow("emulator, during its registration command") << true << true;
+}
+
+namespace {
+
+// Starts the agent on the SDK's only component of its kind, takes the component out of the
+// SDK at the given moment and checks that the agent ends on its own.
+template<typename Agent, typename Start, typename Remove>
+void removeDuringRegistration(VzmTest::Sandbox &sandbox, bool whileCommandRuns, Agent *agent,
+                              const Start &start, const Remove &remove)
+{
+    Recorder recorder(agent);
+    start();
+    const auto registerRuns = [&] {
+        const QList<QByteArray> processes = sandbox.machineProcesses("gone").values();
+        return std::any_of(processes.cbegin(), processes.cend(), [](const QByteArray &line) {
+            return line.endsWith("/bin/zul register");
+        });
+    };
+    if (whileCommandRuns)
+        QTRY_VERIFY_WITH_TIMEOUT(registerRuns(), RUN_TIMEOUT_MS);
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.lines.contains("Starting " + shown("Gone")),
+                                 RUN_TIMEOUT_MS);
+    QVERIFY(remove());
+
+    QTRY_VERIFY2_WITH_TIMEOUT(!recorder.results.isEmpty(), qPrintable(recorder.dump()), 20000);
+    QVERIFY2(recorder.results == QList{Agent::ConnectionError}, qPrintable(recorder.dump()));
+    const qsizetype gone = recorder.lines.indexOf(
+        shown("Gone") + " was removed from the SDK during its registration");
+    QVERIFY2(gone >= 0, qPrintable(recorder.dump()));
+    QCOMPARE(recorder.types.at(gone), RegistrationLogDialog::ERROR);
+    if (whileCommandRuns) {
+        QCOMPARE(recorder.commands(), QStringList{shown("zul register")});
+        QVERIFY(!registerRuns());
+    } else {
+        QVERIFY(recorder.commands().isEmpty());
+    }
+    QTest::qWait(100);
+    QCOMPARE(recorder.results.size(), 1);
+}
+
+} // namespace
+
+void tst_AgentsSandbox::componentRemovedDuringItsRegistrationEndsIt()
+{
+    QFETCH(bool, emulatorKind);
+    QFETCH(bool, whileCommandRuns);
+
+    // Powered off, it boots far later than the test waits; running, its registration hangs.
+    const QString machine = QString(R"({"id": "gone", "name": "Gone", %1 "poweredOff": %2,
+                                        "bootDelayMs": 20000,
+                                        "behaviour": {"hang": "zul.register"}})")
+                                .arg(emulatorKind ? R"("defaultUser": "kavo",)"
+                                                  : R"("targets": [],)",
+                                     whileCommandRuns ? "false" : "true");
+    const QString scenario = QString(R"({"buildEngines": [%1], "emulators": [%2]})")
+                                 .arg(emulatorKind ? QString() : machine,
+                                      emulatorKind ? machine : QString());
+    VzmTest::Sandbox sandbox;
+    VZM_SANDBOX_UP(sandbox, scenario.toUtf8());
+    QString errorString;
+    QVERIFY2(Hoxa::Sdk::load(sandbox.sdkFile(), &errorString), qPrintable(errorString));
+
+    if (emulatorKind) {
+        EmulatorZULRegistrator agent;
+        Hoxa::Emulator *component = Hoxa::Sdk::emulators().value(0);
+        QVERIFY(component);
+        removeDuringRegistration(sandbox, whileCommandRuns, &agent, [&] {
+            agent.startRegistration(sandbox.login(), sandbox.password(), component);
+        }, [&] { return Hoxa::Sdk::removeEmulator(component); });
+    } else {
+        BuildEngineZULRegistrator agent(sandbox.login(), sandbox.password(), nullptr);
+        Hoxa::BuildEngine *component = Hoxa::Sdk::buildEngines().value(0);
+        QVERIFY(component);
+        removeDuringRegistration(sandbox, whileCommandRuns, &agent, [&] {
+            agent.startRegistration(RegistrationCommands(), "root", component);
+        }, [&] { return Hoxa::Sdk::removeBuildEngine(component); });
+    }
+
+    // The other tests' SDK again.
+    QVERIFY2(Hoxa::Sdk::load(m_sandbox.sdkFile(), &errorString), qPrintable(errorString));
 }
 
 QTEST_MAIN(tst_AgentsSandbox)

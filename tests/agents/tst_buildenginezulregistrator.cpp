@@ -449,7 +449,7 @@ void tst_BuildEngineZULRegistrator::connectionErrorEndsTheRegistration_data()
     QTest::newRow("at the registration command") << 0 << false;
     QTest::newRow("at the update command") << 1 << false;
     QTest::newRow("at the refresh command") << 2 << false;
-    QTest::newRow("after a stop request") << 1 << true;
+    QTest::newRow("after a stop request: stopped") << 1 << true;
 }
 
 void tst_BuildEngineZULRegistrator::connectionErrorEndsTheRegistration()
@@ -479,7 +479,9 @@ void tst_BuildEngineZULRegistrator::connectionErrorEndsTheRegistration()
     QTRY_COMPARE(recorder.results.size(), 1);
     VzmTest::settle();
 
-    QCOMPARE(recorder.results, QList<Agent::Status>{Agent::ConnectionError});
+    // A confirmed stop holds even when the command then ends with a broken connection.
+    QCOMPARE(recorder.results,
+             QList<Agent::Status>{stopFirst ? Agent::Stopped : Agent::ConnectionError});
     QCOMPARE(ScriptedRunner::commands(), path);
     const QList<LogLine> expected = {VzmTest::error("Connection error"),
                                      VzmTest::commandLine(path.last()),

@@ -415,7 +415,7 @@ void tst_EmulatorZULRegistrator::connectionErrorEndsTheRegistration_data()
     QTest::newRow("at the package source refresh") << missing << QString(PKCON_REFRESH) << false;
     QTest::newRow("at the installation command")
         << missing + Path{{PKCON_REFRESH, 0}} << QString(INSTALL) << false;
-    QTest::newRow("during the installation after a stop request")
+    QTest::newRow("during the installation after a stop request: stopped")
         << missing + Path{{PKCON_REFRESH, 0}} << QString(INSTALL) << true;
 }
 
@@ -445,7 +445,9 @@ void tst_EmulatorZULRegistrator::connectionErrorEndsTheRegistration()
     QTRY_COMPARE(recorder.results.size(), 1);
     VzmTest::settle();
 
-    QCOMPARE(recorder.results, QList<Agent::Status>{Agent::ConnectionError});
+    // A confirmed stop holds even when the command then ends with a broken connection.
+    QCOMPARE(recorder.results,
+             QList<Agent::Status>{stopFirst ? Agent::Stopped : Agent::ConnectionError});
     QCOMPARE(ScriptedRunner::commands(), expectedCommands);
     QCOMPARE(recorder.lines.mid(recorder.lines.size() - 3),
              QList<LogLine>({VzmTest::error("Connection error"), VzmTest::commandLine(failingAt),

@@ -11,14 +11,18 @@
 #include <sdk.h>
 #include <sshremoteprocessrunner.h>
 
+#include <QAbstractButton>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using namespace VessanZULManagerPlugin::Internal;
 using VzmTest::ObjectWatch;
@@ -95,6 +99,34 @@ bool breakStartCommand(const QString &sdkFile, const QString &emulator)
            && file.write(QJsonDocument(sdk).toJson()) > 0;
 }
 
+// An emulator registered first, whose registration command hangs, and a build engine after it.
+const char HANGING_EMULATOR_FIRST[] = R"({
+ "buildEngines": [{"id": "engine", "name": "Build Engine", "targets": []}],
+ "emulators": [{"id": "emu", "name": "Emulator", "defaultUser": "kavo",
+                "behaviour": {"hang": "zul.register"}}]
+})";
+
+int remoteCommands(const VzmTest::Sandbox &sandbox, const QString &machine,
+                   const QByteArray &command)
+{
+    const QList<QByteArray> lines = sandbox.machineProcesses(machine).values();
+    return int(std::count_if(lines.cbegin(), lines.cend(), [&](const QByteArray &line) {
+        return line.contains(command);
+    }));
+}
+
+bool abortVisible(RegistrationLogDialog *dialog)
+{
+    return dialog->findChild<QDialogButtonBox *>("buttonBox")
+        ->button(QDialogButtonBox::Abort)->isVisible();
+}
+
+void clickAbort(RegistrationLogDialog *dialog)
+{
+    QTimer::singleShot(0, dialog->findChild<QDialogButtonBox *>("buttonBox")
+                              ->button(QDialogButtonBox::Abort), &QAbstractButton::click);
+}
+
 QStringList runLines(const QStringList &log)
 {
     QStringList own;
@@ -119,6 +151,7 @@ private slots:
     void wholeRunRegistersEveryMachineAndTarget();
     void recapShowsWhatEveryMachineDid();
     void retryReachesOnlyTheMachinesThatWereNotRegistered();
+    void confirmedStopHoldsWhenTheConnectionThenBreaks();
 };
 
 void tst_RegistratorSandbox::initTestCase()
@@ -300,6 +333,54 @@ void tst_RegistratorSandbox::retryReachesOnlyTheMachinesThatWereNotRegistered()
         QVERIFY2(!line.contains(sandbox.password()), qPrintable(line));
 
     QTRY_VERIFY(registrator.isNull());
+    Hoxa::Sdk::clear();
+}
+
+void tst_RegistratorSandbox::confirmedStopHoldsWhenTheConnectionThenBreaks()
+{
+    VzmTest::Sandbox sandbox;
+    VZM_SANDBOX_UP(sandbox, HANGING_EMULATOR_FIRST);
+    QString error;
+    QVERIFY2(Hoxa::Sdk::load(sandbox.sdkFile(), &error), qPrintable(error));
+
+    RunUser user;
+    user.setPatience(60000);
+    user.enterCredentials(sandbox.login(), sandbox.password());
+    user.onLogDialog([&](RegistrationLogDialog *dialog) {
+        if (remoteCommands(sandbox, "emu", "zul register") == 0)
+            return false;
+        clickAbort(dialog);
+        return true;
+    });
+    user.answerStopQuestion(QMessageBox::Yes);
+    // Confirmed; before the agent's cancel comes, the machine drops the connection.
+    bool halted = false;
+    user.onLogDialog([&](RegistrationLogDialog *dialog) {
+        if (abortVisible(dialog))
+            return false;
+        halted = sandbox.halt("emu");
+        return true;
+    });
+    user.closeLogWhenFinished();
+
+    QPointer<Registrator> registrator = new Registrator;
+    QSignalSpy finishedSpy(registrator.data(), &Registrator::registrationFinished);
+    registrator->startRegistration();
+
+    QVERIFY2(user.done(), qPrintable(user.failure()));
+    QVERIFY2(halted, qPrintable(sandbox.errorString()));
+    const QStringList log = user.logAtClose();
+    if (runLines(log).last() != "[bold] Registration of the components is stopped")
+        qWarning().noquote() << "The run's log:\n" + log.join('\n');
+    QVERIFY(log.contains("[red] Connection error"));
+    QCOMPARE(runLines(log).last(), "[bold] Registration of the components is stopped");
+    QVERIFY(!log.contains("[red] Registration of the Emulator has failed"));
+    QVERIFY(!log.contains("[bold] Starting to register Build Engine"));
+    QCOMPARE(finishedSpy.count(), 1);
+    QCOMPARE(sandbox.acceptedLogins("engine"), 0);
+
+    QTRY_VERIFY(registrator.isNull());
+    QTRY_COMPARE(ObjectWatch::alive<EmulatorZULRegistrator>(), 0);
     Hoxa::Sdk::clear();
 }
 
