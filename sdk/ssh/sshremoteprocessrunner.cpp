@@ -14,13 +14,33 @@ using namespace Internal;
 static const int CancelledExitCode = -1;
 // What ssh itself exits with when it could not connect or lost the connection.
 static const int SshFailureExitCode = 255;
+// How long a cancel waits for the remote command's process group to be ended before it
+// closes the session anyway (the remote side itself gives the group 2 s after SIGTERM).
+static const int GroupKillLimitMs = 8000;
 
 static QByteArray makeStartMarker()
 {
     // Written by the remote shell just before it runs the command: output before it comes
-    // from ssh or the login, and a 255 after it may be the command's own exit code.
+    // from ssh or the login, and a 255 after it may be the command's own exit code. The
+    // remote process group's id follows it, then a closing \036.
     const quint64 token = QRandomGenerator::system()->generate64();
-    return "\x1evzm-started-" + QByteArray::number(token, 16) + '\x1e';
+    return "\x1evzm-started-" + QByteArray::number(token, 16) + ':';
+}
+
+// sshd makes every session its own session and process group; the command and whatever it
+// starts stay in it. Without /proc and ps the id stays empty and a cancel only closes.
+static const char RemoteGroupLookup[]
+    = "g=; read -r s </proc/$$/stat 2>/dev/null && s=${s##*) } && set -- $s && g=$3; "
+      "[ -n \"$g\" ] || g=$(ps -o pgid= -p $$ 2>/dev/null); ";
+
+// Ends the process group: SIGTERM, up to 2 s for it to go, then SIGKILL for what is left.
+static QString groupKillCommand(qint64 group)
+{
+    return QString("g=%1; kill -s TERM -- -$g 2>/dev/null || exit 0; i=0; "
+                   "while [ $i -lt 20 ] && kill -s 0 -- -$g 2>/dev/null; do "
+                   "sleep 0.1 2>/dev/null || sleep 1; i=$((i+1)); done; "
+                   "kill -s KILL -- -$g 2>/dev/null; exit 0")
+        .arg(group);
 }
 
 static QString shellQuoted(const QString &text)
@@ -44,7 +64,10 @@ public:
     void handleClientFinished(int exitCode, QProcess::ExitStatus status);
     void failConnection(const QString &reason);
     void finishCancelled();
+    void startGroupKill();
+    void endGroupKill();
     void emitLater(const std::function<void()> &emitter);
+    QStringList sessionArguments(const QString &remoteCommand) const;
 
     SshRemoteProcessRunner *q;
     const QByteArray startMarker;
@@ -54,6 +77,10 @@ public:
     QProcess::InputChannelMode inputMode = QProcess::ManagedInputChannel;
     QPointer<SshMaster> master;
     QProcess *process = nullptr;
+    // Ends the cancelled command's remote process group before the session is closed.
+    QProcess *groupKiller = nullptr;
+    QTimer groupKillTimer;
+    qint64 remoteGroup = 0;
     bool started = false;
     bool cancelled = false;
     QByteArray beforeStart;
@@ -69,6 +96,7 @@ void SshRemoteProcessRunner::Private::reset()
 {
     started = false;
     cancelled = false;
+    remoteGroup = 0;
     beforeStart.clear();
     pendingInput.clear();
     standardOutput.clear();
@@ -84,6 +112,17 @@ void SshRemoteProcessRunner::Private::abandonRun()
     if (master)
         QObject::disconnect(master, nullptr, q, nullptr);
     master = nullptr;
+    groupKillTimer.stop();
+    if (groupKiller) {
+        // A cancel under way: the remote group is being ended; let it finish, briefly.
+        QProcess *killer = std::exchange(groupKiller, nullptr);
+        killer->disconnect(q);
+        if (killer->state() != QProcess::NotRunning && !killer->waitForFinished(3000)) {
+            killer->kill();
+            killer->waitForFinished(1000);
+        }
+        delete killer;
+    }
     if (process) {
         process->disconnect(q);
         if (process->state() != QProcess::NotRunning) {
@@ -134,21 +173,28 @@ void SshRemoteProcessRunner::Private::startClient()
         emitLater([this, reason] { failConnection(reason); });
     });
 
+    const QString remoteCommand
+        = QString::fromLatin1(RemoteGroupLookup)
+          + QString("printf '%1%s\\036' \"$g\"; exec /bin/sh -c %2")
+                .arg(QString::fromLatin1(startMarker).replace('\x1e', "\\036"),
+                     shellQuoted(command));
+    process->start(sshProgram(), sessionArguments(remoteCommand));
+    if (process && !pendingInput.isEmpty()) {
+        process->write(pendingInput);
+        pendingInput.clear();
+    }
+}
+
+QStringList SshRemoteProcessRunner::Private::sessionArguments(const QString &remoteCommand) const
+{
     // ControlMaster=no: whatever the user's setup, a command never becomes a master itself.
     QStringList arguments = commonSshOptions(parameters);
     arguments << "-T"
               << "-o" << "ControlMaster=no"
               << "-o" << pathOption("ControlPath", master->socketPath())
               << "-o" << "EscapeChar=none"
-              << "--" << parameters.host()
-              << QString("printf '%1'; exec /bin/sh -c %2")
-                     .arg(QString::fromLatin1(startMarker).replace('\x1e', "\\036"),
-                          shellQuoted(command));
-    process->start(sshProgram(), arguments);
-    if (process && !pendingInput.isEmpty()) {
-        process->write(pendingInput);
-        pendingInput.clear();
-    }
+              << "--" << parameters.host() << remoteCommand;
+    return arguments;
 }
 
 void SshRemoteProcessRunner::Private::readStandardOutput()
@@ -162,8 +208,15 @@ void SshRemoteProcessRunner::Private::readStandardOutput()
     const qsizetype at = beforeStart.indexOf(startMarker);
     if (at < 0)
         return;
+    const qsizetype groupAt = at + startMarker.size();
+    const qsizetype end = beforeStart.indexOf('\x1e', groupAt);
+    if (end < 0)
+        return; // the rest of the marker is on its way
+    bool isNumber = false;
+    const qint64 group = beforeStart.mid(groupAt, end - groupAt).trimmed().toLongLong(&isNumber);
+    remoteGroup = isNumber && group > 1 ? group : 0;
     standardOutput += beforeStart.left(at);
-    standardOutput += beforeStart.mid(at + startMarker.size());
+    standardOutput += beforeStart.mid(end + 1);
     beforeStart.clear();
     started = true;
     emit q->processStarted();
@@ -189,7 +242,8 @@ void SshRemoteProcessRunner::Private::handleClientFinished(int code,
     process = nullptr;
 
     if (cancelled) {
-        finishCancelled();
+        if (!groupKiller) // otherwise reported once the remote group is gone
+            finishCancelled();
         return;
     }
     if (status == QProcess::CrashExit) {
@@ -247,6 +301,42 @@ void SshRemoteProcessRunner::Private::failConnection(const QString &reason)
     emit q->connectionError();
 }
 
+void SshRemoteProcessRunner::Private::startGroupKill()
+{
+    // A second session over the same master: the command's own session may be deaf to
+    // everything (it need not read its input), and closing it leaves the command running.
+    groupKiller = new QProcess;
+    groupKiller->setStandardInputFile(QProcess::nullDevice());
+    groupKiller->setStandardOutputFile(QProcess::nullDevice());
+    groupKiller->setStandardErrorFile(QProcess::nullDevice());
+    setParentDeathSignal(groupKiller);
+    QObject::connect(groupKiller, &QProcess::finished, q, [this] { endGroupKill(); });
+    QObject::connect(groupKiller, &QProcess::errorOccurred, q, [this](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart)
+            QTimer::singleShot(0, q, [this] { endGroupKill(); });
+    });
+    groupKillTimer.start(GroupKillLimitMs);
+    groupKiller->start(sshProgram(), sessionArguments(groupKillCommand(remoteGroup)));
+}
+
+void SshRemoteProcessRunner::Private::endGroupKill()
+{
+    if (!groupKiller)
+        return;
+    groupKillTimer.stop();
+    QProcess *killer = std::exchange(groupKiller, nullptr);
+    killer->disconnect(q);
+    if (killer->state() != QProcess::NotRunning) {
+        killer->kill();
+        killer->waitForFinished(1000);
+    }
+    killer->deleteLater();
+    if (process)
+        process->kill(); // reported when it has ended
+    else
+        finishCancelled();
+}
+
 void SshRemoteProcessRunner::Private::finishCancelled()
 {
     state = State::Idle;
@@ -258,7 +348,10 @@ void SshRemoteProcessRunner::Private::finishCancelled()
 SshRemoteProcessRunner::SshRemoteProcessRunner(QObject *parent)
     : QObject(parent)
     , d(std::make_unique<Private>(this))
-{}
+{
+    d->groupKillTimer.setSingleShot(true);
+    connect(&d->groupKillTimer, &QTimer::timeout, this, [this] { d->endGroupKill(); });
+}
 
 SshRemoteProcessRunner::~SshRemoteProcessRunner()
 {
@@ -354,7 +447,12 @@ void SshRemoteProcessRunner::cancel()
         if (d->cancelled || !d->process) // a failure to start is on its way
             return;
         d->cancelled = true;
-        d->process->kill(); // reported when the process has ended
+        // Nothing of the command may stay on the machine: closing the session alone does
+        // not end a command that neither reads its input nor writes.
+        if (d->started && d->remoteGroup > 0 && d->master && d->master->isAlive())
+            d->startGroupKill();
+        else
+            d->process->kill(); // reported when the process has ended
         return;
     }
 }

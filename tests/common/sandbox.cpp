@@ -153,9 +153,11 @@ QStringList Sandbox::commandsReceived(const QString &machine) const
     QFile f(m_dir + "/machines/" + machine + "/commands.log");
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    // Our SSH runner has the remote shell print a start marker, then exec the command with
-    // sh -c and the command single-quoted; the record shows the command itself.
-    static const QRegularExpression wrapped("^([^:]*: )printf '[^']*'; exec /bin/sh -c '(.*)'$");
+    // Our SSH runner has the remote shell look up its process group, print a start marker
+    // with it, then exec the command with sh -c and the command single-quoted; the record
+    // shows the command itself.
+    static const QRegularExpression wrapped(
+        "^([^:]*: )(?:g=; .*?)?printf '[^']*'(?: \"\\$g\")?; exec /bin/sh -c '(.*)'$");
     QStringList commands;
     const QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
     for (const QString &line : lines) {

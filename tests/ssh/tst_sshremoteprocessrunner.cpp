@@ -125,6 +125,8 @@ private slots:
     void passwordWrittenToStdinIsInNoProcessTable();
     void cancelEndsAHangingCommand();
     void cancelWhileConnectingEndsTheRun();
+    void cancelLeavesNothingOfTheCommandRunning_data();
+    void cancelLeavesNothingOfTheCommandRunning();
     void destroyingARunnerDuringACommandLeavesNoProcess();
     void noSshProcessOutlivesTheApplication_data();
     void noSshProcessOutlivesTheApplication();
@@ -497,6 +499,55 @@ void tst_SshRemoteProcessRunner::cancelWhileConnectingEndsTheRun()
     QCOMPARE(runner.processExitCode(), -1);
     QTest::qWait(200);
     QCOMPARE(recorder.events, QStringList({"closed"}));
+}
+
+void tst_SshRemoteProcessRunner::cancelLeavesNothingOfTheCommandRunning_data()
+{
+    // Each command leaves a "sleep 3xx" behind that neither reads its input nor writes.
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QByteArray>("leftover");
+    QTest::newRow("detached from its input and output")
+        << "exec sleep 301 </dev/null >/dev/null 2>&1" << QByteArray("sleep 301");
+    QTest::newRow("a child in the background")
+        << "sleep 302 </dev/null >/dev/null 2>&1 & echo begun; wait" << QByteArray("sleep 302");
+    QTest::newRow("deaf to SIGTERM")
+        << "trap '' TERM; exec sleep 303 </dev/null >/dev/null 2>&1" << QByteArray("sleep 303");
+    QTest::newRow("inside zul register")
+        << "zul register" << QByteArray("sleep 304");
+}
+
+void tst_SshRemoteProcessRunner::cancelLeavesNothingOfTheCommandRunning()
+{
+    QFETCH(QString, command);
+    QFETCH(QByteArray, leftover);
+
+    // The sandbox's tools honour a delay with sleep; with its input gone zul still waits.
+    QVERIFY(m_sandbox.set("box", "zul.delay", "304"));
+    const auto leftovers = [&] {
+        const QList<QByteArray> lines = m_sandbox.machineProcesses("box").values();
+        return std::count_if(lines.cbegin(), lines.cend(), [&](const QByteArray &line) {
+            return line == leftover;
+        });
+    };
+    SshRemoteProcessRunner runner;
+    Recorder recorder(&runner);
+    runner.run(command, m_sandbox.parameters("box", "root"));
+    QTRY_COMPARE_WITH_TIMEOUT(leftovers(), 1, LongWait);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.events, QStringList({"started"}), LongWait);
+
+    runner.cancel();
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.ended(), LongWait);
+    QVERIFY(m_sandbox.set("box", "zul.delay", ""));
+    QCOMPARE(recorder.events, QStringList({"started", "closed"}));
+    QCOMPARE(runner.processExitCode(), -1);
+    // Gone by the time the cancel is reported, not some time later.
+    QCOMPARE(leftovers(), 0);
+    QCOMPARE(runningSshClients(), 0);
+
+    // The shared connection still serves the next command.
+    Recorder again(&runner);
+    QVERIFY(runToEnd(runner, again, "echo fine", m_sandbox.parameters("box", "root")));
+    QCOMPARE(runner.readAllStandardOutput(), QByteArray("fine\n"));
 }
 
 void tst_SshRemoteProcessRunner::destroyingARunnerDuringACommandLeavesNoProcess()
