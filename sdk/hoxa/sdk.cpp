@@ -39,23 +39,40 @@ void retire(QObject *object)
     object->deleteLater();
 }
 
+} // namespace
+
 // Runs when the application object goes: the machines' start commands and sockets must not
 // outlive it, and nothing waits for deleteLater() any more.
-void deleteAllComponents()
+void Sdk::deleteAllComponents()
 {
     SdkData &data = sdkData();
     data.cleanupRegistered = false;
     const QList<BuildEngine *> engines = std::exchange(data.buildEngines, {});
     const QList<Emulator *> emulators = std::exchange(data.emulators, {});
     const QList<QPointer<QObject>> retired = std::exchange(data.retired, {});
+    // Every start program still running is asked to end at once, so that their shutdowns
+    // overlap and the whole quit waits one grace period, not one per machine.
+    const auto machineOf = [](QObject *component) -> VirtualMachine * {
+        if (auto engine = qobject_cast<BuildEngine *>(component))
+            return engine->virtualMachine();
+        if (auto emulator = qobject_cast<Emulator *>(component))
+            return emulator->virtualMachine();
+        return nullptr;
+    };
+    for (BuildEngine *engine : engines)
+        engine->virtualMachine()->askStartCommandToEnd();
+    for (Emulator *emulator : emulators)
+        emulator->virtualMachine()->askStartCommandToEnd();
+    for (const QPointer<QObject> &object : retired) {
+        if (VirtualMachine *machine = object ? machineOf(object.data()) : nullptr)
+            machine->askStartCommandToEnd();
+    }
     qDeleteAll(engines);
     qDeleteAll(emulators);
     for (const QPointer<QObject> &object : retired)
         delete object.data();
     data.configurationFile.clear();
 }
-
-} // namespace
 
 bool Sdk::load(const QString &configurationFile, QString *errorString)
 {
@@ -90,7 +107,7 @@ bool Sdk::load(const QString &configurationFile, QString *errorString)
     data.buildEngines = engines;
     data.emulators = emulators;
     if (!data.cleanupRegistered) {
-        qAddPostRoutine(deleteAllComponents);
+        qAddPostRoutine(&Sdk::deleteAllComponents);
         data.cleanupRegistered = true;
     }
     if (errorString)

@@ -27,6 +27,10 @@ public:
     // Takes one component out of the SDK, as the SDK's own tools may do at any time.
     static bool removeBuildEngine(BuildEngine *engine);
     static bool removeEmulator(Emulator *emulator);
+
+private:
+    // When the application object goes: every component, its machine and start program.
+    static void deleteAllComponents();
 };
 
 } // namespace Hoxa

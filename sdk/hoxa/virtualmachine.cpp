@@ -93,6 +93,9 @@ public:
     QString lastProbeFault;
 
     QProcess *process = nullptr;
+    // Set when the start program has been sent SIGTERM; SIGKILL follows when it runs out.
+    QDeadlineTimer stopDeadline;
+    bool stopAsked = false;
     QByteArray errorOutputTail;
     QByteArray outputTail;
 };
@@ -181,6 +184,7 @@ void VirtualMachine::Private::startMachine()
     if (!guard || phase != Phase::Booting)
         return;
 
+    stopAsked = false;
     process = new QProcess(q);
     process->setProgram(start.program);
     process->setArguments(start.arguments);
@@ -336,14 +340,26 @@ VirtualMachine::~VirtualMachine()
     d->retryTimer.disconnect(this);
     d->bootTimer.disconnect(this);
     if (d->process) {
+        // A start program that is the machine itself gets the chance to shut it down cleanly.
+        askStartCommandToEnd();
         QProcess *process = std::exchange(d->process, nullptr);
         process->disconnect(this);
-        if (process->state() != QProcess::NotRunning) {
+        if (process->state() != QProcess::NotRunning
+            && !process->waitForFinished(int(qMax<qint64>(0, d->stopDeadline.remainingTime())))) {
             process->kill();
             process->waitForFinished(1000);
         }
         delete process;
     }
+}
+
+void VirtualMachine::askStartCommandToEnd()
+{
+    if (!d->process || d->stopAsked || d->process->state() == QProcess::NotRunning)
+        return;
+    d->stopAsked = true;
+    d->stopDeadline.setRemainingTime(StartCommandStopGraceMs);
+    d->process->terminate();
 }
 
 QString VirtualMachine::name() const

@@ -46,11 +46,18 @@ public:
     void connectTo(QFlags<ConnectOption> options, const QObject *context,
                    const std::function<void(bool)> &callback);
 
+    // How long a start program that is still running when its machine object goes (at the
+    // latest when the application quits) has between SIGTERM and SIGKILL.
+    static constexpr int StartCommandStopGraceMs = 5000;
+
 signals:
     void stateChanged();
 
 private:
     friend class Sdk;
+    // SIGTERM to a start program still running; the destructor then waits out the rest of
+    // the grace period before SIGKILL.
+    void askStartCommandToEnd();
     struct StartCommand
     {
         QString program;

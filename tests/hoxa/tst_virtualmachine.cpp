@@ -10,6 +10,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -17,11 +19,15 @@
 
 #include <memory>
 
+#include <csignal>
+#include <sys/types.h>
+
 using namespace Hoxa;
 
 namespace {
 
 const char BANNER_SERVER[] = HOXA_TEST_BANNER_SERVER;
+const char QUIT_HELPER[] = HOXA_TEST_QUIT_HELPER;
 
 // Something listening on loopback that greets like sshd, like a web server, or not at all.
 class GreetingServer : public QTcpServer
@@ -111,6 +117,8 @@ private slots:
     void sandboxMachinesAreConnectedAndBooted();
     void refusedProbesLeaveNoDescriptorOpen_data();
     void refusedProbesLeaveNoDescriptorOpen();
+    void startProgramStillRunningAtQuitGetsSigtermFirst_data();
+    void startProgramStillRunningAtQuitGetsSigtermFirst();
 
 private:
     VirtualMachine *machine(quint16 port, const QJsonObject &start = {});
@@ -555,6 +563,58 @@ void tst_VirtualMachine::refusedProbesLeaveNoDescriptorOpen()
     QVERIFY2(openDescriptors() - before < 10,
              qPrintable(QString("%1 descriptors before, %2 after").arg(before)
                             .arg(openDescriptors())));
+}
+
+void tst_VirtualMachine::startProgramStillRunningAtQuitGetsSigtermFirst_data()
+{
+    QTest::addColumn<bool>("endsOnSigterm");
+    QTest::newRow("shuts its machine down on SIGTERM") << true;
+    QTest::newRow("ignores SIGTERM") << false;
+}
+
+void tst_VirtualMachine::startProgramStillRunningAtQuitGetsSigtermFirst()
+{
+    QFETCH(bool, endsOnSigterm);
+    const quint16 port = freePort();
+    const QString record = m_dir->filePath("record");
+    // The start program is the machine: it runs the server and stays until told to go.
+    const QString onTerm = endsOnSigterm ? R"(echo TERM >>"$1"; kill $p; exit 0)"
+                                         : R"(echo TERM >>"$1")";
+    const QString script = QString(R"(trap '%1' TERM; echo $$ >"$1.pid"; )"
+                                   R"(python3 "$2" "$3" 0 60 & p=$!; echo $p >"$1.server"; )"
+                                   R"(while kill -0 $p 2>/dev/null; do wait $p; done)")
+                               .arg(onTerm);
+    QVERIFY(machine(port, startCommand("/bin/sh",
+                                       {"-c", script, "sh", record, BANNER_SERVER,
+                                        QString::number(port)},
+                                       15000)));
+    const auto pidIn = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toInt() : 0;
+    };
+
+    QProcess application;
+    application.setProcessChannelMode(QProcess::ForwardedChannels);
+    application.start(QUIT_HELPER, {m_dir->filePath("sdk.json")});
+    QVERIFY2(application.waitForFinished(30000), "the application did not quit");
+    const int program = pidIn(record + ".pid");
+    const int server = pidIn(record + ".server");
+    // The server outlives a program that was killed; it goes with the test in any case.
+    const auto reapServer = qScopeGuard([server] {
+        if (server > 1)
+            ::kill(server, SIGKILL);
+    });
+    QCOMPARE(application.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(application.exitCode(), 0);
+
+    QFile received(record);
+    QVERIFY(received.open(QIODevice::ReadOnly));
+    QCOMPARE(received.readAll(), QByteArray("TERM\n"));
+    QVERIFY(program > 1);
+    // Gone in either case: a program deaf to SIGTERM is killed once the grace period is over.
+    QTRY_VERIFY(::kill(program, 0) != 0);
+    if (endsOnSigterm)
+        QTRY_VERIFY(::kill(server, 0) != 0);
 }
 
 QTEST_GUILESS_MAIN(tst_VirtualMachine)
