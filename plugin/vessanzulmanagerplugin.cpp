@@ -75,9 +75,7 @@ void VessanZULManagerPluginPlugin::createMenuEntry()
 
 void VessanZULManagerPluginPlugin::onActionTriggered()
 {
-    // The run owns itself from here on; startRegistration() returns when its dialogs closed.
-    auto registrator = new Registrator;
-    registrator->startRegistration();
+    Registrator::startOrShowRunning();
 }
 
 } // namespace Internal

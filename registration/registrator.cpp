@@ -17,6 +17,13 @@ namespace Internal {
 namespace {
 const char BUILD_ENGINE_SSH_USER[] = "root";
 const char BUILD_TARGET_SSH_USER[] = "yodsdk";
+
+// The run started last; two runs at once would run the same commands on the same machines.
+QPointer<Registrator> &currentRun()
+{
+    static QPointer<Registrator> run;
+    return run;
+}
 } // namespace
 
 Registrator::Registrator(QObject *parent)
@@ -42,8 +49,32 @@ Registrator::~Registrator()
     delete m_logDialog;
 }
 
+void Registrator::startOrShowRunning()
+{
+    Registrator *running = currentRun();
+    if (running && !running->m_runEnded) {
+        running->showLogWindowAgain();
+        return;
+    }
+    // The run owns itself from here on; startRegistration() returns when its dialogs closed.
+    auto registrator = new Registrator;
+    registrator->startRegistration();
+}
+
+void Registrator::showLogWindowAgain()
+{
+    // Still in its first modal loop (credentials or log window): that window is in front.
+    if (!m_windowDone)
+        return;
+    m_windowDone = false;
+    m_logDialog->exec();
+    m_windowDone = true;
+    releaseWhenDone();
+}
+
 void Registrator::startRegistration()
 {
+    currentRun() = this;
     AuthorizationDialog authorizationDialog;
     if (authorizationDialog.exec() != QDialog::Accepted) {
         m_runEnded = true;

@@ -40,6 +40,10 @@ public:
     // until the log window has closed and no agent works any more.
     bool holdsCredentials() const { return !m_login.isEmpty() || !m_password.isEmpty(); }
 
+    // What the menu command does: while a run goes on (its log window hidden by Escape) it
+    // brings that run's log window back, modal as it was; otherwise it starts a new run.
+    static void startOrShowRunning();
+
 signals:
     void registrationFinished();
     void stopRegistration();
@@ -97,6 +101,7 @@ private:
     QString componentName(const QObject *component) const;
     void takeAgentResult();
     void endRun(const QString &closingLine);
+    void showLogWindowAgain();
     void releaseWhenDone();
 
     QString m_login;

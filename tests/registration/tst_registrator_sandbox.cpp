@@ -152,6 +152,7 @@ private slots:
     void recapShowsWhatEveryMachineDid();
     void retryReachesOnlyTheMachinesThatWereNotRegistered();
     void confirmedStopHoldsWhenTheConnectionThenBreaks();
+    void commandDuringAHiddenRunBringsItsWindowBack();
 };
 
 void tst_RegistratorSandbox::initTestCase()
@@ -381,6 +382,64 @@ void tst_RegistratorSandbox::confirmedStopHoldsWhenTheConnectionThenBreaks()
 
     QTRY_VERIFY(registrator.isNull());
     QTRY_COMPARE(ObjectWatch::alive<EmulatorZULRegistrator>(), 0);
+    Hoxa::Sdk::clear();
+}
+
+void tst_RegistratorSandbox::commandDuringAHiddenRunBringsItsWindowBack()
+{
+    VzmTest::Sandbox sandbox;
+    // Slow enough that the run still registers when the command is chosen again.
+    VZM_SANDBOX_UP(sandbox, R"({"emulators": [{"id": "emu", "name": "Emulator",
+                                               "defaultUser": "kavo",
+                                               "behaviour": {"zul.delay": "3"}}]})");
+    QString error;
+    QVERIFY2(Hoxa::Sdk::load(sandbox.sdkFile(), &error), qPrintable(error));
+
+    // How many registration commands ever ran on the machine at once.
+    int mostAtOnce = 0;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        mostAtOnce = qMax(mostAtOnce, remoteCommands(sandbox, "emu", "/bin/zul register"));
+    });
+    watch.start(20);
+
+    QPointer<RegistrationLogDialog> firstWindow;
+    {
+        RunUser user;
+        user.enterCredentials(sandbox.login(), sandbox.password());
+        user.onLogDialog([&](RegistrationLogDialog *dialog) {
+            if (remoteCommands(sandbox, "emu", "/bin/zul register") == 0)
+                return false;
+            firstWindow = dialog;
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            return true;
+        });
+        Registrator::startOrShowRunning();
+        QVERIFY2(user.done(), qPrintable(user.failure()));
+    }
+    QVERIFY(firstWindow);
+    QVERIFY(!firstWindow->isVisible());
+    QCOMPARE(ObjectWatch::alive<EmulatorZULRegistrator>(), 1); // the run goes on hidden
+
+    RunUser user;
+    bool sameWindow = false;
+    user.onLogDialog([&](RegistrationLogDialog *dialog) {
+        sameWindow = dialog == firstWindow;
+        return true;
+    });
+    user.closeLogWhenFinished();
+    Registrator::startOrShowRunning();
+    QVERIFY2(user.done(), qPrintable(user.failure()));
+
+    QVERIFY(sameWindow);
+    QCOMPARE(user.modalClassesSeen(), QStringList{"VessanZULManagerPlugin::Internal::RegistrationLogDialog"});
+    const QStringList log = user.logAtClose();
+    QCOMPARE(log.count("[bold] Starting to register Emulator"), 1);
+    QCOMPARE(runLines(log).last(), "[bold] Registration of the components is finished");
+    QVERIFY(log.contains("[green] Registration of the Emulator is successful"));
+    QCOMPARE(mostAtOnce, 1);
+    QTRY_COMPARE(ObjectWatch::alive<RegistrationLogDialog>(), 0);
+    QTRY_COMPARE(ObjectWatch::alive<Registrator>(), 0);
     Hoxa::Sdk::clear();
 }
 
