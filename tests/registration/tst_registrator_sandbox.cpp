@@ -5,6 +5,7 @@
 
 #include <authorizationdialog.h>
 #include <buildenginezulregistrator.h>
+#include <emulator.h>
 #include <emulatorzulregistrator.h>
 #include <registrationlogdialog.h>
 #include <sandbox.h>
@@ -153,6 +154,7 @@ private slots:
     void retryReachesOnlyTheMachinesThatWereNotRegistered();
     void confirmedStopHoldsWhenTheConnectionThenBreaks();
     void commandDuringAHiddenRunBringsItsWindowBack();
+    void componentRemovedDuringItsRegistrationFailsAndTheRunGoesOn();
 };
 
 void tst_RegistratorSandbox::initTestCase()
@@ -440,6 +442,54 @@ void tst_RegistratorSandbox::commandDuringAHiddenRunBringsItsWindowBack()
     QCOMPARE(mostAtOnce, 1);
     QTRY_COMPARE(ObjectWatch::alive<RegistrationLogDialog>(), 0);
     QTRY_COMPARE(ObjectWatch::alive<Registrator>(), 0);
+    Hoxa::Sdk::clear();
+}
+
+void tst_RegistratorSandbox::componentRemovedDuringItsRegistrationFailsAndTheRunGoesOn()
+{
+    VzmTest::Sandbox sandbox;
+    // "Gone" is registered first; its registration command waits for ever.
+    VZM_SANDBOX_UP(sandbox, R"({"emulators": [
+        {"id": "stays", "name": "Stays", "defaultUser": "kavo", "zypper": true},
+        {"id": "gone", "name": "Gone", "defaultUser": "kavo", "zypper": true,
+         "behaviour": {"hang": "zul.register"}}]})");
+    QString error;
+    QVERIFY2(Hoxa::Sdk::load(sandbox.sdkFile(), &error), qPrintable(error));
+
+    RunUser user;
+    user.setPatience(60000);
+    user.enterCredentials(sandbox.login(), sandbox.password());
+    bool removed = false;
+    user.onLogDialog([&](RegistrationLogDialog *) {
+        if (remoteCommands(sandbox, "gone", "/bin/zul register") == 0)
+            return false;
+        const QList<Hoxa::Emulator *> emulators = Hoxa::Sdk::emulators();
+        removed = Hoxa::Sdk::removeEmulator(emulators.value(1));
+        return true;
+    });
+    user.closeLogWhenFinished();
+
+    QPointer<Registrator> registrator = new Registrator;
+    registrator->startRegistration();
+
+    QVERIFY2(user.done(), qPrintable(user.failure()));
+    QVERIFY(removed);
+    const QStringList log = user.logAtClose();
+    const QStringList expected = counts(2, 0, 0)
+                                 + QStringList{"[bold] Starting to register Gone",
+                                               "[red] Registration of the Emulator has failed"}
+                                 + counts(1, 0, 0)
+                                 + QStringList{"[bold] Starting to register Stays",
+                                               "[green] Registration of the Emulator is successful"}
+                                 + counts(0, 0, 0)
+                                 + QStringList{"[bold] Registration of the components is finished"};
+    if (runLines(log) != expected)
+        qWarning().noquote() << "The run's log:\n" + log.join('\n');
+    QCOMPARE(runLines(log), expected);
+    QVERIFY(log.contains("[red] Gone was removed from the SDK during its registration"));
+    QCOMPARE(remoteCommands(sandbox, "gone", "/bin/zul register"), 0);
+    QTRY_VERIFY(registrator.isNull());
+    QTRY_COMPARE(ObjectWatch::alive<EmulatorZULRegistrator>(), 0);
     Hoxa::Sdk::clear();
 }
 
