@@ -104,6 +104,7 @@ private slots:
     void engineRefreshExiting127IsARefreshError();
     void stopDuringASlowCommandEndsAfterIt();
     void stopDuringAHangingCommandCancelsIt();
+    void stopLeavesNothingOfTheCancelledCommandOnTheMachine();
     void killedSshdEndsWithConnectionError();
     void componentRemovedDuringItsRegistrationEndsIt_data();
     void componentRemovedDuringItsRegistrationEndsIt();
@@ -325,6 +326,28 @@ void tst_AgentsSandbox::stopDuringAHangingCommandCancelsIt()
     QVERIFY2(recorder.results == QList{BuildEngineZULRegistrator::Stopped},
              qPrintable(recorder.dump()));
     QCOMPARE(recorder.commands(), QStringList({shown("zul register"), shown("zul updaterepos")}));
+}
+
+void tst_AgentsSandbox::stopLeavesNothingOfTheCancelledCommandOnTheMachine()
+{
+    // zul sleeps before it reads anything: closing its session alone does not end it.
+    QVERIFY(m_sandbox.set(ENGINE, "zul.delay", "300"));
+    const auto leftovers = [this] {
+        const QList<QByteArray> processes = m_sandbox.machineProcesses(ENGINE).values();
+        return std::count_if(processes.cbegin(), processes.cend(), [](const QByteArray &line) {
+            return line == "sleep 300" || line.endsWith("/bin/zul register");
+        });
+    };
+    BuildEngineZULRegistrator agent(m_sandbox.login(), m_sandbox.password(), nullptr);
+    Recorder recorder(&agent);
+    agent.startRegistration(RegistrationCommands(), "root", engine());
+    QTRY_COMPARE_WITH_TIMEOUT(leftovers(), 2, RUN_TIMEOUT_MS);
+
+    agent.stopRegistration();
+    QTRY_VERIFY_WITH_TIMEOUT(!recorder.results.isEmpty(), 30000);
+    QVERIFY2(recorder.results == QList{BuildEngineZULRegistrator::Stopped},
+             qPrintable(recorder.dump()));
+    QCOMPARE(leftovers(), 0);
 }
 
 void tst_AgentsSandbox::killedSshdEndsWithConnectionError()
