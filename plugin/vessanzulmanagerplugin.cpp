@@ -13,6 +13,10 @@
 
 #include <registrator.h>
 
+#ifdef WITH_TESTS
+#include "vessanzulmanagertests.h"
+#endif
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QDebug>
@@ -34,6 +38,9 @@ bool VessanZULManagerPluginPlugin::initialize(const QStringList &arguments,
     // The translator first, so that the command's text is looked up with it.
     loadTranslations();
     createMenuEntry();
+#ifdef WITH_TESTS
+    addTest<VessanZULManagerTests>(this);
+#endif
     return true;
 }
 

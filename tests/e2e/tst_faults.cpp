@@ -527,9 +527,6 @@ private slots:
     void faultIsLoggedAndTheRunGoesOn_data();
     void faultIsLoggedAndTheRunGoesOn();
 
-    void malformedSdkConfigurationIsNamedAndTheHostStarts_data();
-    void malformedSdkConfigurationIsNamedAndTheHostStarts();
-
     void savingTheLogNeverPassesAFailureForSuccess_data();
     void savingTheLogNeverPassesAFailureForSuccess();
 
@@ -651,65 +648,6 @@ void tst_Faults::faultIsLoggedAndTheRunGoesOn()
     if (QTest::currentTestFailed())
         return;
     QTRY_VERIFY(registrator.isNull());
-}
-
-void tst_Faults::malformedSdkConfigurationIsNamedAndTheHostStarts_data()
-{
-    QTest::addColumn<QByteArray>("contents");
-    QTest::addColumn<QString>("fault");
-
-    const QByteArray valid = R"({"emulators": [{"name": "Emu", "machine": {"host": "127.0.0.1",
-        "port": 2222, "user": "kavo", "privateKey": "/nonexistent/id_kavo"}}]})";
-    QTest::newRow("cut in the middle") << valid.left(60)
-                                       << "line 1, column 61: JSON syntax error: ";
-    QTest::newRow("port as text") << QByteArray(valid).replace("2222", "\"2222\"")
-                                  << "emulators[0] (\"Emu\").machine.port: must be an integer "
-                                     "from 1 to 65535, not a string";
-    QTest::newRow("machine missing")
-        << QByteArray(R"({"buildEngines": [{"name": "E", "targets": []}]})")
-        << "buildEngines[0] (\"E\").machine: the field is missing";
-    QTest::newRow("not JSON at all") << QByteArray("\xff\xfe<html>\0", 10)
-                                     << "JSON syntax error";
-}
-
-void tst_Faults::malformedSdkConfigurationIsNamedAndTheHostStarts()
-{
-    QFETCH(QByteArray, contents);
-    QFETCH(QString, fault);
-
-    const QString file = m_work->filePath("bad sdk.json");
-    QVERIFY(writeFile(file, contents));
-    const QString host = qEnvironmentVariable("VZM_BINARY_DIR") + "/bin/vessan-ide";
-    QVERIFY2(QFileInfo(host).isExecutable(), qPrintable(host));
-
-    // The real host with the real plugin folder of the build.
-    QProcess process;
-    process.start(host, {"--sdk", file, "--settings", m_work->filePath("settings.ini"),
-                         "--list-plugins"});
-    QVERIFY(process.waitForFinished(30000));
-    const QString out = QString::fromUtf8(process.readAllStandardOutput());
-    const QString err = QString::fromUtf8(process.readAllStandardError());
-    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), 0);
-
-    const QString report = "vessan-ide: The SDK configuration could not be loaded: "
-                           "SDK configuration " + QFileInfo(file).absoluteFilePath();
-    const QStringList lines = err.split('\n');
-    QStringList reports;
-    for (const QString &line : lines) {
-        if (line.startsWith(report))
-            reports << line;
-    }
-    QVERIFY2(reports.size() == 1, qPrintable(err));
-    QVERIFY2(reports.first().contains(fault), qPrintable(reports.first()));
-    // The host started anyway and loaded the plugin.
-    bool pluginRuns = false;
-    for (const QString &line : out.split('\n')) {
-        const QStringList columns = line.split(QRegularExpression("\\s{2,}"));
-        pluginRuns = pluginRuns
-                     || (columns.value(0) == "vessanzulmanager" && columns.value(4) == "running");
-    }
-    QVERIFY2(pluginRuns, qPrintable(out + err));
 }
 
 void tst_Faults::savingTheLogNeverPassesAFailureForSuccess_data()

@@ -1,9 +1,0 @@
-#pragma once
-
-#include <QtGlobal>
-
-#if defined(CORE_LIBRARY)
-#  define CORE_EXPORT Q_DECL_EXPORT
-#else
-#  define CORE_EXPORT Q_DECL_IMPORT
-#endif

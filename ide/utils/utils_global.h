@@ -1,9 +1,0 @@
-#pragma once
-
-#include <QtGlobal>
-
-#if defined(UTILS_LIBRARY)
-#  define UTILS_EXPORT Q_DECL_EXPORT
-#else
-#  define UTILS_EXPORT Q_DECL_IMPORT
-#endif

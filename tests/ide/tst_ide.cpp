@@ -1,0 +1,226 @@
+// The real Qt Creator with both plugins of this build. Each row starts the IDE headless with
+// its own settings and runs the ZUL plugin's in-IDE checks through "-test vessanzulmanager";
+// the IDE exits 0 even when a plugin failed to load, so its output is read.
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const char SdkError[] = "Vessan SDK: the SDK configuration could not be loaded: ";
+
+struct IdeRun
+{
+    int exitCode = -1;
+    QString output; // standard output and standard error, interleaved
+};
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+} // namespace
+
+class tst_Ide : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void pluginsRunTheirChecksInTheRealIde_data();
+    void pluginsRunTheirChecksInTheRealIde();
+    void malformedSdkConfigurationIsNamedAndTheIdeRuns_data();
+    void malformedSdkConfigurationIsNamedAndTheIdeRuns();
+
+private:
+    IdeRun runIde(const QStringList &arguments, const QMap<QString, QString> &environment,
+                  const QString &language);
+
+    QTemporaryDir m_work;
+    QString m_goodSdk;
+    QString m_badSdk;
+};
+
+void tst_Ide::initTestCase()
+{
+    QVERIFY(m_work.isValid());
+    m_goodSdk = m_work.filePath("sdk.json");
+    m_badSdk = m_work.filePath("broken.json");
+    QVERIFY(writeFile(m_goodSdk, R"({"buildEngines": [], "emulators": []})"));
+    QVERIFY(writeFile(m_badSdk, "{\"emulators\": [\n  {\"name\": }\n]}\n"));
+}
+
+IdeRun tst_Ide::runIde(const QStringList &arguments, const QMap<QString, QString> &environment,
+                       const QString &language)
+{
+    QTemporaryDir settings;
+    if (!language.isEmpty()) {
+        writeFile(settings.filePath("QtProject/QtCreator.ini"),
+                  QString("[%General]\nOverrideLanguage=%1\n").arg(language).toUtf8());
+    }
+    QTemporaryDir home; // nothing of the user's own configuration
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", home.filePath(".config"));
+    env.remove("VESSAN_SDK_CONFIG");
+    for (auto it = environment.cbegin(); it != environment.cend(); ++it)
+        env.insert(it.key(), it.value());
+
+    QProcess ide;
+    ide.setProcessEnvironment(env);
+    ide.setProcessChannelMode(QProcess::MergedChannels);
+    ide.start(RUN_QTCREATOR, QStringList{BUILD_DIR, "-platform", "offscreen", "-settingspath",
+                                         settings.path()} + arguments);
+    IdeRun run;
+    if (!ide.waitForFinished(120000)) {
+        ide.kill();
+        ide.waitForFinished();
+    }
+    run.exitCode = ide.exitStatus() == QProcess::NormalExit ? ide.exitCode() : -1;
+    run.output = QString::fromUtf8(ide.readAll());
+    return run;
+}
+
+void tst_Ide::pluginsRunTheirChecksInTheRealIde_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("sdkVariable");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("menuTitle");
+    QTest::addColumn<QString>("commandText");
+    QTest::addColumn<QString>("sdkErrorFile"); // the file the one error line names, if any
+
+    const QStringList minimal = {"-noload", "all", "-load", "core", "-load", "vessansdk",
+                                 "-load", "vessanzulmanager"};
+    const QString sdk = "SDK";   // replaced by the good file
+    const QString bad = "BROKEN"; // replaced by the broken one
+
+    QTest::newRow("both plugins, SDK from the command line")
+        << minimal + QStringList{"-vessan-sdk", sdk} << "" << "" << "Vessan SDK"
+        << "ZUL Registration" << "";
+    QTest::newRow("SDK from the environment")
+        << minimal << sdk << "" << "Vessan SDK" << "ZUL Registration" << "";
+    QTest::newRow("German setting")
+        << minimal + QStringList{"-vessan-sdk", sdk} << "" << "de" << "Vessan SDK"
+        << "ZUL-Registrierung" << "";
+    QTest::newRow("Russian setting")
+        << minimal + QStringList{"-vessan-sdk", sdk} << "" << "ru" << "Vessan SDK"
+        << QString::fromUtf8("Регистрация ZUL") << "";
+    QTest::newRow("language without a translation")
+        << minimal + QStringList{"-vessan-sdk", sdk} << "" << "fr" << "Vessan SDK"
+        << "ZUL Registration" << "";
+    QTest::newRow("without the SDK plugin the submenu is untitled")
+        << QStringList{"-noload", "all", "-load", "core", "-load", "vessanzulmanager"} << ""
+        << "" << "" << "ZUL Registration" << "";
+    QTest::newRow("broken SDK file from the environment")
+        << minimal << bad << "" << "Vessan SDK" << "ZUL Registration" << bad;
+    // In a test run the IDE loads only what the tested plugin needs unless told otherwise.
+    // The maintenance tool's plugin cannot start outside an installer's IDE.
+    QTest::newRow("every plugin of the IDE beside ours")
+        << QStringList{"-load", "all", "-noload", "updateinfo", "-vessan-sdk", sdk} << "" << "" << "Vessan SDK" << "ZUL Registration"
+        << "";
+}
+
+void tst_Ide::pluginsRunTheirChecksInTheRealIde()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, sdkVariable);
+    QFETCH(QString, language);
+    QFETCH(QString, menuTitle);
+    QFETCH(QString, commandText);
+    QFETCH(QString, sdkErrorFile);
+
+    const auto file = [this](const QString &name) {
+        return name == "SDK" ? m_goodSdk : name == "BROKEN" ? m_badSdk : name;
+    };
+    for (QString &argument : arguments)
+        argument = file(argument);
+    QMap<QString, QString> environment{{"VZM_EXPECTED_MENU_TITLE", menuTitle},
+                                       {"VZM_EXPECTED_COMMAND_TEXT", commandText}};
+    if (!sdkVariable.isEmpty())
+        environment.insert("VESSAN_SDK_CONFIG", file(sdkVariable));
+
+    const IdeRun run = runIde(arguments + QStringList{"-test", "vessanzulmanager"}, environment,
+                              language);
+    const QString context = "IDE output:\n" + run.output;
+
+    QVERIFY2(run.exitCode == 0, qPrintable(context));
+    QVERIFY2(!run.output.contains("Errors occurred while loading plugins"), qPrintable(context));
+    QVERIFY2(!run.output.contains("skipping test run"), qPrintable(context));
+    // The plugin's own checks ran inside the IDE and all passed.
+    const QRegularExpression totals("Totals: (\\d+) passed, (\\d+) failed");
+    const QRegularExpressionMatch match = totals.match(run.output);
+    QVERIFY2(match.hasMatch(), qPrintable(context));
+    QVERIFY2(match.captured(1).toInt() > 0, qPrintable(context));
+    QVERIFY2(match.captured(2).toInt() == 0, qPrintable(context));
+    QVERIFY2(run.output.contains("PASS   : VessanZULManagerPlugin::Internal::"
+                                 "VessanZULManagerTests::testCommandTextIsInTheLanguageOfTheSettings"),
+             qPrintable(context));
+
+    // A bad SDK file: one line that names the file and the fault; the IDE ran on regardless.
+    const QStringList errorLines = run.output.split('\n').filter(SdkError);
+    if (sdkErrorFile.isEmpty()) {
+        QVERIFY2(errorLines.isEmpty(), qPrintable(context));
+    } else {
+        QCOMPARE(errorLines.size(), 1);
+        QVERIFY2(errorLines.first().contains(file(sdkErrorFile)), qPrintable(context));
+        QVERIFY2(errorLines.first().contains("line 2"), qPrintable(errorLines.first()));
+    }
+}
+
+void tst_Ide::malformedSdkConfigurationIsNamedAndTheIdeRuns_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("fault");
+
+    const QByteArray valid = R"({"emulators": [{"name": "Emu", "machine": {"host": "127.0.0.1",
+        "port": 2222, "user": "kavo", "privateKey": "/nonexistent/id_kavo"}}]})";
+    QTest::newRow("cut in the middle") << valid.left(60)
+                                       << "line 1, column 61: JSON syntax error: ";
+    QTest::newRow("port as text") << QByteArray(valid).replace("2222", "\"2222\"")
+                                  << "emulators[0] (\"Emu\").machine.port: must be an integer "
+                                     "from 1 to 65535, not a string";
+    QTest::newRow("machine missing")
+        << QByteArray(R"({"buildEngines": [{"name": "E", "targets": []}]})")
+        << "buildEngines[0] (\"E\").machine: the field is missing";
+    QTest::newRow("not JSON at all") << QByteArray("\xff\xfe<html>\0", 10)
+                                     << "JSON syntax error";
+    QTest::newRow("no such file") << QByteArray() << "";
+}
+
+void tst_Ide::malformedSdkConfigurationIsNamedAndTheIdeRuns()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, fault);
+
+    const QString file = m_work.filePath("bad sdk.json");
+    QFile::remove(file);
+    if (!contents.isEmpty())
+        QVERIFY(writeFile(file, contents));
+
+    const IdeRun run = runIde({"-noload", "all", "-load", "core", "-load", "vessansdk", "-load",
+                               "vessanzulmanager", "-vessan-sdk", file, "-test",
+                               "vessanzulmanager"},
+                              {{"VZM_EXPECTED_MENU_TITLE", "Vessan SDK"}}, {});
+    const QString context = "IDE output:\n" + run.output;
+    const QString report = QString(SdkError) + "SDK configuration " + file;
+    const QStringList reports = run.output.split('\n').filter(report);
+    QVERIFY2(reports.size() == 1, qPrintable(context));
+    QVERIFY2(reports.first().startsWith(report), qPrintable(context));
+    QVERIFY2(reports.first().contains(fault), qPrintable(reports.first()));
+    // The IDE went on and ran the plugin's checks.
+    QVERIFY2(run.exitCode == 0, qPrintable(context));
+    QVERIFY2(QRegularExpression("Totals: [1-9]\\d* passed, 0 failed").match(run.output).hasMatch(),
+             qPrintable(context));
+}
+
+QTEST_GUILESS_MAIN(tst_Ide)
+
+#include "tst_ide.moc"
