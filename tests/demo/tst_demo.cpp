@@ -1,5 +1,5 @@
-// The demo as a new user runs it without a display: the host under Xvfb, driven through its
-// menu, the credentials dialog and the log window's Save button.
+// The demo as a new user runs it without a display: the real Qt Creator under Xvfb, driven
+// through its Tools menu, the credentials dialog and the log window's Save button.
 
 #include <QDir>
 #include <QFile>
@@ -119,9 +119,12 @@ void tst_Demo::headlessRunSavesTheExpectedLogAndAScreenshot()
     QVERIFY(!password.isEmpty());
     QVERIFY(!savedBytes.contains(password));
 
+    // The log window alone, and the whole screen with the IDE around it.
     const QImage shot(out.filePath("registration-log.png"));
     QVERIFY(!shot.isNull());
     QCOMPARE(shot.size(), QSize(634, 371));
+    const QImage screen(out.filePath("qtcreator.png"));
+    QCOMPARE(screen.size(), QSize(1280, 800));
 
     const QString dir = workDir(printed);
     QVERIFY2(!dir.isEmpty(), printed.constData());
