@@ -158,7 +158,7 @@ void tst_Sandbox::machineToolsBehaveAsConfigured_data()
         << QByteArray() << QByteArray("unknown target 'nope'");
     QTest::newRow("a broken repository fails the refresh")
         << "engine" << "root" << QStringList{"repo=broken"} << "zypper --non-interactive refresh"
-        << QByteArray() << 4 << QByteArray() << QByteArray("Valid metadata not found");
+        << QByteArray() << 4 << QByteArray() << QByteArray("Failed to retrieve new repository metadata");
     QTest::newRow("forced register exit code")
         << "engine" << "root" << QStringList{"zul.register.exit=5"} << "zul register"
         << credentials << 5 << QByteArray() << QByteArray();
