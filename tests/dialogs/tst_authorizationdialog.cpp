@@ -346,8 +346,8 @@ void tst_AuthorizationDialog::lineBreaksNeverEnterAField_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
 
-    // The paste key and the paste slot (which the context menu reaches through the
-    // meta-object) trim; every way drops the line breaks inside.
+    // The paste key and the paste slot trim (Qt 6.8's context menu calls QLineEdit's own
+    // paste, past the field's); every way drops the line breaks inside.
     const QString text = " developer\r\nsecret\nINJECTED-LINE\n";
     const QString trimmed = "developersecretINJECTED-LINE";
     const QString untrimmed = " developersecretINJECTED-LINE";
@@ -359,7 +359,7 @@ void tst_AuthorizationDialog::lineBreaksNeverEnterAField_data()
         row("Ctrl+V") << text << trimmed;
         row("Shift+Insert") << text << trimmed;
         row("paste() slot") << text << trimmed;
-        row("context menu Paste") << text << trimmed;
+        row("context menu Paste") << text << untrimmed;
         row("middle click") << text << untrimmed;
         row("drop") << text << untrimmed;
         row("typed") << "a\rb\nc" << "abc";
