@@ -38,8 +38,6 @@ void BuildEngineZULRegistrator::startRegistration(RegistrationCommands commands,
                                                   QString sshUserName,
                                                   Hoxa::BuildEngine *buildEngine)
 {
-    static const QRegularExpression keyPathUser(QStringLiteral("(yodsdk)+"));
-
     m_running = true;
     m_buildEngine = buildEngine;
     m_registerCommand = commands.registerCommand;
@@ -49,7 +47,7 @@ void BuildEngineZULRegistrator::startRegistration(RegistrationCommands commands,
     m_componentName = m_buildEngine->name();
     connect(m_buildEngine, &QObject::destroyed, this, &BuildEngineZULRegistrator::onComponentGone);
     connect(machine, &QObject::destroyed, this, &BuildEngineZULRegistrator::onComponentGone);
-    m_sshParameters = agentSshParameters(machine->sshParameters(), sshUserName, keyPathUser);
+    m_sshParameters = buildEngineSshParameters(machine->sshParameters(), sshUserName);
 
     if (checkConnectionState()) {
         runRegisterCommand();
@@ -87,8 +85,13 @@ void BuildEngineZULRegistrator::performNextRegistrationStep(QString error)
     if (m_finished)
         return;
 
-    logCommandResult();
+    logCommandResult([this] { takeNextRegistrationStep(); });
+}
 
+void BuildEngineZULRegistrator::takeNextRegistrationStep()
+{
+    if (m_finished)
+        return;
     if (!m_running) {
         finishRegistration(Stopped);
         return;
@@ -128,9 +131,8 @@ void BuildEngineZULRegistrator::finishRegistrationOnSshConnectionError()
     if (m_finished)
         return;
     emit logStep(tr("Connection error"), RegistrationLogDialog::ERROR);
-    logCommandResult();
     // A confirmed stop holds whichever way the running command ends.
-    finishRegistration(m_running ? ConnectionError : Stopped);
+    logCommandResult([this] { finishRegistration(m_running ? ConnectionError : Stopped); });
 }
 
 void BuildEngineZULRegistrator::authorize()
@@ -171,25 +173,21 @@ void BuildEngineZULRegistrator::runRegisterCommand()
     runCommand(m_registerCommand);
 }
 
-void BuildEngineZULRegistrator::logCommandResult()
+void BuildEngineZULRegistrator::logCommandResult(std::function<void()> then)
 {
-    const QString output = QString::fromUtf8(m_runner.readAllStandardOutput());
-    const QString errorOutput = QString::fromUtf8(m_runner.readAllStandardError());
-
     const QString command = RegistrationLogDialog::plainTextLine(m_runner.command());
     emit logStep(tr("Command: %1").arg(command), RegistrationLogDialog::INFO);
     emit logStep(tr("Command return code: %2").arg(m_runner.processExitCode()),
                  RegistrationLogDialog::INFO);
-    if (!output.isEmpty()) {
-        emit logStep(tr("Output:"), RegistrationLogDialog::INFO);
-        for (const QString &line : commandOutputLines(output))
-            emit logStep(line, RegistrationLogDialog::INFO);
-    }
-    if (!errorOutput.isEmpty()) {
-        emit logStep(tr("Error output:"), RegistrationLogDialog::ERROR);
-        for (const QString &line : commandOutputLines(errorOutput))
-            emit logStep(line, RegistrationLogDialog::ERROR);
-    }
+    const CommandOutputTexts texts{
+        tr("Output:"), tr("Error output:"),
+        tr("[%1 bytes of output (%2 lines) left out here]"),
+        tr("[%1 more characters of the line above left out]")};
+    m_outputLog.start(m_runner, texts,
+                      [this](const QString &line, RegistrationLogDialog::TEXT_TYPE kind) {
+                          emit logStep(line, kind);
+                      },
+                      std::move(then));
 }
 
 void BuildEngineZULRegistrator::onMachineConnectFinished(bool connected)

@@ -2,6 +2,8 @@
 
 #include "registrationcommands.h"
 
+#include "agentsupport.h"
+
 #include <registrationlogdialog.h>
 #include <sshconnection.h>
 #include <sshremoteprocessrunner.h>
@@ -11,6 +13,8 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+
+#include <functional>
 
 namespace Hoxa { class BuildEngine; }
 
@@ -47,7 +51,8 @@ private slots:
 private:
     bool checkConnectionState();
     void runRegisterCommand();
-    void logCommandResult();
+    void logCommandResult(std::function<void()> then);
+    void takeNextRegistrationStep();
     void onMachineConnectFinished(bool connected);
     void finishOnMachineNotConnected();
     void onComponentGone();
@@ -72,6 +77,7 @@ private:
     bool m_finished = false;
     bool m_componentGone = false;
     QString m_componentName;
+    CommandOutputLog m_outputLog{this};
 };
 
 } // namespace Internal

@@ -25,8 +25,6 @@ const QString INSTALL_ZYPPER_COMMAND = QStringLiteral("pkcon install -y zypper")
 // The remote shell's status for a command it cannot find.
 constexpr int COMMAND_NOT_FOUND = 127;
 
-const char SSH_USER_NAME[] = "root";
-
 } // namespace
 
 EmulatorZULRegistrator::EmulatorZULRegistrator(QObject *parent)
@@ -50,8 +48,6 @@ EmulatorZULRegistrator::~EmulatorZULRegistrator() = default;
 void EmulatorZULRegistrator::startRegistration(QString login, QString password,
                                                Hoxa::Emulator *emulator)
 {
-    static const QRegularExpression keyPathUser(QStringLiteral("(yodsdk|kavo)+"));
-
     m_running = true;
     m_emulator = emulator;
     Hoxa::VirtualMachine *machine = m_emulator->virtualMachine();
@@ -61,7 +57,7 @@ void EmulatorZULRegistrator::startRegistration(QString login, QString password,
     const QSsh::SshConnectionParameters parameters = machine->sshParameters();
     m_login = std::move(login);
     m_password = std::move(password);
-    m_sshParameters = agentSshParameters(parameters, QLatin1String(SSH_USER_NAME), keyPathUser);
+    m_sshParameters = emulatorSshParameters(parameters);
 
     if (checkConnectionState()) {
         runRegisterCommand();
@@ -82,8 +78,13 @@ void EmulatorZULRegistrator::performNextRegistrationStep(QString error)
     if (m_finished)
         return;
 
-    logCommandResult();
+    logCommandResult([this] { takeNextRegistrationStep(); });
+}
 
+void EmulatorZULRegistrator::takeNextRegistrationStep()
+{
+    if (m_finished)
+        return;
     if (!m_running) {
         finishRegistration(Stopped);
         return;
@@ -141,9 +142,8 @@ void EmulatorZULRegistrator::finishRegistrationOnSshConnectionError()
     if (m_finished)
         return;
     emit logStep(tr("Connection error"), RegistrationLogDialog::ERROR);
-    logCommandResult();
     // A confirmed stop holds whichever way the running command ends.
-    finishRegistration(m_running ? ConnectionError : Stopped);
+    logCommandResult([this] { finishRegistration(m_running ? ConnectionError : Stopped); });
 }
 
 void EmulatorZULRegistrator::authorize()
@@ -200,25 +200,21 @@ void EmulatorZULRegistrator::runRegisterCommand()
     runCommand(REGISTER_COMMAND);
 }
 
-void EmulatorZULRegistrator::logCommandResult()
+void EmulatorZULRegistrator::logCommandResult(std::function<void()> then)
 {
-    const QString output = QString::fromUtf8(m_runner.readAllStandardOutput());
-    const QString errorOutput = QString::fromUtf8(m_runner.readAllStandardError());
-
     const QString command = RegistrationLogDialog::plainTextLine(m_runner.command());
     emit logStep(tr("Command: %1").arg(command), RegistrationLogDialog::INFO);
     emit logStep(tr("Command return code: %2").arg(m_runner.processExitCode()),
                  RegistrationLogDialog::INFO);
-    if (!output.isEmpty()) {
-        emit logStep(tr("Output:"), RegistrationLogDialog::INFO);
-        for (const QString &line : commandOutputLines(output))
-            emit logStep(line, RegistrationLogDialog::INFO);
-    }
-    if (!errorOutput.isEmpty()) {
-        emit logStep(tr("Error output:"), RegistrationLogDialog::ERROR);
-        for (const QString &line : commandOutputLines(errorOutput))
-            emit logStep(line, RegistrationLogDialog::ERROR);
-    }
+    const CommandOutputTexts texts{
+        tr("Output:"), tr("Error output:"),
+        tr("[%1 bytes of output (%2 lines) left out here]"),
+        tr("[%1 more characters of the line above left out]")};
+    m_outputLog.start(m_runner, texts,
+                      [this](const QString &line, RegistrationLogDialog::TEXT_TYPE kind) {
+                          emit logStep(line, kind);
+                      },
+                      std::move(then));
 }
 
 void EmulatorZULRegistrator::onMachineConnectFinished(bool connected)

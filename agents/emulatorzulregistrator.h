@@ -1,5 +1,7 @@
 #pragma once
 
+#include "agentsupport.h"
+
 #include <registrationlogdialog.h>
 #include <sshconnection.h>
 #include <sshremoteprocessrunner.h>
@@ -9,6 +11,8 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+
+#include <functional>
 
 namespace Hoxa { class Emulator; }
 
@@ -44,7 +48,8 @@ public slots:
 private:
     bool checkConnectionState();
     void runRegisterCommand();
-    void logCommandResult();
+    void logCommandResult(std::function<void()> then);
+    void takeNextRegistrationStep();
     void onMachineConnectFinished(bool connected);
     void finishOnMachineNotConnected();
     void onComponentGone();
@@ -66,6 +71,7 @@ private:
     bool m_finished = false;
     bool m_componentGone = false;
     QString m_componentName;
+    CommandOutputLog m_outputLog{this};
     // One installation per registration: a refresh that still finds no zypper afterwards
     // would otherwise repeat the installation for ever.
     bool m_zypperInstalled = false;

@@ -2,12 +2,16 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QMetaType>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextStream>
 
 #include <utility>
@@ -28,6 +32,70 @@ const char LOG_FILE_SUFFIX[] = ".txt";
 const char PLAIN_LINE_START[] = "<span style=\"white-space:pre-wrap;\">";
 const char PLAIN_LINE_END[] = "</span>";
 const char PLAIN_LINE_BREAK[] = "<br />";
+
+// Characters the rich-text import of a plain line keeps exactly as they are.
+bool isKeptAsIs(QChar c)
+{
+    return c.unicode() >= 0x20 || c == u'\t';
+}
+
+// What one event-loop turn may spend on appending lines; the rest of the turn stays for
+// painting, input, the stop question and the run itself.
+constexpr qint64 TURN_BUDGET_NS = 10 * 1000 * 1000;
+// The cost of a line, in the units the batches are sized in: a block plus its characters.
+constexpr qsizetype COST_PER_LINE = 64;
+// A first guess of the time per unit, corrected by every batch.
+constexpr double INITIAL_NS_PER_COST = 250;
+
+qsizetype lineCost(const QString &text)
+{
+    return COST_PER_LINE + text.size();
+}
+
+// The plain text that plainTextLine() wrote into `line`, for lines in exactly that form; the
+// text's line breaks are line separators, as the rich-text import makes them.
+bool plainTextOfPlainLine(const QString &line, QString *text)
+{
+    const QLatin1String start(PLAIN_LINE_START);
+    const QLatin1String end(PLAIN_LINE_END);
+    if (!line.startsWith(start) || !line.endsWith(end))
+        return false;
+    const qsizetype last = line.size() - end.size();
+    QString result;
+    result.reserve(last - start.size());
+    for (qsizetype i = start.size(); i < last; ++i) {
+        const QChar c = line.at(i);
+        if (c == u'&') {
+            static const struct { QLatin1String reference; QChar character; } references[] = {
+                {QLatin1String("&lt;"), u'<'}, {QLatin1String("&gt;"), u'>'},
+                {QLatin1String("&amp;"), u'&'}, {QLatin1String("&quot;"), u'"'},
+                {QLatin1String("&#37;"), u'%'}};
+            bool known = false;
+            for (const auto &r : references) {
+                if (QStringView(line).mid(i, r.reference.size()) == r.reference) {
+                    result += r.character;
+                    i += r.reference.size() - 1;
+                    known = true;
+                    break;
+                }
+            }
+            if (!known)
+                return false;
+        } else if (c == u'<') {
+            const QLatin1String lineBreak(PLAIN_LINE_BREAK);
+            if (QStringView(line).mid(i, lineBreak.size()) != lineBreak)
+                return false;
+            result += QChar::LineSeparator;
+            i += lineBreak.size() - 1;
+        } else if (c == u'>' || !isKeptAsIs(c)) {
+            return false;
+        } else {
+            result += c;
+        }
+    }
+    *text = result;
+    return true;
+}
 
 void registerTextType()
 {
@@ -57,6 +125,8 @@ RegistrationLogDialog::RegistrationLogDialog(QWidget *parent)
             this, &RegistrationLogDialog::saveLog);
     connect(m_ui.buttonBox->button(QDialogButtonBox::Abort), &QAbstractButton::clicked,
             this, &RegistrationLogDialog::stop);
+    m_appendTimer.setInterval(0);
+    connect(&m_appendTimer, &QTimer::timeout, this, &RegistrationLogDialog::appendPendingLines);
     m_inProgress = true;
 }
 
@@ -129,28 +199,216 @@ QString RegistrationLogDialog::plainTextLine(const QString &text)
 
 void RegistrationLogDialog::updateLogText(const QString &text, TEXT_TYPE textType)
 {
-    QString line;
     switch (textType) {
     case TITLE:
-        line = QString::fromLatin1(TITLE_PATTERN).arg(text);
-        break;
     case INFO:
-        line = text;
-        break;
     case ERROR:
-        line = QString::fromLatin1(ERROR_PATTERN).arg(text);
-        break;
     case SUCCESS:
-        line = QString::fromLatin1(SUCCESS_PATTERN).arg(text);
         break;
     default:
         return;
     }
-    m_ui.logBrowser->append(line);
+    // While the window keeps up, a line is appended at once; once a turn has had its share,
+    // lines wait for the next turns, behind every line that came before them.
+    if (!m_inBurst && m_pendingStart == m_pending.size() && hasTimeLeftInTurn()) {
+        QElapsedTimer clock;
+        clock.start();
+        QTextCursor cursor(m_ui.logBrowser->document());
+        QScrollBar *bar = m_ui.logBrowser->verticalScrollBar();
+        const bool atBottom = bar->value() >= bar->maximum();
+        cursor.beginEditBlock();
+        appendLine(cursor, {text, textType});
+        cursor.endEditBlock();
+        if (atBottom)
+            bar->setValue(bar->maximum());
+        m_turnSpentNs += clock.nsecsElapsed();
+        return;
+    }
+    // A burst: until a turn passes without a new line, every line waits its turn, so that the
+    // lines go in batches (several times cheaper) rather than one by one.
+    m_inBurst = true;
+    m_pending.append({text, textType});
+    if (!m_appendTimer.isActive())
+        m_appendTimer.start();
+}
+
+bool RegistrationLogDialog::hasTimeLeftInTurn()
+{
+    if (!m_turnOpen) {
+        // The next turn of the event loop starts a new share.
+        m_turnOpen = true;
+        m_turnSpentNs = 0;
+        QTimer::singleShot(0, this, [this] { m_turnOpen = false; });
+    }
+    return m_turnSpentNs < TURN_BUDGET_NS;
+}
+
+// As QTextEdit::append() adds a line: a new block at the end (the first line fills the empty
+// document), in the view's formats, the text read as markup when it looks like markup; then,
+// as append() does, the view's character format is kept as it was before the line.
+void RegistrationLogDialog::appendLine(QTextCursor &cursor, const Line &line)
+{
+    QTextDocument *document = cursor.document();
+    const QTextCursor viewCursor = m_ui.logBrowser->textCursor();
+    const QTextCharFormat viewCharFormat = viewCursor.charFormat();
+    cursor.movePosition(QTextCursor::End);
+    const bool first = document->isEmpty();
+    if (!first)
+        cursor.insertBlock(viewCursor.blockFormat(), viewCharFormat);
+    else
+        cursor.setCharFormat(viewCharFormat);
+    insertLine(cursor, line, first);
+    if (!viewCursor.hasSelection())
+        m_ui.logBrowser->setCurrentCharFormat(viewCharFormat);
+}
+
+void RegistrationLogDialog::insertLine(QTextCursor &cursor, const Line &line, bool first)
+{
+    // A line of plainTextLine() is taken as the text it stands for: the import would give
+    // the same, at many times the cost.
+    QString plain;
+    if (plainTextOfPlainLine(line.text, &plain)) {
+        QTextCharFormat format;
+        switch (line.textType) {
+        case TITLE:
+            format.setFontWeight(QFont::Bold);
+            break;
+        case ERROR:
+            format.setForeground(QColor(0xFF, 0x00, 0x00));
+            break;
+        case SUCCESS:
+            format.setForeground(QColor(0x00, 0x80, 0x00));
+            break;
+        default:
+            break;
+        }
+        cursor.insertText(plain, format);
+        // The import gives the block the form of its own, which has no properties, and so
+        // the formats of the log's first block too.
+        cursor.setBlockFormat(QTextBlockFormat());
+        if (first)
+            cursor.setBlockCharFormat(QTextCharFormat());
+        return;
+    }
+
+    QString html;
+    switch (line.textType) {
+    case TITLE:
+        html = QString::fromLatin1(TITLE_PATTERN).arg(line.text);
+        break;
+    case ERROR:
+        html = QString::fromLatin1(ERROR_PATTERN).arg(line.text);
+        break;
+    case SUCCESS:
+        html = QString::fromLatin1(SUCCESS_PATTERN).arg(line.text);
+        break;
+    default:
+        html = line.text;
+        break;
+    }
+    if (Qt::mightBeRichText(html))
+        cursor.insertHtml(html);
+    else
+        cursor.insertText(html);
+}
+
+// One batch of waiting lines in one edit block, sized by what the last batches cost, so that
+// the turn stays within its share however long the lines are.
+void RegistrationLogDialog::appendPendingLines()
+{
+    if (m_pendingStart == m_pending.size()) {
+        m_inBurst = false;
+        m_appendTimer.stop();
+        return;
+    }
+    if (m_nsPerCost <= 0)
+        m_nsPerCost = INITIAL_NS_PER_COST;
+    const qsizetype costLimit = qMax<qsizetype>(1, qsizetype(TURN_BUDGET_NS / m_nsPerCost));
+
+    QElapsedTimer clock;
+    clock.start();
+    QScrollBar *bar = m_ui.logBrowser->verticalScrollBar();
+    const bool atBottom = bar->value() >= bar->maximum();
+    QTextCursor cursor(m_ui.logBrowser->document());
+    cursor.beginEditBlock();
+    qsizetype cost = 0;
+    do {
+        const Line &line = m_pending.at(m_pendingStart++);
+        appendLine(cursor, line);
+        cost += lineCost(line.text);
+    } while (m_pendingStart < m_pending.size()
+             && cost + lineCost(m_pending.at(m_pendingStart).text) <= costLimit);
+    cursor.endEditBlock();
+    if (atBottom)
+        bar->setValue(bar->maximum());
+
+    // Weighted towards the latest batches: the cost of a line changes with the document.
+    const double nsPerCost = double(clock.nsecsElapsed()) / double(cost);
+    m_nsPerCost = (m_nsPerCost * 3 + nsPerCost) / 4;
+
+    if (m_pendingStart == m_pending.size()) {
+        // The timer stays on for one more turn, which ends the burst if no line came.
+        m_pending.clear();
+        m_pendingStart = 0;
+        if (m_finishWhenAppended)
+            showFinished();
+    } else if (m_pendingStart > 4096 && m_pendingStart * 2 > m_pending.size()) {
+        m_pending.remove(0, m_pendingStart);
+        m_pendingStart = 0;
+    }
+}
+
+void RegistrationLogDialog::appendAllPendingLines()
+{
+    if (m_pendingStart == m_pending.size())
+        return;
+    QTextCursor cursor(m_ui.logBrowser->document());
+    cursor.beginEditBlock();
+    while (m_pendingStart < m_pending.size())
+        appendLine(cursor, m_pending.at(m_pendingStart++));
+    cursor.endEditBlock();
+    m_pending.clear();
+    m_pendingStart = 0;
+    m_inBurst = false;
+    m_appendTimer.stop();
+    if (m_finishWhenAppended)
+        showFinished();
+}
+
+// Everything logged so far as plain text, also the lines still waiting: they are laid into a
+// document of their own, which no view lays out.
+QString RegistrationLogDialog::logText() const
+{
+    QString text = m_ui.logBrowser->toPlainText();
+    if (m_pendingStart == m_pending.size())
+        return text;
+    QTextDocument waiting;
+    QTextCursor cursor(&waiting);
+    for (qsizetype i = m_pendingStart; i < m_pending.size(); ++i) {
+        cursor.movePosition(QTextCursor::End);
+        const bool first = waiting.isEmpty();
+        if (!first)
+            cursor.insertBlock();
+        insertLine(cursor, m_pending.at(i), first);
+    }
+    if (!m_ui.logBrowser->document()->isEmpty())
+        text += QLatin1Char('\n');
+    return text + waiting.toPlainText();
 }
 
 void RegistrationLogDialog::onRegistrationFinished()
 {
+    // The end is shown after every line logged before it.
+    if (m_pendingStart < m_pending.size()) {
+        m_finishWhenAppended = true;
+        return;
+    }
+    showFinished();
+}
+
+void RegistrationLogDialog::showFinished()
+{
+    m_finishWhenAppended = false;
     m_inProgress = false;
     m_ui.buttonBox->button(QDialogButtonBox::Close)->setEnabled(true);
     m_ui.buttonBox->button(QDialogButtonBox::Abort)->setVisible(false);
@@ -214,7 +472,7 @@ void RegistrationLogDialog::saveLog()
         return;
     }
     QTextStream stream(&file);
-    stream << m_ui.logBrowser->toPlainText() << '\n';
+    stream << logText() << '\n';
     stream.flush();
     const bool written = stream.status() == QTextStream::Ok;
     file.close();
@@ -236,6 +494,14 @@ void RegistrationLogDialog::stop()
         return;
     m_ui.buttonBox->button(QDialogButtonBox::Abort)->setVisible(false);
     emit stopRegistration();
+}
+
+// Closed, the window shows nothing any more, so what still waits goes in at once: whoever
+// reads the log after the window has closed finds every line.
+void RegistrationLogDialog::hideEvent(QHideEvent *event)
+{
+    QDialog::hideEvent(event);
+    appendAllPendingLines();
 }
 
 void RegistrationLogDialog::closeEvent(QCloseEvent *event)

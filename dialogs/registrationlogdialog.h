@@ -4,13 +4,18 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QList>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 
 QT_BEGIN_NAMESPACE
 class QCloseEvent;
 class QPushButton;
+class QHideEvent;
+class QTextCursor;
+class QTextDocument;
 QT_END_NAMESPACE
 
 namespace VessanZULManagerPlugin {
@@ -50,12 +55,36 @@ private slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
+    struct Line
+    {
+        QString text;
+        TEXT_TYPE textType;
+    };
+
+    void showFinished();
+    bool hasTimeLeftInTurn();
+    void appendPendingLines();
+    void appendAllPendingLines();
+    void appendLine(QTextCursor &cursor, const Line &line);
+    static void insertLine(QTextCursor &cursor, const Line &line, bool first);
+    QString logText() const;
     void startRetry();
 
     Ui::RegistrationLogDialog m_ui;
     bool m_inProgress = false;
+    // Lines that did not fit into the turn in which they came, oldest first; appended a
+    // batch per turn, so that a burst of output never freezes the window.
+    QList<Line> m_pending;
+    qsizetype m_pendingStart = 0;
+    QTimer m_appendTimer;
+    qint64 m_turnSpentNs = 0;
+    bool m_turnOpen = false;
+    bool m_inBurst = false;
+    double m_nsPerCost = 0;
+    bool m_finishWhenAppended = false;
     QPointer<QPushButton> m_retryButton;
     std::function<void()> m_retry;
 };

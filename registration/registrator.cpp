@@ -1,13 +1,20 @@
 #include "registrator.h"
 
+#include <agentsupport.h>
 #include <authorizationdialog.h>
 #include <buildengine.h>
 #include <emulator.h>
 #include <registrationcommands.h>
 #include <registrationlogdialog.h>
 #include <sdk.h>
+#include <sshremoteprocessrunner.h>
+#include <virtualmachine.h>
 
 #include <QDialog>
+#include <QMetaObject>
+
+#include <memory>
+#include <utility>
 
 #include <algorithm>
 
@@ -85,6 +92,7 @@ void Registrator::startRegistration()
     m_login = authorizationDialog.login();
     m_password = authorizationDialog.password();
 
+    openConnectionsOfRunningMachines();
     registerNextComponent();
     m_logDialog->exec();
 
@@ -170,6 +178,56 @@ void Registrator::takeItemResult(Outcome outcome, const QString &successLine,
     else
         m_logDialog->updateLogText(failureLine, RegistrationLogDialog::ERROR);
     registerNextComponent();
+}
+
+// The run's machines that are up are logged into at once, all together, rather than each one
+// when its turn comes: the agents then find their connections open. The places are exactly
+// those the agents will use, in the order they will use them. A machine whose first look (when
+// the SDK was loaded) is still under way is logged into as soon as it turns out to be up; one
+// that is down is left to its agent, which starts it.
+void Registrator::openConnectionsOfRunningMachines()
+{
+    QList<QSsh::SshConnectionParameters> places;
+    QList<std::pair<Hoxa::VirtualMachine *, QSsh::SshConnectionParameters>> notYetLookedAt;
+    const auto add = [&](const QObject *component, Hoxa::VirtualMachine *machine,
+                         const QSsh::SshConnectionParameters &place) {
+        if (!isStillInSdk(component))
+            return;
+        if (machine->state() == Hoxa::VirtualMachine::Connected)
+            places.append(place);
+        else if (machine->state() == Hoxa::VirtualMachine::Unknown)
+            notYetLookedAt.append({machine, place});
+    };
+    for (auto it = m_emulators.crbegin(); it != m_emulators.crend(); ++it) {
+        Hoxa::VirtualMachine *machine = (*it)->virtualMachine();
+        add(*it, machine, emulatorSshParameters(machine->sshParameters()));
+    }
+    for (auto it = m_buildEngines.crbegin(); it != m_buildEngines.crend(); ++it) {
+        Hoxa::VirtualMachine *machine = (*it)->virtualMachine();
+        add(*it, machine, buildEngineSshParameters(machine->sshParameters(),
+                                                   QString::fromLatin1(BUILD_ENGINE_SSH_USER)));
+    }
+    for (auto it = m_buildTargets.crbegin(); it != m_buildTargets.crend(); ++it) {
+        Hoxa::VirtualMachine *machine = it->engine->virtualMachine();
+        add(it->engine, machine,
+            buildEngineSshParameters(machine->sshParameters(),
+                                     QString::fromLatin1(BUILD_TARGET_SSH_USER)));
+    }
+    if (!places.isEmpty())
+        QSsh::SshRemoteProcessRunner::openConnections(places);
+
+    for (const auto &[machine, place] : std::as_const(notYetLookedAt)) {
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = connect(machine, &Hoxa::VirtualMachine::stateChanged, this,
+                              [this, machine, place, connection] {
+                                  if (machine->state() == Hoxa::VirtualMachine::Unknown)
+                                      return;
+                                  disconnect(*connection);
+                                  if (!m_runEnded
+                                      && machine->state() == Hoxa::VirtualMachine::Connected)
+                                      QSsh::SshRemoteProcessRunner::openConnections({place});
+                              });
+    }
 }
 
 void Registrator::collectComponents()

@@ -55,6 +55,7 @@ private slots:
 
 private:
     void collectComponents();
+    void openConnectionsOfRunningMachines();
     void registerNextComponent();
     void registerEmulator();
     void registerBuildEngine();

@@ -77,6 +77,12 @@
     <message>
         <source>%1 was removed from the SDK during its registration</source>
         <translation>%1 wurde während seiner Registrierung aus dem SDK entfernt</translation>
+        <source>[%1 bytes of output (%2 lines) left out here]</source>
+        <translation>[%1 Bytes der Ausgabe (%2 Zeilen) hier ausgelassen]</translation>
+    </message>
+    <message>
+        <source>[%1 more characters of the line above left out]</source>
+        <translation>[%1 weitere Zeichen der Zeile darüber ausgelassen]</translation>
     </message>
 </context>
 <context>
@@ -152,6 +158,12 @@
     <message>
         <source>%1 was removed from the SDK during its registration</source>
         <translation>%1 wurde während seiner Registrierung aus dem SDK entfernt</translation>
+        <source>[%1 bytes of output (%2 lines) left out here]</source>
+        <translation>[%1 Bytes der Ausgabe (%2 Zeilen) hier ausgelassen]</translation>
+    </message>
+    <message>
+        <source>[%1 more characters of the line above left out]</source>
+        <translation>[%1 weitere Zeichen der Zeile darüber ausgelassen]</translation>
     </message>
 </context>
 <context>

@@ -77,6 +77,12 @@
     <message>
         <source>%1 was removed from the SDK during its registration</source>
         <translation>%1 удалён из SDK во время регистрации</translation>
+        <source>[%1 bytes of output (%2 lines) left out here]</source>
+        <translation>[здесь пропущено байт вывода: %1 (строк: %2)]</translation>
+    </message>
+    <message>
+        <source>[%1 more characters of the line above left out]</source>
+        <translation>[пропущено ещё символов строки выше: %1]</translation>
     </message>
 </context>
 <context>
@@ -152,6 +158,12 @@
     <message>
         <source>%1 was removed from the SDK during its registration</source>
         <translation>%1 удалён из SDK во время регистрации</translation>
+        <source>[%1 bytes of output (%2 lines) left out here]</source>
+        <translation>[здесь пропущено байт вывода: %1 (строк: %2)]</translation>
+    </message>
+    <message>
+        <source>[%1 more characters of the line above left out]</source>
+        <translation>[пропущено ещё символов строки выше: %1]</translation>
     </message>
 </context>
 <context>

@@ -1,142 +1,260 @@
-// How fast the registration log window takes output lines, and how long the event loop stalls
-// while a large output is logged; each against QPlainTextEdit::appendPlainText, measured here
-// in the same run. Usage: bench_logwindow [LINES...]   (default: 10000 100000)
+// The registration log window under large outputs, fed the way a run feeds it: a real emulator
+// agent whose commands print the output (the runner is the scripted one of the tests, so that
+// any amount of output arrives at once), the log window shown. For each load: the longest
+// event-loop turn (a 0 ms timer's longest gap), when the run had logged everything, when the
+// window showed every line, and the process's memory beside the size of the text. Baselines,
+// measured here in the same run: one batched QTextCursor insertion (one edit block) of the
+// same lines into a QPlainTextEdit and into a QTextBrowser, and the old way of the log window,
+// QTextEdit::append() per line in one turn.
+// Usage: bench_logwindow [LINES]   (default 100000; the run of many commands logs 10 x LINES)
 
+#include <agenttestsupport.h>
+
+#include <emulator.h>
+#include <emulatorzulregistrator.h>
 #include <registrationlogdialog.h>
+#include <scriptedrunner.h>
+#include <sdk.h>
+#include <virtualmachine.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextCursor>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <malloc.h>
 #include <memory>
 
+using VessanZULManagerPlugin::Internal::EmulatorZULRegistrator;
 using VessanZULManagerPlugin::Internal::RegistrationLogDialog;
+using VzmTest::ScriptedReply;
+using VzmTest::ScriptedRunner;
 
 namespace {
 
-// What a runner hands over at once: the most a pipe holds.
-const qsizetype CHUNK_BYTES = 64 * 1024;
+const char REGISTER[] = "zul register";
 
-// Lines of the kind a package tool prints, plain text.
-QStringList outputLines(int count)
+void print(const char *format, auto... values)
 {
-    QStringList lines;
-    lines.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        lines << QString("(%1/%2) Installing: vessan-tools-%3-1.0.%4.armv7hl "
-                         ".............................[done]")
-                     .arg(i + 1).arg(count).arg(i % 97).arg(i % 13);
+    std::printf(format, values...);
+    std::fflush(stdout);
+}
+
+// Lines of the kind a package tool prints, about 80 characters.
+QByteArray outputLines(int count, int offset = 0)
+{
+    QByteArray out;
+    out.reserve(qsizetype(count) * 82);
+    for (int i = offset; i < offset + count; ++i) {
+        out += "(" + QByteArray::number(i + 1) + ") Installing: vessan-tools-"
+               + QByteArray::number(i % 97) + "-1.0." + QByteArray::number(i % 13)
+               + ".armv7hl ............................[done]\n";
     }
-    return lines;
+    return out;
 }
 
-// One way of logging lines: the log window as the agents feed it (each line made plain text
-// first), the log window with the line as it is, and the baseline.
-struct Sink
+double residentMiB()
 {
-    const char *name;
-    std::function<QWidget *()> create;
-    std::function<void(QWidget *, const QString &)> append;
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    }
+    return -1;
+}
+
+// The longest gap between two turns of a 0 ms timer, while it runs.
+class TurnWatch
+{
+public:
+    TurnWatch()
+    {
+        m_ticker.setInterval(0);
+        m_ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_ticker, &QTimer::timeout, [this] { tick(); });
+        m_clock.start();
+        m_last = 0;
+        m_ticker.start();
+    }
+    void tick()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+    }
+    double longestMs() { tick(); return m_longest / 1e6; }
+    double elapsedMs() const { return m_clock.nsecsElapsed() / 1e6; }
+
+private:
+    QTimer m_ticker;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
 };
 
-QList<Sink> sinks()
+void runUntil(const std::function<bool()> &done, int timeoutMs = 600000)
 {
-    const auto dialog = [] { return new RegistrationLogDialog; };
-    return {
-        {"RegistrationLogDialog, plainTextLine + updateLogText(INFO)", dialog,
-         [](QWidget *w, const QString &line) {
-             static_cast<RegistrationLogDialog *>(w)->updateLogText(
-                 RegistrationLogDialog::plainTextLine(line), RegistrationLogDialog::INFO);
-         }},
-        {"RegistrationLogDialog, raw updateLogText(INFO)", dialog,
-         [](QWidget *w, const QString &line) {
-             static_cast<RegistrationLogDialog *>(w)->updateLogText(
-                 line, RegistrationLogDialog::INFO);
-         }},
-        {"baseline QPlainTextEdit::appendPlainText",
-         [] {
-             auto edit = new QPlainTextEdit;
-             edit->setReadOnly(true);
-             edit->resize(634, 371);
-             return edit;
-         },
-         [](QWidget *w, const QString &line) {
-             static_cast<QPlainTextEdit *>(w)->appendPlainText(line);
-         }},
-    };
-}
-
-std::unique_ptr<QWidget> shownWidget(const Sink &sink)
-{
-    std::unique_ptr<QWidget> widget(sink.create());
-    widget->show();
-    QCoreApplication::processEvents();
-    return widget;
-}
-
-// Appends every line in one go; the time includes the deferred layout and paint that follow.
-double appendMs(const Sink &sink, const QStringList &lines)
-{
-    const std::unique_ptr<QWidget> widget = shownWidget(sink);
-    QElapsedTimer timer;
-    timer.start();
-    for (const QString &line : lines)
-        sink.append(widget.get(), line);
-    QCoreApplication::processEvents();
-    return timer.nsecsElapsed() / 1e6;
-}
-
-struct Responsiveness
-{
-    double totalMs = 0;
-    double longestStallMs = 0;
-};
-
-// Feeds the lines `perTurn` at a time, one batch per event-loop turn, while a 0 ms timer
-// records the longest gap between two of its turns.
-Responsiveness feed(const Sink *sink, const QStringList &lines, qsizetype perTurn,
-                    int idleMs = 0)
-{
-    std::unique_ptr<QWidget> widget;
-    if (sink)
-        widget = shownWidget(*sink);
-
-    QElapsedTimer clock;
-    qint64 lastTick = 0;
-    qint64 longest = 0;
-    QTimer ticker;
-    ticker.setInterval(0);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - lastTick);
-        lastTick = now;
-    });
-
     QEventLoop loop;
-    qsizetype next = 0;
-    std::function<void()> feedTurn = [&] {
-        if (!sink || next >= lines.size()) {
-            // One more turn, so that the layout and paint of the last batch count too.
-            QTimer::singleShot(idleMs, &loop, &QEventLoop::quit);
-            return;
-        }
-        const qsizetype end = std::min(lines.size(), next + perTurn);
-        for (; next < end; ++next)
-            sink->append(widget.get(), lines.at(next));
-        QTimer::singleShot(0, &loop, feedTurn);
-    };
+    QTimer poll;
+    QElapsedTimer clock;
     clock.start();
-    ticker.start();
-    QTimer::singleShot(0, &loop, feedTurn);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || clock.elapsed() > timeoutMs)
+            loop.quit();
+    });
+    poll.start(1);
     loop.exec();
-    const qint64 now = clock.nsecsElapsed();
-    longest = std::max(longest, now - lastTick);
-    return {now / 1e6, longest / 1e6};
+}
+
+// One emulator in the SDK, on a machine that answers.
+struct Machine
+{
+    Machine()
+    {
+        answering.listen();
+        QString error;
+        const QJsonObject emulator{{"name", "Vessan Emulator"},
+                                   {"machine", sdk.machine(answering.port(), "keys/id_kavo")}};
+        if (!sdk.load({{"buildEngines", QJsonArray{}}, {"emulators", QJsonArray{emulator}}},
+                      &error)) {
+            std::fprintf(stderr, "bench_logwindow: %s\n", qPrintable(error));
+            std::exit(1);
+        }
+        Hoxa::VirtualMachine *machine = Hoxa::Sdk::emulators().first()->virtualMachine();
+        QObject context;
+        machine->connectTo({}, &context, [](bool) {});
+        runUntil([machine] { return machine->state() == Hoxa::VirtualMachine::Connected; });
+    }
+    VzmTest::AnsweringMachine answering;
+    VzmTest::TestSdk sdk;
+};
+
+struct Figures
+{
+    double longestTurnMs = 0;
+    double loggedMs = 0; // the run had logged everything (all agents finished)
+    double shownMs = 0;  // the window showed every line
+    double memoryMiB = 0;
+    qsizetype blocks = 0;
+};
+
+// `commands` registrations, one after another into one window, each of whose commands prints
+// `output` (and fails, so that each registration is one command).
+Figures agentRun(const QByteArray &output, int commands)
+{
+    Figures f;
+    malloc_trim(0);
+    const double before = residentMiB();
+    ScriptedRunner::reset();
+    ScriptedReply reply;
+    reply.exitCode = 2;
+    reply.standardOutput = output;
+    ScriptedRunner::setReply(REGISTER, reply);
+
+    auto dialog = std::make_unique<RegistrationLogDialog>();
+    dialog->show();
+    QCoreApplication::processEvents();
+    QTextDocument *document = dialog->findChild<QTextBrowser *>("logBrowser")->document();
+    Hoxa::Emulator *emulator = Hoxa::Sdk::emulators().first();
+
+    TurnWatch turns;
+    int finished = 0;
+    std::unique_ptr<EmulatorZULRegistrator> agent;
+    std::function<void()> next = [&] {
+        agent = std::make_unique<EmulatorZULRegistrator>();
+        QObject::connect(agent.get(), &EmulatorZULRegistrator::logStep, dialog.get(),
+                         &RegistrationLogDialog::updateLogText);
+        QObject::connect(agent.get(), &EmulatorZULRegistrator::registrationFinished,
+                         dialog.get(), [&] {
+                             if (++finished < commands)
+                                 QTimer::singleShot(0, dialog.get(), next);
+                             else
+                                 f.loggedMs = turns.elapsedMs();
+                         });
+        agent->startRegistration("user", "password", emulator);
+    };
+    next();
+    runUntil([&] { return finished == commands; });
+    // The end of the run is shown after every line logged before it: then Close is enabled.
+    dialog->onRegistrationFinished();
+    QPushButton *close = dialog->findChild<QDialogButtonBox *>("buttonBox")
+                             ->button(QDialogButtonBox::Close);
+    runUntil([close] { return close->isEnabled(); });
+    f.shownMs = turns.elapsedMs();
+    f.longestTurnMs = turns.longestMs();
+    f.blocks = document->blockCount();
+    f.memoryMiB = residentMiB() - before;
+    agent.reset();
+    dialog.reset();
+    return f;
+}
+
+struct Baseline
+{
+    double ms = 0;
+    double memoryMiB = 0;
+};
+
+// All lines in one edit block, then the pending layout and paint: one turn.
+template<typename Edit>
+Baseline batchedInsertion(const QStringList &lines)
+{
+    malloc_trim(0);
+    const double before = residentMiB();
+    auto edit = std::make_unique<Edit>();
+    edit->setReadOnly(true);
+    edit->resize(634, 371);
+    edit->show();
+    QCoreApplication::processEvents();
+    QElapsedTimer clock;
+    clock.start();
+    QTextCursor cursor(edit->document());
+    cursor.beginEditBlock();
+    for (const QString &line : lines) {
+        if (!edit->document()->isEmpty())
+            cursor.insertBlock();
+        cursor.insertText(line);
+    }
+    cursor.endEditBlock();
+    QCoreApplication::processEvents();
+    return {clock.nsecsElapsed() / 1e6, residentMiB() - before};
+}
+
+// The log window before: QTextEdit::append() of each line as the agents made it, in one turn.
+double appendPerLine(const QStringList &lines)
+{
+    auto edit = std::make_unique<QTextBrowser>();
+    edit->resize(634, 371);
+    edit->show();
+    QCoreApplication::processEvents();
+    QElapsedTimer clock;
+    clock.start();
+    for (const QString &line : lines)
+        edit->append(RegistrationLogDialog::plainTextLine(line));
+    QCoreApplication::processEvents();
+    return clock.nsecsElapsed() / 1e6;
+}
+
+void printAgentRun(const char *what, const Figures &f, qsizetype textBytes)
+{
+    print("  %-44s longest turn %7.1f ms   logged after %8.1f ms   shown after %8.1f ms\n",
+          what, f.longestTurnMs, f.loggedMs, f.shownMs);
+    print("  %-44s %lld blocks; memory +%.0f MiB for %.1f MiB of text (UTF-8), %.0f bytes "
+          "per line\n",
+          "", qlonglong(f.blocks), f.memoryMiB, textBytes / 1048576.0,
+          f.memoryMiB * 1048576.0 / std::max<qsizetype>(1, f.blocks));
 }
 
 // The offscreen platform says this for every dialog shown; it is no finding.
@@ -147,12 +265,6 @@ void dropPlatformNoise(QtMsgType type, const QMessageLogContext &context, const 
     std::fputs(qPrintable(qFormatLogMessage(type, context, text) + '\n'), stderr);
 }
 
-void print(const char *format, auto... values)
-{
-    std::printf(format, values...);
-    std::fflush(stdout);
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -161,52 +273,33 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(dropPlatformNoise);
     QApplication app(argc, argv);
+    const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 100000;
+    print("platform: %s\n", qPrintable(QGuiApplication::platformName()));
+    Machine machine;
 
-    QList<int> counts;
-    for (int i = 1; i < argc; ++i)
-        counts << QString::fromLocal8Bit(argv[i]).toInt();
-    counts.removeAll(0);
-    if (counts.isEmpty())
-        counts = {10000, 100000};
+    const QByteArray output = outputLines(count);
+    QStringList lines = QString::fromUtf8(output).split('\n', Qt::SkipEmptyParts);
 
-    const QList<Sink> all = sinks();
-    print("platform: %s\n\n", qPrintable(QGuiApplication::platformName()));
+    print("\n== %d lines of one command (%.1f MiB)\n", count, output.size() / 1048576.0);
+    printAgentRun("log window, fed by the agent", agentRun(output, 1), output.size());
+    const Baseline plain = batchedInsertion<QPlainTextEdit>(lines);
+    const Baseline browser = batchedInsertion<QTextBrowser>(lines);
+    print("  %-44s one turn of %8.1f ms (memory +%.0f MiB)\n",
+          "baseline: one edit block into QPlainTextEdit", plain.ms, plain.memoryMiB);
+    print("  %-44s one turn of %8.1f ms (memory +%.0f MiB)\n",
+          "baseline: one edit block into QTextBrowser", browser.ms, browser.memoryMiB);
+    print("  %-44s one turn of %8.1f ms\n", "before: QTextEdit::append() per line",
+          appendPerLine(lines.mid(0, std::min(count, 20000))) * std::max(1, count / 20000));
+    lines.clear();
 
-    print("== append rate (all lines in one go, then the pending layout and paint)\n");
-    for (int count : std::as_const(counts)) {
-        const QStringList lines = outputLines(count);
-        double baseline = 0;
-        QList<double> figures;
-        for (const Sink &sink : all)
-            figures << appendMs(sink, lines);
-        baseline = figures.last();
-        for (qsizetype i = 0; i < all.size(); ++i) {
-            print("%7d lines  %-60s %9.1f ms %10.0f lines/s  x%.2f of baseline\n", count,
-                  all.at(i).name, figures.at(i), count / (figures.at(i) / 1000),
-                  figures.at(i) / baseline);
-        }
-    }
+    print("\n== a run of 10 commands of %d lines each (%d lines)\n", count, 10 * count);
+    printAgentRun("log window, fed by the agents", agentRun(output, 10), 10 * output.size());
 
-    const int largest = *std::max_element(counts.begin(), counts.end());
-    const QStringList lines = outputLines(largest);
-    const qsizetype perChunk = std::max<qsizetype>(1, CHUNK_BYTES / (lines.first().size() + 1));
-    print("\n== longest event-loop stall while %d lines are logged\n", largest);
-    const Responsiveness idle = feed(nullptr, lines, 0, 200);
-    print("idle event loop for %.0f ms: longest stall %.2f ms\n", idle.totalMs,
-          idle.longestStallMs);
-    const struct
-    {
-        const char *name;
-        qsizetype perTurn;
-    } modes[] = {{"a runner's chunks (64 KiB per turn)", perChunk},
-                 {"a finished command's output in one turn", lines.size()}};
-    for (const auto &mode : modes) {
-        print("-- %s: %lld lines per turn\n", mode.name, qlonglong(mode.perTurn));
-        for (const Sink &sink : all) {
-            const Responsiveness r = feed(&sink, lines, mode.perTurn);
-            print("   %-60s longest stall %9.1f ms, all logged after %9.1f ms\n", sink.name,
-                  r.longestStallMs, r.totalMs);
-        }
-    }
+    const QByteArray longLine(10 * 1000 * 1000, 'x');
+    print("\n== one line of 10 MB\n");
+    printAgentRun("log window, fed by the agent", agentRun(longLine, 1), longLine.size());
+    const Baseline longPlain = batchedInsertion<QPlainTextEdit>({QString::fromLatin1(longLine)});
+    print("  %-44s one turn of %8.1f ms\n", "baseline: QPlainTextEdit, the whole line",
+          longPlain.ms);
     return 0;
 }

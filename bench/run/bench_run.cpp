@@ -3,7 +3,9 @@
 // the log window answered as a user would; against shared-master.sh, which runs the same
 // commands over one ssh master per machine and user, in the same run.
 // Each run of ours is a new process, as a run after the IDE's start: its masters are opened
-// then (cold). A second run in that process reuses them (warm).
+// then (cold). A second run in that process reuses them (warm). A third one (warm too) has
+// one command print 100 000 lines (emu2's zypper refresh), against the script carrying the same
+// output, so that what the output costs is measured beside what merely moving it costs.
 // Usage: bench_run [RUNS]   (default 5; needs root for the sandbox)
 
 #include <registrator.h>
@@ -51,13 +53,36 @@ void printLine(const QString &line)
     std::fflush(stdout);
 }
 
+void setBehaviour(const QString &sandboxDir, const QString &machine, const QString &setting)
+{
+    QProcess tool;
+    tool.start(VzmTest::Sandbox::program(), {"set", sandboxDir, machine, setting});
+    if (!tool.waitForFinished(30000) || tool.exitCode() != 0)
+        fail("cannot set " + setting + ": " + QString::fromLocal8Bit(tool.readAllStandardError()));
+}
+
 // Takes zypper away from emu1 again, so that every run installs it.
 void resetZypper(const QString &sandboxDir)
 {
-    QProcess tool;
-    tool.start(VzmTest::Sandbox::program(), {"set", sandboxDir, "emu1", "zypper=missing"});
-    if (!tool.waitForFinished(30000) || tool.exitCode() != 0)
-        fail("cannot reset emu1: " + QString::fromLocal8Bit(tool.readAllStandardError()));
+    setBehaviour(sandboxDir, "emu1", "zypper=missing");
+}
+
+const int OUTPUT_LINES = 100000;
+
+// emu2's zypper refresh prints OUTPUT_LINES lines of a package tool first, or nothing.
+void setLargeOutput(const QString &sandboxDir, bool on)
+{
+    const QString file = sandboxDir + "/large-output.txt";
+    if (on && !QFile::exists(file)) {
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly))
+            fail("cannot write " + file);
+        for (int i = 1; i <= OUTPUT_LINES; ++i) {
+            out.write("Retrieving repository 'vessan-" + QByteArray::number(i)
+                      + "' metadata ...............................[done]\n");
+        }
+    }
+    setBehaviour(sandboxDir, "emu2", on ? "zypper.stdout=" + file : QString("zypper.stdout="));
 }
 
 // One run as the plugin's command starts it; returns its wall time in ms.
@@ -100,7 +125,12 @@ int childRuns(const QString &sdkFile, const QString &sandboxDir, const QString &
     const double cold = registrationRun(login, password);
     resetZypper(sandboxDir);
     const double warm = registrationRun(login, password);
-    printLine(QString("%1 %2").arg(cold, 0, 'f', 1).arg(warm, 0, 'f', 1));
+    resetZypper(sandboxDir);
+    setLargeOutput(sandboxDir, true);
+    const double withOutput = registrationRun(login, password);
+    setLargeOutput(sandboxDir, false);
+    printLine(QString("%1 %2 %3").arg(cold, 0, 'f', 1).arg(warm, 0, 'f', 1)
+                  .arg(withOutput, 0, 'f', 1));
     return 0;
 }
 
@@ -188,19 +218,28 @@ int main(int argc, char *argv[])
 
     QList<double> cold;
     QList<double> warm;
+    QList<double> withOutput;
     QList<double> script;
+    QList<double> scriptWithOutput;
     for (int run = 0; run < runs; ++run) {
         resetZypper(sandbox.dir());
         const QList<double> ours = runChild(sandbox);
         cold << ours.value(0);
         warm << ours.value(1);
+        withOutput << ours.value(2);
         resetZypper(sandbox.dir());
         script << scriptRun(sandbox);
+        resetZypper(sandbox.dir());
+        setLargeOutput(sandbox.dir(), true);
+        scriptWithOutput << scriptRun(sandbox);
+        setLargeOutput(sandbox.dir(), false);
     }
 
     const Summary c = summary(cold);
     const Summary w = summary(warm);
+    const Summary o = summary(withOutput);
     const Summary s = summary(script);
+    const Summary so = summary(scriptWithOutput);
     printLine(QString("bench_run: %1 runs each, 2 emulators (one gets zypper), 1 engine, "
                       "2 targets; nproc %2")
                   .arg(runs).arg(QThread::idealThreadCount()));
@@ -210,5 +249,15 @@ int main(int argc, char *argv[])
                   .arg(figure(w)).arg(w.median / s.median, 0, 'f', 2));
     printLine(QString("baseline shared-master.sh (ssh -M, then ssh -S each)    %1")
                   .arg(figure(s)));
+    printLine(QString("with one command printing %1 lines:").arg(OUTPUT_LINES));
+    printLine(QString("whole run, warm masters, with the output                 %1")
+                  .arg(figure(o)));
+    printLine(QString("baseline shared-master.sh carrying the same output       %1")
+                  .arg(figure(so)));
+    const double moving = so.median - s.median;
+    printLine(QString("the shell's own time to move the output %1 ms; ours costs %2 ms more than "
+                      "without it; bound 1.5 x %3 + %1 = %4 ms")
+                  .arg(moving, 0, 'f', 1).arg(o.median - w.median, 0, 'f', 1)
+                  .arg(w.median, 0, 'f', 1).arg(1.5 * w.median + moving, 0, 'f', 1));
     return 0;
 }

@@ -21,6 +21,11 @@ vzm_prologue() { # TOOL SUBCOMMAND
         echo "$1: standard input closed" >&2
         exit 1
     fi
+    vzm_e=$(vzm_get endless)
+    if [ -n "$vzm_e" ] && { [ "$vzm_e" = all ] || [ "$vzm_e" = "$1" ] \
+                                || [ "$vzm_e" = "$1.$2" ]; }; then
+        exec yes "$1: endless output"
+    fi
     [ -f "$VZM_MACHINE/inject/$1.stdout" ] && cat "$VZM_MACHINE/inject/$1.stdout"
     [ -f "$VZM_MACHINE/inject/$1.stderr" ] && cat "$VZM_MACHINE/inject/$1.stderr" >&2
     return 0

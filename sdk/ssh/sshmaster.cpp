@@ -11,6 +11,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <memory>
+
 #include <csignal>
 #include <limits>
 #include <cstdlib>
@@ -320,6 +322,39 @@ SshMaster *SshMasterRegistry::master(const SshConnectionParameters &parameters, 
     m_masters.insert(key, master);
     master->start();
     return master;
+}
+
+void SshMasterRegistry::open(const QList<SshConnectionParameters> &places)
+{
+    m_toOpen.append(places);
+    openNext();
+}
+
+void SshMasterRegistry::openNext()
+{
+    while (m_opening < MaxOpening && !m_toOpen.isEmpty()) {
+        const SshConnectionParameters place = m_toOpen.takeFirst();
+        SshMaster *existing = m_masters.value(placeKey(place));
+        if (existing && (existing->state() == SshMaster::State::Starting || existing->isAlive()))
+            continue; // opening or open already
+        QString error;
+        SshMaster *master = this->master(place, &error);
+        if (!master)
+            continue;
+        ++m_opening;
+        // Counted until it is up or has failed, whichever comes first.
+        auto done = std::make_shared<bool>(false);
+        const auto finished = [this, done] {
+            if (*done)
+                return;
+            *done = true;
+            --m_opening;
+            QTimer::singleShot(0, this, [this] { openNext(); });
+        };
+        connect(master, &SshMaster::ready, this, finished);
+        connect(master, &SshMaster::failed, this, finished);
+        connect(master, &QObject::destroyed, this, finished);
+    }
 }
 
 } // namespace Internal

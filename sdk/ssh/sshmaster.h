@@ -84,16 +84,24 @@ public:
     // The live or starting master for these parameters; a new one when there is none.
     SshMaster *master(const SshConnectionParameters &parameters, QString *error);
 
+    // Starts the masters of these places ahead of their use, at most MaxOpening at a time;
+    // a place a command needs earlier gets its master at once, as always.
+    void open(const QList<SshConnectionParameters> &places);
+    static constexpr int MaxOpening = 4;
+
 private:
     SshMasterRegistry();
     ~SshMasterRegistry() override;
 
     bool ensureSocketDir(QString *error);
+    void openNext();
 
     QString m_socketDir;
     QFileSystemWatcher *m_watcher = nullptr;
     QHash<QString, SshMaster *> m_masters;
     int m_nextSocket = 0;
+    QList<SshConnectionParameters> m_toOpen;
+    int m_opening = 0;
 };
 
 } // namespace Internal

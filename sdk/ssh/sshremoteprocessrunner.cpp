@@ -1,5 +1,6 @@
 #include "sshremoteprocessrunner.h"
 
+#include "keptoutput.h"
 #include "sshmaster.h"
 
 #include <QPointer>
@@ -85,8 +86,8 @@ public:
     bool cancelled = false;
     QByteArray beforeStart;
     QByteArray pendingInput;
-    QByteArray standardOutput;
-    QByteArray standardError;
+    KeptOutput standardOutput;
+    KeptOutput standardError;
     int exitCode = 0;
     QString connectionErrorString;
     quint64 runId = 0;
@@ -156,7 +157,7 @@ void SshRemoteProcessRunner::Private::startClient()
     QObject::connect(process, &QProcess::readyReadStandardOutput, q,
                      [this] { readStandardOutput(); });
     QObject::connect(process, &QProcess::readyReadStandardError, q,
-                     [this] { standardError += process->readAllStandardError(); });
+                     [this] { standardError.append(process->readAllStandardError()); });
     QObject::connect(process, &QProcess::finished, q,
                      [this](int code, QProcess::ExitStatus status) {
                          handleClientFinished(code, status);
@@ -201,13 +202,20 @@ void SshRemoteProcessRunner::Private::readStandardOutput()
 {
     const QByteArray data = process->readAllStandardOutput();
     if (started) {
-        standardOutput += data;
+        standardOutput.append(data);
         return;
     }
     beforeStart += data;
     const qsizetype at = beforeStart.indexOf(startMarker);
-    if (at < 0)
+    if (at < 0) {
+        // Whatever precedes the marker is kept like output, so that it stays bounded too.
+        const qsizetype keep = startMarker.size() - 1;
+        if (beforeStart.size() > keep) {
+            standardOutput.append(beforeStart.left(beforeStart.size() - keep));
+            beforeStart.remove(0, beforeStart.size() - keep);
+        }
         return;
+    }
     const qsizetype groupAt = at + startMarker.size();
     const qsizetype end = beforeStart.indexOf('\x1e', groupAt);
     if (end < 0)
@@ -215,8 +223,8 @@ void SshRemoteProcessRunner::Private::readStandardOutput()
     bool isNumber = false;
     const qint64 group = beforeStart.mid(groupAt, end - groupAt).trimmed().toLongLong(&isNumber);
     remoteGroup = isNumber && group > 1 ? group : 0;
-    standardOutput += beforeStart.left(at);
-    standardOutput += beforeStart.mid(end + 1);
+    standardOutput.append(beforeStart.left(at));
+    standardOutput.append(beforeStart.mid(end + 1));
     beforeStart.clear();
     started = true;
     emit q->processStarted();
@@ -232,9 +240,9 @@ void SshRemoteProcessRunner::Private::handleClientFinished(int code,
     readStandardOutput();
     if (!guard || id != runId)
         return;
-    standardError += process->readAllStandardError();
+    standardError.append(process->readAllStandardError());
     if (!started) { // what came before the marker is the login's, keep it
-        standardOutput += beforeStart;
+        standardOutput.append(beforeStart);
         beforeStart.clear();
     }
     process->disconnect(q);
@@ -270,14 +278,14 @@ void SshRemoteProcessRunner::Private::handleClientFinished(int code,
 
 void SshRemoteProcessRunner::Private::failConnection(const QString &reason)
 {
-    QString sshReason = QString::fromLocal8Bit(standardError).trimmed();
+    QString sshReason = QString::fromLocal8Bit(standardError.peek()).trimmed();
     if (master && master->state() == SshMaster::State::Ended) {
         // The master's own words say why the connection is gone.
         master->collectExit();
         const QByteArray masterError = master->standardError();
-        if (!masterError.isEmpty() && !standardError.contains(masterError)) {
-            standardError += masterError;
-            sshReason = QString::fromLocal8Bit(standardError).trimmed();
+        if (!masterError.isEmpty() && !standardError.peek().contains(masterError)) {
+            standardError.append(masterError);
+            sshReason = QString::fromLocal8Bit(standardError.peek()).trimmed();
         }
         if (sshReason.isEmpty())
             sshReason = master->errorString();
@@ -292,7 +300,7 @@ void SshRemoteProcessRunner::Private::failConnection(const QString &reason)
         connectionErrorString = SshRemoteProcessRunner::tr("ssh could not connect to %1.")
                                     .arg(parameters.host());
     if (standardError.isEmpty())
-        standardError = connectionErrorString.toLocal8Bit() + '\n';
+        standardError.append(connectionErrorString.toLocal8Bit() + '\n');
     exitCode = SshFailureExitCode;
     state = State::Idle;
     if (master)
@@ -416,12 +424,22 @@ QString SshRemoteProcessRunner::lastConnectionErrorString() const
 
 QByteArray SshRemoteProcessRunner::readAllStandardOutput()
 {
-    return std::exchange(d->standardOutput, QByteArray());
+    return d->standardOutput.take();
 }
 
 QByteArray SshRemoteProcessRunner::readAllStandardError()
 {
-    return std::exchange(d->standardError, QByteArray());
+    return d->standardError.take();
+}
+
+LeftOutOutput SshRemoteProcessRunner::standardOutputLeftOut() const
+{
+    return d->standardOutput.leftOut();
+}
+
+LeftOutOutput SshRemoteProcessRunner::standardErrorLeftOut() const
+{
+    return d->standardError.leftOut();
 }
 
 void SshRemoteProcessRunner::writeDataToProcess(const QByteArray &data)
@@ -430,6 +448,18 @@ void SshRemoteProcessRunner::writeDataToProcess(const QByteArray &data)
         d->process->write(data);
     else if (d->state == Private::State::WaitingForMaster)
         d->pendingInput += data;
+}
+
+void SshRemoteProcessRunner::openConnections(const QList<SshConnectionParameters> &places)
+{
+    if (sshProgram().isEmpty())
+        return;
+    QList<SshConnectionParameters> reachable;
+    for (const SshConnectionParameters &place : places) {
+        if (!place.host().isEmpty())
+            reachable.append(place);
+    }
+    SshMasterRegistry::instance()->open(reachable);
 }
 
 void SshRemoteProcessRunner::cancel()

@@ -10,9 +10,18 @@
 #include <sdk.h>
 #include <virtualmachine.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextBrowser>
+
 #include <memory>
 
 using namespace VessanZULManagerPlugin::Internal;
+using VzmTest::info;
 using VzmTest::LogLine;
 using VzmTest::ScriptedReply;
 using VzmTest::ScriptedRunner;
@@ -103,6 +112,10 @@ private slots:
     void credentialsGoOnlyToTheRegistrationCommandsInput();
     void sshUserAndKeyPathAreRewritten_data();
     void sshUserAndKeyPathAreRewritten();
+
+    void largeOutputIsLoggedWithWhatWasLeftOut_data();
+    void largeOutputIsLoggedWithWhatWasLeftOut();
+    void stopIsAnsweredWhileALargeOutputIsLogged();
 
     void machineNeedingStartIsStartedFirst();
     void machineThatNeverConnectsEndsWithConnectionError();
@@ -563,6 +576,137 @@ void tst_EmulatorZULRegistrator::sshUserAndKeyPathAreRewritten()
         QCOMPARE(run.parameters.knownHostsFile, original.knownHostsFile);
         QCOMPARE(run.parameters.timeoutSeconds, original.timeoutSeconds);
     }
+}
+
+void tst_EmulatorZULRegistrator::largeOutputIsLoggedWithWhatWasLeftOut_data()
+{
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<bool>("errorStream");
+    QTest::addColumn<QList<LogLine>>("expected");
+
+    // 20 000 lines of 1000 bytes: of 20 MB the first and the last 4 MiB are kept as whole lines,
+    // the 4194 lines that fit into each; lines 4194 to 15805 are left out.
+    const auto numbered = [](int i) {
+        return QByteArray::number(i).rightJustified(6, '0') + ' ' + QByteArray(992, 'x');
+    };
+    QByteArray lines;
+    for (int i = 0; i < 20000; ++i)
+        lines += numbered(i) + '\n';
+    const auto expectedLines = [&](bool errorStream) {
+        QList<LogLine> expected{errorStream ? VzmTest::error("Error output:") : info("Output:")};
+        for (int i = 0; i < 4194; ++i)
+            expected << VzmTest::outputLine(QString::fromLatin1(numbered(i)), errorStream);
+        expected << LogLine{"[11612000 bytes of output (11612 lines) left out here]",
+                            errorStream ? RegistrationLogDialog::ERROR : RegistrationLogDialog::INFO};
+        for (int i = 15806; i < 20000; ++i)
+            expected << VzmTest::outputLine(QString::fromLatin1(numbered(i)), errorStream);
+        return expected;
+    };
+    QTest::newRow("output past the limit keeps its first and last lines")
+        << lines << false << expectedLines(false);
+    QTest::newRow("error output past the limit as well") << lines << true << expectedLines(true);
+
+    const QString longLine(100000, QChar(0xE9));
+    QTest::newRow("a line longer than the log shows is cut, the rest counted")
+        << ("short\n" + longLine.toUtf8() + "\nlast\n") << false
+        << QList<LogLine>{info("Output:"), VzmTest::outputLine("short"),
+                          VzmTest::outputLine(longLine.left(8192)),
+                          info("[91808 more characters of the line above left out]"),
+                          VzmTest::outputLine("last")};
+
+    // 20 MiB without a line feed: the first and last 4 MiB, each shown as its first 8 Ki.
+    const QByteArray oneLine(20 * 1024 * 1024, 'a');
+    QTest::newRow("one line past the limit")
+        << oneLine << false
+        << QList<LogLine>{info("Output:"), VzmTest::outputLine(QString(8192, 'a')),
+                          info("[4186112 more characters of the line above left out]"),
+                          info("[12582912 bytes of output (0 lines) left out here]"),
+                          VzmTest::outputLine(QString(8192, 'a')),
+                          info("[4186112 more characters of the line above left out]")};
+}
+
+void tst_EmulatorZULRegistrator::largeOutputIsLoggedWithWhatWasLeftOut()
+{
+    QFETCH(QByteArray, output);
+    QFETCH(bool, errorStream);
+    QFETCH(QList<LogLine>, expected);
+
+    ScriptedReply reply = exitingWith(2);
+    (errorStream ? reply.standardError : reply.standardOutput) = output;
+    ScriptedRunner::setReply(REGISTER, reply);
+    Agent agent;
+    Recorder recorder(&agent);
+    agent.startRegistration(LOGIN, PASSWORD, emulator());
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.results, QList<Agent::Status>{Agent::AuthorizationError},
+                              60000);
+
+    const QList<LogLine> lines = recorder.lines;
+    const qsizetype first = lines.indexOf(VzmTest::exitCodeLine(2)) + 1;
+    QVERIFY(first > 0);
+    QCOMPARE(lines.mid(first, lines.size() - first - 1), expected);
+    QCOMPARE(lines.last(), VzmTest::error("Authorization has failed"));
+}
+
+void tst_EmulatorZULRegistrator::stopIsAnsweredWhileALargeOutputIsLogged()
+{
+    const int outputLines = 150000; // under the limit of what is kept
+    QByteArray output;
+    for (int i = 0; i < outputLines; ++i)
+        output += "Retrieving repository 'vessan-" + QByteArray::number(i) + "' metadata\n";
+    ScriptedReply reply = exitingWith(0);
+    reply.standardOutput = output;
+    ScriptedRunner::setReply(REGISTER, reply);
+    scriptPath({{UPDATE, 0}, {REFRESH, 0}});
+
+    RegistrationLogDialog dialog;
+    dialog.show();
+    Agent agent;
+    Recorder recorder(&agent);
+    connect(&agent, &Agent::logStep, &dialog, &RegistrationLogDialog::updateLogText);
+    connect(&dialog, &RegistrationLogDialog::stopRegistration, &agent, &Agent::stopRegistration);
+    QPushButton *abort = dialog.findChild<QDialogButtonBox *>("buttonBox")
+                             ->button(QDialogButtonBox::Abort);
+    // Abort is pressed as soon as the output starts to come.
+    bool pressed = false;
+    connect(&agent, &Agent::logStep, abort, [&](const QString &text) {
+        if (text == "Output:" && !pressed) {
+            pressed = true;
+            QTimer::singleShot(0, abort, &QAbstractButton::click);
+        }
+    });
+    // The question is answered Yes as soon as it is shown.
+    qsizetype loggedWhenAsked = -1;
+    QTimer user;
+    user.setInterval(0);
+    connect(&user, &QTimer::timeout, [&] {
+        auto box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || loggedWhenAsked >= 0)
+            return;
+        loggedWhenAsked = recorder.lines.size();
+        box->button(QMessageBox::Yes)->click();
+    });
+    user.start();
+
+    agent.startRegistration(LOGIN, PASSWORD, emulator());
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.results, QList<Agent::Status>{Agent::Stopped}, 120000);
+    user.stop();
+
+    // The question came while the command's output was still being logged.
+    QVERIFY(loggedWhenAsked > 0);
+    QVERIFY2(loggedWhenAsked < outputLines, qPrintable(QString::number(loggedWhenAsked)));
+    // All of it was logged all the same, in order, and the stop took effect after it.
+    const QList<LogLine> lines = recorder.lines;
+    const qsizetype first = lines.indexOf(info("Output:")) + 1;
+    QCOMPARE(lines.size() - first, qsizetype(outputLines));
+    QCOMPARE(lines.at(first), VzmTest::outputLine("Retrieving repository 'vessan-0' metadata"));
+    QCOMPARE(lines.last(), VzmTest::outputLine(QString("Retrieving repository 'vessan-%1' metadata")
+                                                   .arg(outputLines - 1)));
+    QCOMPARE(ScriptedRunner::commands(), QStringList{REGISTER});
+    // The window takes every line, the last one last.
+    QTextDocument *document = dialog.findChild<QTextBrowser *>("logBrowser")->document();
+    QTRY_COMPARE_WITH_TIMEOUT(document->blockCount(), int(lines.size()), 120000);
+    QCOMPARE(document->lastBlock().text(),
+             QString("Retrieving repository 'vessan-%1' metadata").arg(outputLines - 1));
 }
 
 void tst_EmulatorZULRegistrator::machineNeedingStartIsStartedFirst()

@@ -11,6 +11,7 @@
 #include <QMetaMethod>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -258,6 +259,10 @@ private slots:
     void failedWriteIsReportedNotPassedAsSaved();
     void saveWorksInEveryState_data();
     void saveWorksInEveryState();
+
+    void burstIsShownAndSavedAsLineByLine_data();
+    void burstIsShownAndSavedAsLineByLine();
+    void burstFollowsTheNewestLineUnlessScrolledUp();
 
     void stopQuestionAnswers_data();
     void stopQuestionAnswers();
@@ -871,6 +876,144 @@ void tst_RegistrationLogDialog::saveWorksInEveryState()
     clickSave(dialog);
     QVERIFY(driver.finished());
     QCOMPARE(readFile(folder.filePath("state.txt")), QByteArray("line\n"));
+}
+
+void tst_RegistrationLogDialog::burstIsShownAndSavedAsLineByLine_data()
+{
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QList<int>>("kinds");
+    QTest::addColumn<bool>("inABurst");
+
+    QStringList texts;
+    QList<int> kinds;
+    for (int i = 0; i < 300; ++i) {
+        texts << RegistrationLogDialog::plainTextLine(
+            QString("(%1/300) Installing: vessan-tools-%1 ....[done]").arg(i));
+        kinds << (i % 50 == 49 ? RegistrationLogDialog::ERROR : RegistrationLogDialog::INFO);
+    }
+    QTest::newRow("package tool output") << texts << kinds << true;
+
+    texts.clear();
+    kinds.clear();
+    for (int first = 0; first < 0x10000; first += 256) {
+        QString text;
+        for (int c = first; c < first + 256; ++c) {
+            if (!QChar::isSurrogate(char32_t(c)))
+                text += QChar(c);
+        }
+        texts << RegistrationLogDialog::plainTextLine(text);
+        kinds << (first / 256) % 4;
+    }
+    QTest::newRow("every character of the basic plane, in every kind")
+        << texts << kinds << true;
+
+    QTest::newRow("the run's own lines and markup")
+        << QStringList{"Emulators left for registration: 2", "Starting to register <i>A</i>",
+                       "Registration of the Emulator is successful", "1 < 2 and 3 > 2",
+                       "Authorization has failed", "dropped", "",
+                       RegistrationLogDialog::plainTextLine(""), "a&amp;b <b>bold</b>",
+                       RegistrationLogDialog::plainTextLine("last\tline &<>\"%\r\nend")}
+        << QList<int>{1, 0, 3, 1, 2, 7, 1, 2, 1, 0} << true;
+    for (int kind = 0; kind < 4; ++kind) {
+        QTest::addRow("a first line of kind %d, alone", kind)
+            << QStringList{RegistrationLogDialog::plainTextLine("first <x> & y"), "second",
+                           RegistrationLogDialog::plainTextLine("third")}
+            << QList<int>{kind, 1, kind} << false;
+    }
+}
+
+// Lines that come faster than the window takes them one by one are shown and saved exactly as
+// the browser's own append() shows them one by one, in their order; the end of the run comes
+// after them.
+void tst_RegistrationLogDialog::burstIsShownAndSavedAsLineByLine()
+{
+    QFETCH(QStringList, texts);
+    QFETCH(QList<int>, kinds);
+    QFETCH(bool, inABurst);
+    // Enough before them that the burst's share of its turn is used up.
+    for (int i = 0; inABurst && i < 3000; ++i) {
+        texts.prepend(RegistrationLogDialog::plainTextLine(QString("filler %1").arg(i)));
+        kinds.prepend(RegistrationLogDialog::INFO);
+    }
+    const int shownLines = int(kinds.size() - kinds.count(7));
+
+    // The reference: each line appended by the browser itself, in the form of its kind.
+    RegistrationLogDialog oneByOne;
+    oneByOne.show();
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        static const QStringList patterns{"<span><b>%1</b></span>", "%1",
+                                          "<span style=\"color:#FF0000;\">%1</span>",
+                                          "<span style=\"color:#008000;\">%1</span>"};
+        if (kinds.at(i) >= 0 && kinds.at(i) < patterns.size())
+            browser(oneByOne)->append(patterns.at(kinds.at(i)).arg(texts.at(i)));
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(browser(oneByOne)->document()->blockCount(), shownLines);
+
+    RegistrationLogDialog burst;
+    burst.show();
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        burst.updateLogText(texts.at(i), RegistrationLogDialog::TEXT_TYPE(kinds.at(i)));
+    burst.onRegistrationFinished();
+    QTextDocument *document = browser(burst)->document();
+    if (inABurst) {
+        QVERIFY(document->blockCount() < shownLines); // the burst did not go in at once
+        QVERIFY(!button(burst, QDialogButtonBox::Close)->isEnabled());
+    }
+
+    // Saved during the burst: every line logged so far.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    ModalDriver driver;
+    driver.fileDialog(folder.filePath("burst"));
+    clickSave(burst);
+    QVERIFY(driver.finished());
+    ModalDriver oneByOneDriver;
+    oneByOneDriver.fileDialog(folder.filePath("onebyone"));
+    clickSave(oneByOne);
+    QVERIFY(oneByOneDriver.finished());
+    QCOMPARE(readFile(folder.filePath("burst.txt")), readFile(folder.filePath("onebyone.txt")));
+
+    QTRY_COMPARE_WITH_TIMEOUT(document->blockCount(), shownLines, 30000);
+    QTRY_VERIFY(button(burst, QDialogButtonBox::Close)->isEnabled());
+    QVERIFY(!button(burst, QDialogButtonBox::Abort)->isVisible());
+    QCOMPARE(browser(burst)->toHtml(), browser(oneByOne)->toHtml());
+}
+
+void tst_RegistrationLogDialog::burstFollowsTheNewestLineUnlessScrolledUp()
+{
+    RegistrationLogDialog dialog;
+    dialog.show();
+    QScrollBar *bar = browser(dialog)->verticalScrollBar();
+    QTextDocument *document = browser(dialog)->document();
+    const auto logBurst = [&](int count) {
+        const int first = document->isEmpty() ? 0 : document->blockCount();
+        for (int i = first; i < first + count; ++i) {
+            dialog.updateLogText(RegistrationLogDialog::plainTextLine(
+                                     QString("Retrieving repository %1").arg(i)),
+                                 RegistrationLogDialog::INFO);
+        }
+    };
+
+    logBurst(5000);
+    QTRY_COMPARE_WITH_TIMEOUT(document->blockCount(), 5000, 30000);
+    QVERIFY(bar->maximum() > 0);
+    QTRY_COMPARE(bar->value(), bar->maximum());
+
+    // Scrolled up, the view stays where the user put it.
+    bar->setValue(bar->maximum() / 2);
+    const int where = bar->value();
+    logBurst(5000);
+    QTRY_COMPARE_WITH_TIMEOUT(document->blockCount(), 10000, 30000);
+    QCOMPARE(bar->value(), where);
+    QVERIFY(bar->maximum() > 2 * where);
+
+    // Back at the end, it follows again.
+    bar->setValue(bar->maximum());
+    logBurst(5000);
+    QTRY_COMPARE_WITH_TIMEOUT(document->blockCount(), 15000, 30000);
+    QTRY_COMPARE(bar->value(), bar->maximum());
+    QCOMPARE(document->lastBlock().text(), QString("Retrieving repository 14999"));
 }
 
 void tst_RegistrationLogDialog::stopQuestionAnswers_data()

@@ -63,6 +63,7 @@ struct Context
     QString canaryDir; // writable by the machines' users; must stay empty
     QStringList log;
     qint64 stopConfirmedAt = -1;
+    qint64 residentBefore = -1;
 };
 
 struct Row
@@ -185,6 +186,36 @@ QByteArray documentAsSaved(const QStringList &log)
         text += line.toUtf8() + '\n';
     }
     return text;
+}
+
+// The process's resident memory now, and the most it has held since the last reset.
+qint64 residentKiB(const char *field)
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+qint64 resetPeakResident()
+{
+    QFile clear("/proc/self/clear_refs");
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+    return residentKiB("VmRSS:");
+}
+
+// The faulty emulator's zul, turned into an endless writer.
+bool writesEndlessly(const Context &c)
+{
+    const QList<QByteArray> commands = c.sandbox.machineProcesses("emubad").values();
+    return std::any_of(commands.cbegin(), commands.cend(), [](const QByteArray &command) {
+        return command.contains("zul: endless output");
+    });
 }
 
 bool machineTool(const Context &c, const char *machine, const char *tool, const char *sub)
@@ -349,6 +380,29 @@ QList<Row> rows()
                               qPrintable(QString::number(stoppedAt - c.stopConfirmedAt)));
                      QTRY_VERIFY_WITH_TIMEOUT(!machineTool(c, "emubad", "zul", "register"),
                                               5000);
+                 }});
+
+    rows.append({"endless output, then Stop",
+                 emulatorPair(R"(, "behaviour": {"endless": "zul.register"})"), emuFaulty, {},
+                 [](Context &c) {
+                     c.residentBefore = resetPeakResident();
+                     c.driver.clickStopWhen([&c] { return writesEndlessly(c); });
+                     c.driver.answerMessageBox(QMessageBox::Yes);
+                 },
+                 commandResult("zul register", -1)
+                     + QStringList{literal("Output:"), literal("zul: endless output"),
+                                   "\\[\\d+ bytes of output \\(\\d+ lines\\) left out here\\]",
+                                   literal("zul: endless output")},
+                 {".*Authorization.*", ".*has failed", literal(emuNext), literal(FINISHED)},
+                 {}, {}, {}, STOPPED,
+                 [](Context &c) {
+                     // Read all along, kept up to the limit: the process stays far below
+                     // what 10 s of such output would take (some GB).
+                     const qint64 grown = residentKiB("VmHWM:") - c.residentBefore;
+                     qInfo("grew by %lld MiB at most", grown >> 10);
+                     QVERIFY2(c.residentBefore > 0 && grown < 768 * 1024,
+                              qPrintable(QString("grew by %1 MiB").arg(grown >> 10)));
+                     QTRY_VERIFY_WITH_TIMEOUT(!writesEndlessly(c), 5000);
                  }});
 
     rows.append({"Stop while the machine boots",

@@ -13,6 +13,7 @@
 #include <scriptedrunner.h>
 #include <sdk.h>
 #include <sshremoteprocessrunner.h>
+#include <virtualmachine.h>
 
 #include <QDialogButtonBox>
 #include <QMessageBox>
@@ -240,6 +241,7 @@ private slots:
     void runRegistersEveryItemInOrderWithCountsAndOutcomes();
     void nothingToRegisterOpensAnAlreadyFinishedWindow();
     void cancelledCredentialsShowNoWindowAndStartNothing();
+    void runOpensTheConnectionsOfItsRunningMachinesAtItsStart();
     void stopWhileSecondItemWorksEndsTheRunAfterItsLines_data();
     void stopWhileSecondItemWorksEndsTheRunAfterItsLines();
     void escapeClosesTheWindowAndTheRunFinishesHidden();
@@ -489,9 +491,61 @@ void tst_Registrator::cancelledCredentialsShowNoWindowAndStartNothing()
              QStringList{AuthorizationDialog::staticMetaObject.className()});
     QCOMPARE(finishedSpy.count(), 0);
     QVERIFY(ScriptedRunner::runs().isEmpty());
+    QVERIFY(ScriptedRunner::openedConnections().isEmpty());
     QCOMPARE(ObjectWatch::agentEnds().size(), 0);
     verifyEverythingReleased();
     QVERIFY(registrator.isNull());
+}
+
+// Every place the run will log into is opened as the run starts, together, in the order the
+// run uses them; each exactly as the agent there logs in (machine, user, key, options).
+void tst_Registrator::runOpensTheConnectionsOfItsRunningMachinesAtItsStart()
+{
+    QVERIFY2(m_sdk->load({"A", "B"}, {"E:t1,t2"}), qPrintable(m_sdk->errorString()));
+    setAllCommandsSucceeding({"E:t1,t2"});
+    QList<Hoxa::VirtualMachine *> machines;
+    for (Hoxa::Emulator *emulator : Hoxa::Sdk::emulators())
+        machines << emulator->virtualMachine();
+    for (Hoxa::BuildEngine *engine : Hoxa::Sdk::buildEngines())
+        machines << engine->virtualMachine();
+    for (Hoxa::VirtualMachine *machine : std::as_const(machines))
+        QTRY_COMPARE(machine->state(), Hoxa::VirtualMachine::Connected);
+
+    RunUser user;
+    user.enterCredentials(LOGIN, PASSWORD);
+    user.closeLogWhenFinished();
+    QPointer<Registrator> registrator = new Registrator;
+    registrator->startRegistration();
+    QVERIFY2(user.done(), qPrintable(user.failure()));
+
+    const auto place = [this](const QSsh::SshConnectionParameters &p) {
+        return QString("%1 as %2 with %3")
+            .arg(m_sdk->machineOfPort(p.port()), p.userName(),
+                 m_sdk->relativePath(p.privateKeyFile));
+    };
+    QStringList opened;
+    for (const QSsh::SshConnectionParameters &p : ScriptedRunner::openedConnections())
+        opened << place(p);
+    QStringList used;
+    for (const VzmTest::ScriptedRun &run : ScriptedRunner::runs()) {
+        if (!used.contains(place(run.parameters)))
+            used << place(run.parameters);
+    }
+    QCOMPARE(used.size(), 4);
+    opened.removeDuplicates();
+    QCOMPARE(opened, used);
+    // The very same parameters, not only the same place.
+    for (const QSsh::SshConnectionParameters &p : ScriptedRunner::openedConnections()) {
+        const QList<VzmTest::ScriptedRun> runs = ScriptedRunner::runs();
+        QVERIFY(std::any_of(runs.cbegin(), runs.cend(), [&p](const VzmTest::ScriptedRun &run) {
+            const QSsh::SshConnectionParameters &q = run.parameters;
+            return q.url == p.url && q.privateKeyFile == p.privateKeyFile
+                   && q.hostKeyChecking == p.hostKeyChecking
+                   && q.knownHostsFile == p.knownHostsFile
+                   && q.timeoutSeconds == p.timeoutSeconds;
+        }));
+    }
+    QTRY_VERIFY(registrator.isNull());
 }
 
 void tst_Registrator::stopWhileSecondItemWorksEndsTheRunAfterItsLines_data()

@@ -28,8 +28,8 @@ struct RunnerState
     bool started = false;
     bool running = false;    // between run() and its end
     int exitCode = 0;
-    QByteArray standardOutput;
-    QByteArray standardError;
+    QSsh::KeptOutput standardOutput;
+    QSsh::KeptOutput standardError;
     QString connectionErrorString;
 };
 
@@ -39,6 +39,7 @@ struct Script
     QList<VzmTest::ScriptedRun> runs;
     RunnerState *holder = nullptr;
     int cancelCount = 0;
+    QList<QSsh::SshConnectionParameters> openedConnections;
 };
 
 Script &script()
@@ -81,8 +82,11 @@ void RunnerState::finish(bool cancelled)
     if (script().holder == this)
         script().holder = nullptr;
     exitCode = cancelled ? -1 : reply.exitCode;
-    standardOutput = reply.standardOutput;
-    standardError = reply.standardError;
+    // Kept as the real runner keeps what it reads.
+    standardOutput.clear();
+    standardOutput.append(reply.standardOutput);
+    standardError.clear();
+    standardError.append(reply.standardError);
     if (reply.connectionError && !cancelled) {
         connectionErrorString = QStringLiteral("scripted connection error");
         emit q->connectionError();
@@ -172,12 +176,22 @@ QString SshRemoteProcessRunner::lastConnectionErrorString() const
 
 QByteArray SshRemoteProcessRunner::readAllStandardOutput()
 {
-    return std::exchange(d->standardOutput, QByteArray());
+    return d->standardOutput.take();
 }
 
 QByteArray SshRemoteProcessRunner::readAllStandardError()
 {
-    return std::exchange(d->standardError, QByteArray());
+    return d->standardError.take();
+}
+
+LeftOutOutput SshRemoteProcessRunner::standardOutputLeftOut() const
+{
+    return d->standardOutput.leftOut();
+}
+
+LeftOutOutput SshRemoteProcessRunner::standardErrorLeftOut() const
+{
+    return d->standardError.leftOut();
 }
 
 void SshRemoteProcessRunner::writeDataToProcess(const QByteArray &data)
@@ -186,6 +200,11 @@ void SshRemoteProcessRunner::writeDataToProcess(const QByteArray &data)
     if (!isProcessRunning() || d->runIndex < 0 || d->runIndex >= script().runs.size())
         return;
     script().runs[d->runIndex].writes.append(data);
+}
+
+void SshRemoteProcessRunner::openConnections(const QList<SshConnectionParameters> &places)
+{
+    script().openedConnections.append(places);
 }
 
 void SshRemoteProcessRunner::cancel()
@@ -206,6 +225,7 @@ void ScriptedRunner::reset()
     script().runs.clear();
     script().holder = nullptr;
     script().cancelCount = 0;
+    script().openedConnections.clear();
 }
 
 void ScriptedRunner::setReply(const QString &command, const ScriptedReply &reply)
@@ -252,6 +272,11 @@ bool ScriptedRunner::isHolding()
 int ScriptedRunner::cancelCount()
 {
     return script().cancelCount;
+}
+
+QList<QSsh::SshConnectionParameters> ScriptedRunner::openedConnections()
+{
+    return script().openedConnections;
 }
 
 } // namespace VzmTest

@@ -71,6 +71,9 @@ public:
     // How often cancel() ended a running command. A cancelled command closes with exit
     // code -1 and the reply's output.
     static int cancelCount();
+
+    // Every place given to SshRemoteProcessRunner::openConnections(), in order.
+    static QList<QSsh::SshConnectionParameters> openedConnections();
 };
 
 } // namespace VzmTest

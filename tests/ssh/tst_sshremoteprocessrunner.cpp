@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <keptoutput.h>
+
 #include <csignal>
 #include <pwd.h>
 #include <sys/types.h>
@@ -123,6 +125,9 @@ private slots:
     void killedSshdDuringACommandGivesConnectionError();
     void severalCommandsToOnePlaceCostOneHandshake();
     void passwordWrittenToStdinIsInNoProcessTable();
+    void keptOutputHoldsTheStartAndTheEndOfALargeStream_data();
+    void keptOutputHoldsTheStartAndTheEndOfALargeStream();
+    void endlessOutputIsReadButNotKept();
     void cancelEndsAHangingCommand();
     void cancelWhileConnectingEndsTheRun();
     void cancelLeavesNothingOfTheCommandRunning_data();
@@ -448,6 +453,126 @@ void tst_SshRemoteProcessRunner::passwordWrittenToStdinIsInNoProcessTable()
     QVERIFY(runningSshClients() >= 1);
     runner.cancel();
     QTRY_VERIFY_WITH_TIMEOUT(recorder.ended(), LongWait);
+}
+
+void tst_SshRemoteProcessRunner::keptOutputHoldsTheStartAndTheEndOfALargeStream_data()
+{
+    using QSsh::KeptOutput;
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<qsizetype>("chunkSize");
+
+    QByteArray lines;
+    for (int i = 0; lines.size() < KeptOutput::Limit * 3 / 2; ++i)
+        lines += "line " + QByteArray::number(i) + " of a package tool's output\n";
+    // Two-byte characters after one byte: every cut in the middle falls inside a character.
+    const QByteArray characters = 'a' + QString(KeptOutput::Limit, QChar(0xE9)).toUtf8();
+
+    QTest::newRow("small output, one piece") << QByteArray("a\nb\n") << qsizetype(1 << 16);
+    QTest::newRow("exactly the limit") << QByteArray(KeptOutput::Limit, '\n') << qsizetype(1 << 16);
+    QTest::newRow("lines past the limit, in a pipe's chunks") << lines << qsizetype(1 << 16);
+    QTest::newRow("lines past the limit, in one piece") << lines << lines.size();
+    QTest::newRow("lines past the limit, in odd chunks") << lines << qsizetype(4093);
+    QTest::newRow("one line of two-byte characters") << characters << qsizetype(1 << 16);
+    QTest::newRow("one line of two-byte characters, in one piece")
+        << characters << characters.size();
+}
+
+// Whatever comes, what is kept is at most the limit, a start and an end of the stream, cut
+// between lines where there are lines and between characters otherwise, and what lies between
+// them is counted exactly.
+void tst_SshRemoteProcessRunner::keptOutputHoldsTheStartAndTheEndOfALargeStream()
+{
+    using QSsh::KeptOutput;
+    QFETCH(QByteArray, stream);
+    QFETCH(qsizetype, chunkSize);
+
+    KeptOutput output;
+    for (qsizetype at = 0; at < stream.size(); at += chunkSize)
+        output.append(stream.mid(at, chunkSize));
+    const QSsh::LeftOutOutput leftOut = output.leftOut();
+    const QByteArray kept = output.take();
+
+    if (stream.size() <= KeptOutput::Limit) {
+        QCOMPARE(kept, stream);
+        QCOMPARE(leftOut.at, qint64(-1));
+        QCOMPARE(leftOut.bytes, qint64(0));
+        return;
+    }
+    QVERIFY(kept.size() <= KeptOutput::Limit);
+    QVERIFY(leftOut.at > 0 && leftOut.at < kept.size());
+    const QByteArray start = kept.left(leftOut.at);
+    const QByteArray end = kept.mid(leftOut.at);
+    QVERIFY(start.size() <= KeptOutput::PartLimit && end.size() <= KeptOutput::PartLimit);
+    QVERIFY(stream.startsWith(start));
+    QVERIFY(stream.endsWith(end));
+    QCOMPARE(qint64(start.size()) + leftOut.bytes + qint64(end.size()), qint64(stream.size()));
+    const QByteArray between = stream.mid(start.size(), leftOut.bytes);
+    QCOMPARE(leftOut.lineFeeds, qint64(between.count('\n')));
+    // Cut where a reader can cut: at line ends, or at least between characters.
+    if (stream.left(KeptOutput::PartLimit).contains('\n')) {
+        QVERIFY(start.endsWith('\n'));
+        QVERIFY(between.endsWith('\n'));
+        // Nothing that fitted was left out.
+        QVERIFY(start.size() > KeptOutput::PartLimit - stream.indexOf('\n') - 1);
+    }
+    QCOMPARE(QString::fromUtf8(start).toUtf8(), start);
+    QCOMPARE(QString::fromUtf8(end).toUtf8(), end);
+    QVERIFY(!QString::fromUtf8(start).contains(QChar::ReplacementCharacter));
+    QVERIFY(!QString::fromUtf8(end).contains(QChar::ReplacementCharacter));
+    QVERIFY(start.size() + end.size() > KeptOutput::Limit - 2 * 64);
+}
+
+static qint64 residentBytes()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+void tst_SshRemoteProcessRunner::endlessOutputIsReadButNotKept()
+{
+    using QSsh::KeptOutput;
+    QVERIFY(m_sandbox.set("box", "endless", "zul.register"));
+    SshRemoteProcessRunner runner;
+    Recorder recorder(&runner);
+    runner.run("zul register", m_sandbox.parameters("box", "root"));
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.events, QStringList({"started"}), LongWait);
+
+    // The output goes on for a while (in a loop of its own: qWait() sleeps between its turns
+    // and would read a trickle); the process stays within the limit all along.
+    const qint64 before = residentBytes();
+    qint64 most = before;
+    QEventLoop loop;
+    QTimer sample;
+    int samples = 0;
+    connect(&sample, &QTimer::timeout, &loop, [&] {
+        most = std::max(most, residentBytes());
+        if (++samples == 40)
+            loop.quit();
+    });
+    sample.start(100);
+    loop.exec();
+    runner.cancel();
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.ended(), LongWait);
+    QVERIFY(m_sandbox.set("box", "endless", ""));
+    QCOMPARE(recorder.events, QStringList({"started", "closed"}));
+    QVERIFY2(most - before < 3 * KeptOutput::Limit + 32 * 1024 * 1024,
+             qPrintable(QString("grew by %1 MiB").arg((most - before) >> 20)));
+
+    // Far more was read than kept; what is kept are whole lines.
+    const QSsh::LeftOutOutput leftOut = runner.standardOutputLeftOut();
+    const QByteArray kept = runner.readAllStandardOutput();
+    QVERIFY2(leftOut.bytes > KeptOutput::Limit, qPrintable(QString::number(leftOut.bytes)));
+    QVERIFY(kept.size() <= KeptOutput::Limit);
+    const QList<QByteArray> lines = kept.split('\n');
+    QVERIFY(lines.size() > 1000);
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+        QCOMPARE(lines.at(i), QByteArray("zul: endless output"));
 }
 
 void tst_SshRemoteProcessRunner::cancelEndsAHangingCommand()
