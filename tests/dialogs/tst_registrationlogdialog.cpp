@@ -964,14 +964,18 @@ void tst_RegistrationLogDialog::burstIsShownAndSavedAsLineByLine()
     // Saved during the burst: every line logged so far.
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    ModalDriver driver;
-    driver.fileDialog(folder.filePath("burst"));
-    clickSave(burst);
-    QVERIFY(driver.finished());
-    ModalDriver oneByOneDriver;
-    oneByOneDriver.fileDialog(folder.filePath("onebyone"));
-    clickSave(oneByOne);
-    QVERIFY(oneByOneDriver.finished());
+    {
+        ModalDriver driver;
+        driver.fileDialog(folder.filePath("burst"));
+        clickSave(burst);
+        QVERIFY(driver.finished());
+    }
+    {
+        ModalDriver driver;
+        driver.fileDialog(folder.filePath("onebyone"));
+        clickSave(oneByOne);
+        QVERIFY(driver.finished());
+    }
     QCOMPARE(readFile(folder.filePath("burst.txt")), readFile(folder.filePath("onebyone.txt")));
 
     QTRY_COMPARE_WITH_TIMEOUT(document->blockCount(), shownLines, 30000);

@@ -380,7 +380,9 @@ void tst_RegistratorSandbox::confirmedStopHoldsWhenTheConnectionThenBreaks()
     QVERIFY(!log.contains("[red] Registration of the Emulator has failed"));
     QVERIFY(!log.contains("[bold] Starting to register Build Engine"));
     QCOMPARE(finishedSpy.count(), 1);
-    QCOMPARE(sandbox.acceptedLogins("engine"), 0);
+    // The engine was logged into when the run started (its connection opened ahead), but
+    // never registered.
+    QVERIFY(!QFile::exists(sandbox.dir() + "/machines/engine/state/registered"));
 
     QTRY_VERIFY(registrator.isNull());
     QTRY_COMPARE(ObjectWatch::alive<EmulatorZULRegistrator>(), 0);
