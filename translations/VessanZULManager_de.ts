@@ -77,6 +77,8 @@
     <message>
         <source>%1 was removed from the SDK during its registration</source>
         <translation>%1 wurde während seiner Registrierung aus dem SDK entfernt</translation>
+    </message>
+    <message>
         <source>[%1 bytes of output (%2 lines) left out here]</source>
         <translation>[%1 Bytes der Ausgabe (%2 Zeilen) hier ausgelassen]</translation>
     </message>
@@ -158,6 +160,8 @@
     <message>
         <source>%1 was removed from the SDK during its registration</source>
         <translation>%1 wurde während seiner Registrierung aus dem SDK entfernt</translation>
+    </message>
+    <message>
         <source>[%1 bytes of output (%2 lines) left out here]</source>
         <translation>[%1 Bytes der Ausgabe (%2 Zeilen) hier ausgelassen]</translation>
     </message>

@@ -77,6 +77,8 @@
     <message>
         <source>%1 was removed from the SDK during its registration</source>
         <translation>%1 удалён из SDK во время регистрации</translation>
+    </message>
+    <message>
         <source>[%1 bytes of output (%2 lines) left out here]</source>
         <translation>[здесь пропущено байт вывода: %1 (строк: %2)]</translation>
     </message>
@@ -158,6 +160,8 @@
     <message>
         <source>%1 was removed from the SDK during its registration</source>
         <translation>%1 удалён из SDK во время регистрации</translation>
+    </message>
+    <message>
         <source>[%1 bytes of output (%2 lines) left out here]</source>
         <translation>[здесь пропущено байт вывода: %1 (строк: %2)]</translation>
     </message>
