@@ -298,8 +298,6 @@ int main(int argc, char *argv[])
     const QByteArray longLine(10 * 1000 * 1000, 'x');
     print("\n== one line of 10 MB\n");
     printAgentRun("log window, fed by the agent", agentRun(longLine, 1), longLine.size());
-    const Baseline longPlain = batchedInsertion<QPlainTextEdit>({QString::fromLatin1(longLine)});
-    print("  %-44s one turn of %8.1f ms\n", "baseline: QPlainTextEdit, the whole line",
-          longPlain.ms);
+    // No baseline: laying out a 10 MB line without a break takes either edit minutes.
     return 0;
 }
