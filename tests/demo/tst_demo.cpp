@@ -18,6 +18,7 @@ class tst_Demo : public QObject
 private slots:
     void initTestCase();
     void headlessRunSavesTheExpectedLogAndAScreenshot();
+    void retryRegistersTheMendedEmulatorAlone();
     void interruptedDemoLeavesNoMachineRunning();
 
 private:
@@ -130,6 +131,55 @@ void tst_Demo::headlessRunSavesTheExpectedLogAndAScreenshot()
     QVERIFY2(!dir.isEmpty(), printed.constData());
     QVERIFY(sshdBelow(dir).isEmpty());
     QVERIFY(!QFile::exists(dir));
+}
+
+void tst_Demo::retryRegistersTheMendedEmulatorAlone()
+{
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    QProcess demo;
+    demo.setProcessEnvironment(demoEnvironment(out.path()));
+    demo.setProcessChannelMode(QProcess::MergedChannels);
+    demo.start(m_sourceDir + "/scripts/demo", {"--headless", "--retry"});
+    DemoGuard guard{demo};
+    QVERIFY(demo.waitForFinished(240000));
+    const QByteArray printed = demo.readAll();
+    QVERIFY2(demo.exitStatus() == QProcess::NormalExit && demo.exitCode() == 0,
+             printed.constData());
+
+    QFile savedFile(out.filePath("registration-log.txt"));
+    QVERIFY(savedFile.open(QIODevice::ReadOnly));
+    QStringList log = QString::fromUtf8(savedFile.readAll()).split('\n');
+    static const QRegularExpression time(" \\(\\d+\\.\\d s\\)$");
+    for (QString &line : log)
+        line.replace(time, " (t s)");
+
+    // The first run: the emulator whose repository was down failed, the rest registered.
+    const qsizetype retryAt = log.indexOf("Retry for the components not registered: 1");
+    QVERIFY2(retryAt > 0, qPrintable(log.join('\n')));
+    const QStringList firstRecap{"Recap: 4 of 5 registered, 1 failed",
+                                 "Emulator Vessan Emulator 4.6: registered (t s)",
+                                 "Emulator Vessan Emulator 5.0: repository update or refresh "
+                                 "failed (t s)",
+                                 "Build engine Vessan Build Engine: registered (t s)",
+                                 "Build target VessanOS-i486: registered (t s)",
+                                 "Build target VessanOS-armv7hl: registered (t s)"};
+    QCOMPARE(log.mid(retryAt - firstRecap.size(), firstRecap.size()), firstRecap);
+    QCOMPARE(log.at(retryAt - firstRecap.size() - 1),
+             "Registration of the components is finished");
+
+    // The retry: that emulator alone, now registered, then its own recap.
+    const QStringList retry = log.mid(retryAt);
+    QCOMPARE(retry.filter("Starting to register "),
+             QStringList{"Starting to register Vessan Emulator 5.0"});
+    // The file ends with a line break: the last part after the split is empty.
+    QCOMPARE(retry.mid(retry.size() - 4),
+             QStringList({"Registration of the components is finished",
+                          "Recap: 1 of 1 registered, 0 failed",
+                          "Emulator Vessan Emulator 5.0: registered (t s)", ""}));
+    QVERIFY(QFile::exists(out.filePath("registration-log-first-run.txt")));
+    QVERIFY(!QImage(out.filePath("registration-log-retry-offered.png")).isNull());
+    QVERIFY(!QImage(out.filePath("registration-log.png")).isNull());
 }
 
 void tst_Demo::interruptedDemoLeavesNoMachineRunning()
