@@ -110,10 +110,26 @@ const char HANGING_EMULATOR_FIRST[] = R"({
 int remoteCommands(const VzmTest::Sandbox &sandbox, const QString &machine,
                    const QByteArray &command)
 {
-    const QList<QByteArray> lines = sandbox.machineProcesses(machine).values();
-    return int(std::count_if(lines.cbegin(), lines.cend(), [&](const QByteArray &line) {
-        return line.contains(command);
-    }));
+    // A tool's own subshells (command substitution) carry its command line too: only a
+    // process whose parent is not one of them is a command of its own.
+    const QMap<int, QByteArray> processes = sandbox.machineProcesses(machine);
+    const auto parentOf = [](int pid) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return 0;
+        const QByteArray text = stat.readAll();
+        // "pid (name) state ppid ...": the name may hold blanks, so read after its ')'.
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        return fields.size() > 1 ? fields.at(1).toInt() : 0;
+    };
+    int count = 0;
+    for (auto it = processes.cbegin(); it != processes.cend(); ++it) {
+        if (it.value().contains(command)
+            && !processes.value(parentOf(it.key())).contains(command)) {
+            ++count;
+        }
+    }
+    return count;
 }
 
 bool abortVisible(RegistrationLogDialog *dialog)
