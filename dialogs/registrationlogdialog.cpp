@@ -412,6 +412,8 @@ void RegistrationLogDialog::showFinished()
     m_inProgress = false;
     m_ui.buttonBox->button(QDialogButtonBox::Close)->setEnabled(true);
     m_ui.buttonBox->button(QDialogButtonBox::Abort)->setVisible(false);
+    if (m_retryButton && m_retry)
+        m_retryButton->setVisible(true);
 }
 
 void RegistrationLogDialog::offerRetry(const std::function<void()> &retry)
@@ -426,7 +428,9 @@ void RegistrationLogDialog::offerRetry(const std::function<void()> &retry)
         connect(m_retryButton, &QAbstractButton::clicked, this,
                 &RegistrationLogDialog::startRetry);
     }
-    m_retryButton->setVisible(true);
+    // While the run's last lines still wait to be shown the run has not ended in the window:
+    // the button comes with its end (showFinished), so a click on it never goes unanswered.
+    m_retryButton->setVisible(!m_inProgress);
 }
 
 void RegistrationLogDialog::startRetry()

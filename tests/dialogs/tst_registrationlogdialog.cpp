@@ -273,6 +273,7 @@ private slots:
     void finishedRunClosesWithoutQuestion_data();
     void finishedRunClosesWithoutQuestion();
     void offeredRetryTurnsTheFinishedWindowBackIntoARun();
+    void retryOfferedBehindQueuedLinesComesWithTheRunsEnd();
 
 private:
     QTemporaryDir m_home;
@@ -1233,6 +1234,32 @@ void tst_RegistrationLogDialog::offeredRetryTurnsTheFinishedWindowBackIntoARun()
     QVERIFY(retryButton->isVisible());
     retryButton->click();
     QCOMPARE(retries, 2);
+}
+
+void tst_RegistrationLogDialog::retryOfferedBehindQueuedLinesComesWithTheRunsEnd()
+{
+    RegistrationLogDialog dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    // A burst far larger than one turn takes: most of it waits to be shown.
+    for (int i = 0; i < 50000; ++i) {
+        dialog.updateLogText(RegistrationLogDialog::plainTextLine(QString("line %1").arg(i)),
+                             RegistrationLogDialog::INFO);
+    }
+    dialog.onRegistrationFinished();
+    int retries = 0;
+    dialog.offerRetry([&retries] { ++retries; });
+    auto retryButton = dialog.findChild<QPushButton *>("retryButton");
+    QVERIFY(retryButton);
+    QVERIFY2(!button(dialog, QDialogButtonBox::Close)->isEnabled(),
+             "the burst was shown in one go; nothing waited");
+    // Not offered before the run has ended in the window, then offered and answered.
+    QVERIFY(retryButton->isHidden());
+    QTRY_VERIFY_WITH_TIMEOUT(button(dialog, QDialogButtonBox::Close)->isEnabled(), 60000);
+    QVERIFY(!retryButton->isHidden());
+    QVERIFY(browser(dialog)->toPlainText().endsWith("line 49999"));
+    retryButton->click();
+    QCOMPARE(retries, 1);
 }
 
 QTEST_MAIN(tst_RegistrationLogDialog)
