@@ -400,7 +400,15 @@ QList<Row> rows()
                      // what 10 s of such output would take (some GB).
                      const qint64 grown = residentKiB("VmHWM:") - c.residentBefore;
                      qInfo("grew by %lld MiB at most", grown >> 10);
-                     QVERIFY2(c.residentBefore > 0 && grown < 768 * 1024,
+#if defined(__SANITIZE_ADDRESS__)
+                     // AddressSanitizer's redzones and its quarantine of freed memory (256 MiB)
+                     // multiply what the kept output takes; output collected without end
+                     // would still take many GB in the 10 s before the cancel.
+                     const qint64 boundKiB = 3 * 1024 * 1024;
+#else
+                     const qint64 boundKiB = 768 * 1024;
+#endif
+                     QVERIFY2(c.residentBefore > 0 && grown < boundKiB,
                               qPrintable(QString("grew by %1 MiB").arg(grown >> 10)));
                      QTRY_VERIFY_WITH_TIMEOUT(!writesEndlessly(c), 5000);
                  }});
