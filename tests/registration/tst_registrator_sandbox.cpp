@@ -113,21 +113,23 @@ int remoteCommands(const VzmTest::Sandbox &sandbox, const QString &machine,
     // A tool's own subshells (command substitution) carry its command line too: only a
     // process whose parent is not one of them is a command of its own.
     const QMap<int, QByteArray> processes = sandbox.machineProcesses(machine);
+    // -1: the process has ended since the list was taken (a subshell's life is short).
     const auto parentOf = [](int pid) {
         QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
         if (!stat.open(QIODevice::ReadOnly))
-            return 0;
+            return -1;
         const QByteArray text = stat.readAll();
         // "pid (name) state ppid ...": the name may hold blanks, so read after its ')'.
         const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        return fields.size() > 1 ? fields.at(1).toInt() : 0;
+        return fields.size() > 1 ? fields.at(1).toInt() : -1;
     };
     int count = 0;
     for (auto it = processes.cbegin(); it != processes.cend(); ++it) {
-        if (it.value().contains(command)
-            && !processes.value(parentOf(it.key())).contains(command)) {
+        if (!it.value().contains(command))
+            continue;
+        const int parent = parentOf(it.key());
+        if (parent != -1 && !processes.value(parent).contains(command))
             ++count;
-        }
     }
     return count;
 }
