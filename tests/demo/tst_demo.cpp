@@ -93,7 +93,8 @@ void tst_Demo::headlessRunSavesTheExpectedLogAndAScreenshot()
     demo.setProcessChannelMode(QProcess::MergedChannels);
     demo.start(m_sourceDir + "/scripts/demo", {"--headless"});
     DemoGuard guard{demo};
-    QVERIFY(demo.waitForFinished(240000));
+    // What the demo printed says where it got stuck.
+    QVERIFY2(demo.waitForFinished(240000), demo.readAll().constData());
     const QByteArray printed = demo.readAll();
     QVERIFY2(demo.exitStatus() == QProcess::NormalExit && demo.exitCode() == 0,
              printed.constData());
@@ -142,7 +143,8 @@ void tst_Demo::retryRegistersTheMendedEmulatorAlone()
     demo.setProcessChannelMode(QProcess::MergedChannels);
     demo.start(m_sourceDir + "/scripts/demo", {"--headless", "--retry"});
     DemoGuard guard{demo};
-    QVERIFY(demo.waitForFinished(240000));
+    // What the demo printed says where it got stuck.
+    QVERIFY2(demo.waitForFinished(240000), demo.readAll().constData());
     const QByteArray printed = demo.readAll();
     QVERIFY2(demo.exitStatus() == QProcess::NormalExit && demo.exitCode() == 0,
              printed.constData());
