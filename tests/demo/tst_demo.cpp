@@ -93,9 +93,10 @@ void tst_Demo::headlessRunSavesTheExpectedLogAndAScreenshot()
     demo.setProcessChannelMode(QProcess::MergedChannels);
     demo.start(m_sourceDir + "/scripts/demo", {"--headless"});
     DemoGuard guard{demo};
-    // What the demo printed says where it got stuck.
-    QVERIFY2(demo.waitForFinished(240000), demo.readAll().constData());
+    const bool finished = demo.waitForFinished(240000);
     const QByteArray printed = demo.readAll();
+    // What the demo printed says where it got stuck.
+    QVERIFY2(finished, printed.constData());
     QVERIFY2(demo.exitStatus() == QProcess::NormalExit && demo.exitCode() == 0,
              printed.constData());
 
@@ -143,9 +144,10 @@ void tst_Demo::retryRegistersTheMendedEmulatorAlone()
     demo.setProcessChannelMode(QProcess::MergedChannels);
     demo.start(m_sourceDir + "/scripts/demo", {"--headless", "--retry"});
     DemoGuard guard{demo};
-    // What the demo printed says where it got stuck.
-    QVERIFY2(demo.waitForFinished(240000), demo.readAll().constData());
+    const bool finished = demo.waitForFinished(240000);
     const QByteArray printed = demo.readAll();
+    // What the demo printed says where it got stuck.
+    QVERIFY2(finished, printed.constData());
     QVERIFY2(demo.exitStatus() == QProcess::NormalExit && demo.exitCode() == 0,
              printed.constData());
 
