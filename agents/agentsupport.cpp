@@ -73,7 +73,8 @@ void CommandOutputLog::logSome()
             if (end < 0)
                 end = piece.text.size();
             if (end > piece.position) // blank parts are dropped
-                logOutputLine(piece.text.mid(piece.position, end - piece.position), piece.kind);
+                logOutputLine(QStringView(piece.text).mid(piece.position, end - piece.position),
+                              piece.kind);
             piece.position = end + 1;
             if (++sinceCheck >= LINES_PER_CLOCK_CHECK) {
                 sinceCheck = 0;
@@ -93,7 +94,7 @@ void CommandOutputLog::logSome()
         then();
 }
 
-void CommandOutputLog::logOutputLine(const QString &part, RegistrationLogDialog::TEXT_TYPE kind)
+void CommandOutputLog::logOutputLine(QStringView part, RegistrationLogDialog::TEXT_TYPE kind)
 {
     if (part.size() <= MAX_OUTPUT_LINE_CHARS) {
         m_logLine(RegistrationLogDialog::plainTextLine(part), kind);

@@ -62,7 +62,7 @@ private:
     void addStream(const QByteArray &output, const QSsh::LeftOutOutput &leftOut,
                    const QString &heading, RegistrationLogDialog::TEXT_TYPE kind);
     void logSome();
-    void logOutputLine(const QString &part, RegistrationLogDialog::TEXT_TYPE kind);
+    void logOutputLine(QStringView part, RegistrationLogDialog::TEXT_TYPE kind);
 
     QObject *m_context;
     CommandOutputTexts m_texts;

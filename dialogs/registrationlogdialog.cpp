@@ -10,10 +10,12 @@
 #include <QMetaType>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStringBuilder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextStream>
 
+#include <algorithm>
 #include <utility>
 
 namespace VessanZULManagerPlugin {
@@ -42,6 +44,12 @@ bool isKeptAsIs(QChar c)
 // What one event-loop turn may spend on appending lines; the rest of the turn stays for
 // painting, input, the stop question and the run itself.
 constexpr qint64 TURN_BUDGET_NS = 10 * 1000 * 1000;
+// While the run goes on, the waiting lines go in a batch at most this often (afterwards every
+// turn): a batch and the paint after it hold up whatever of the run comes meanwhile.
+constexpr int RUN_DRAIN_INTERVAL_MS = 50;
+// While the run keeps logging (an agent logs a large output a slice per turn), the window
+// waits for a pause in the lines, but shows a batch at least this often.
+constexpr qint64 RUN_YIELD_LIMIT_MS = 500;
 // The cost of a line, in the units the batches are sized in: a block plus its characters.
 constexpr qsizetype COST_PER_LINE = 64;
 // A first guess of the time per unit, corrected by every batch.
@@ -144,8 +152,30 @@ RegistrationLogDialog::~RegistrationLogDialog() = default;
 // - "%" is written as a character reference, so that a later QString::arg() on a line built
 //   from this one cannot replace anything inside the outside text.
 // Known limit of the document: a no-break space is shown as such but saved as a blank.
-QString RegistrationLogDialog::plainTextLine(const QString &text)
+QString RegistrationLogDialog::plainTextLine(QStringView text)
 {
+    // Most output lines need no mapping at all: then one allocation and one copy.
+    const auto needsMapping = [](QChar c) {
+        switch (c.unicode()) {
+        case u'<':
+        case u'>':
+        case u'&':
+        case u'"':
+        case u'%':
+        case u'\n':
+        case u'\r':
+        case 0x0000:
+        case 0xFDD0:
+        case 0xFDD1:
+        case QChar::ParagraphSeparator:
+            return true;
+        default:
+            return c.isSurrogate();
+        }
+    };
+    if (std::none_of(text.begin(), text.end(), needsMapping))
+        return QLatin1String(PLAIN_LINE_START) % text % QLatin1String(PLAIN_LINE_END);
+
     QString line = QLatin1String(PLAIN_LINE_START);
     line.reserve(line.size() + text.size() + 16);
     const qsizetype size = text.size();
@@ -228,8 +258,19 @@ void RegistrationLogDialog::updateLogText(const QString &text, TEXT_TYPE textTyp
     // lines go in batches (several times cheaper) rather than one by one.
     m_inBurst = true;
     m_pending.append({text, textType});
+    ++m_queuedSinceDrain;
     if (!m_appendTimer.isActive())
-        m_appendTimer.start();
+        m_appendTimer.start(drainInterval());
+}
+
+bool RegistrationLogDialog::runGoesOn() const
+{
+    return m_inProgress && !m_finishWhenAppended;
+}
+
+int RegistrationLogDialog::drainInterval() const
+{
+    return runGoesOn() ? RUN_DRAIN_INTERVAL_MS : 0;
 }
 
 bool RegistrationLogDialog::hasTimeLeftInTurn()
@@ -321,6 +362,17 @@ void RegistrationLogDialog::appendPendingLines()
         m_appendTimer.stop();
         return;
     }
+    // The run's own work comes first: the window does not compete with its logging.
+    const bool linesCame = std::exchange(m_queuedSinceDrain, 0) > 0;
+    if (runGoesOn() && linesCame) {
+        if (!m_yieldClock.isValid())
+            m_yieldClock.start();
+        if (m_yieldClock.elapsed() < RUN_YIELD_LIMIT_MS)
+            return;
+    }
+    m_yieldClock.invalidate();
+    if (m_appendTimer.interval() != drainInterval())
+        m_appendTimer.start(drainInterval());
     if (m_nsPerCost <= 0)
         m_nsPerCost = INITIAL_NS_PER_COST;
     const qsizetype costLimit = qMax<qsizetype>(1, qsizetype(TURN_BUDGET_NS / m_nsPerCost));
@@ -369,6 +421,8 @@ void RegistrationLogDialog::appendAllPendingLines()
     cursor.endEditBlock();
     m_pending.clear();
     m_pendingStart = 0;
+    m_queuedSinceDrain = 0;
+    m_yieldClock.invalidate();
     m_inBurst = false;
     m_appendTimer.stop();
     if (m_finishWhenAppended)
@@ -401,6 +455,8 @@ void RegistrationLogDialog::onRegistrationFinished()
     // The end is shown after every line logged before it.
     if (m_pendingStart < m_pending.size()) {
         m_finishWhenAppended = true;
+        // The rest is shown at full speed now that the run no longer needs the turns.
+        m_appendTimer.start(drainInterval());
         return;
     }
     showFinished();

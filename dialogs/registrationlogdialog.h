@@ -3,6 +3,7 @@
 #include "ui_registrationlogdialog.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QList>
 #include <QString>
@@ -35,7 +36,8 @@ public:
 
     // A line of outside text (remote output, command lines) in a form that updateLogText
     // shows and saves exactly as given, whatever characters it holds, for every kind.
-    static QString plainTextLine(const QString &text);
+    static QString plainTextLine(QStringView text);
+    static QString plainTextLine(const QString &text) { return plainTextLine(QStringView(text)); }
 
     // After a run has ended: shows a "Retry failed" button beside the standard ones. Pressing
     // it puts the window back into its in-progress state and calls `retry`, which starts the
@@ -66,6 +68,8 @@ private:
 
     void showFinished();
     bool hasTimeLeftInTurn();
+    bool runGoesOn() const;
+    int drainInterval() const;
     void appendPendingLines();
     void appendAllPendingLines();
     void appendLine(QTextCursor &cursor, const Line &line);
@@ -85,6 +89,8 @@ private:
     bool m_inBurst = false;
     double m_nsPerCost = 0;
     bool m_finishWhenAppended = false;
+    qsizetype m_queuedSinceDrain = 0;
+    QElapsedTimer m_yieldClock;
     QPointer<QPushButton> m_retryButton;
     std::function<void()> m_retry;
 };

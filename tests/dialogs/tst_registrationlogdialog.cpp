@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -263,6 +264,7 @@ private slots:
     void burstIsShownAndSavedAsLineByLine_data();
     void burstIsShownAndSavedAsLineByLine();
     void burstFollowsTheNewestLineUnlessScrolledUp();
+    void runLoggingEveryTurnIsNotHeldUpByTheWindow();
 
     void stopQuestionAnswers_data();
     void stopQuestionAnswers();
@@ -1019,6 +1021,50 @@ void tst_RegistrationLogDialog::burstFollowsTheNewestLineUnlessScrolledUp()
     QTRY_COMPARE_WITH_TIMEOUT(document->blockCount(), 15000, 30000);
     QTRY_COMPARE(bar->value(), bar->maximum());
     QCOMPARE(document->lastBlock().text(), QString("Retrieving repository 14999"));
+}
+
+// While a run logs a large output a slice per turn, as an agent does, the window leaves the
+// turns to it: nothing is appended while the lines keep coming (for half a second at most),
+// and once they pause, every line is shown in order although the run is still going on.
+void tst_RegistrationLogDialog::runLoggingEveryTurnIsNotHeldUpByTheWindow()
+{
+    RegistrationLogDialog dialog;
+    dialog.show();
+    QTextDocument *document = browser(dialog)->document();
+    const int linesPerTurn = 2000;
+    const int turns = 8;
+    const auto shown = [document] { return document->isEmpty() ? 0 : document->blockCount(); };
+    int logged = 0;
+    int shownAfterFirstSlice = -1;
+    int appendedWhileLogging = 0;
+    QElapsedTimer sinceFirstSlice;
+    QTimer agent;
+    agent.setInterval(0);
+    connect(&agent, &QTimer::timeout, [&] {
+        // Measured well inside the window's limit, however slow the machine.
+        if (shownAfterFirstSlice >= 0 && sinceFirstSlice.elapsed() < 400)
+            appendedWhileLogging = shown() - shownAfterFirstSlice;
+        for (int i = 0; i < linesPerTurn; ++i, ++logged) {
+            dialog.updateLogText(RegistrationLogDialog::plainTextLine(
+                                     QString("Retrieving repository %1").arg(logged)),
+                                 RegistrationLogDialog::INFO);
+        }
+        if (shownAfterFirstSlice < 0) { // the first lines may go in at once
+            shownAfterFirstSlice = shown();
+            sinceFirstSlice.start();
+        }
+        if (logged >= turns * linesPerTurn)
+            agent.stop();
+    });
+    agent.start();
+    QTRY_VERIFY(!agent.isActive());
+    QCOMPARE(appendedWhileLogging, 0);
+
+    QTRY_COMPARE_WITH_TIMEOUT(document->blockCount(), turns * linesPerTurn, 30000);
+    for (int i : {0, linesPerTurn, turns * linesPerTurn - 1})
+        QCOMPARE(document->findBlockByNumber(i).text(), QString("Retrieving repository %1").arg(i));
+    // The run has not ended: the window still shows it as going on.
+    QVERIFY(!button(dialog, QDialogButtonBox::Close)->isEnabled());
 }
 
 void tst_RegistrationLogDialog::stopQuestionAnswers_data()
