@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
 #include <QTextStream>
@@ -152,16 +153,18 @@ QList<double> runChild(const VzmTest::Sandbox &sandbox)
     return figures;
 }
 
-double scriptRun(const VzmTest::Sandbox &sandbox)
+// Runs PROGRAM with LEADING arguments, then those of shared-master.sh; its wall time in ms.
+double scriptRun(const VzmTest::Sandbox &sandbox, const QString &program = SHARED_MASTER_SCRIPT,
+                 const QStringList &leading = {})
 {
     const QString port = QString::number(sandbox.port("engine"));
     const QString rootKey = sandbox.keyFile("engine", "root");
     const QString yodsdkKey = sandbox.keyFile("engine", "yodsdk");
-    const QString log = sandbox.dir() + "/shared-master.log";
+    const QString log = sandbox.dir() + "/" + QFileInfo(program).baseName() + ".log";
     QFile::remove(log);
     // In the order the Registrator takes them: emulators, engines, targets, each list last
     // first.
-    const QStringList arguments = {
+    const QStringList arguments = leading + QStringList{
         sandbox.knownHostsFile(), sandbox.dir() + "/credentials", log,
         QString("emulator:%1:%2").arg(sandbox.port("emu2")).arg(sandbox.keyFile("emu2", "root")),
         QString("emulator:%1:%2").arg(sandbox.port("emu1")).arg(sandbox.keyFile("emu1", "root")),
@@ -171,7 +174,7 @@ double scriptRun(const VzmTest::Sandbox &sandbox)
     QProcess script;
     QElapsedTimer timer;
     timer.start();
-    script.start(SHARED_MASTER_SCRIPT, arguments);
+    script.start(program, arguments);
     if (!script.waitForFinished(300000) || script.exitCode() != 0) {
         QFile file(log);
         file.open(QIODevice::ReadOnly);
@@ -179,6 +182,34 @@ double scriptRun(const VzmTest::Sandbox &sandbox)
              + QString::fromLocal8Bit(file.readAll()));
     }
     return timer.nsecsElapsed() / 1e6;
+}
+
+// ansible-playbook of ansible-core from Debian's packages, unpacked beside this program on
+// first use (bench/run/ansible-core.sh); empty, with the reason, when that is not possible.
+QString ansiblePlaybook(QString *reason)
+{
+    QProcess setup;
+    setup.start(ANSIBLE_CORE_SCRIPT, {QCoreApplication::applicationDirPath() + "/ansible"});
+    if (!setup.waitForFinished(600000) || setup.exitStatus() != QProcess::NormalExit
+        || setup.exitCode() != 0) {
+        *reason = QString::fromLocal8Bit(setup.readAllStandardError()).trimmed();
+        if (reason->isEmpty())
+            *reason = setup.errorString();
+        return {};
+    }
+    return QString::fromLocal8Bit(setup.readAllStandardOutput()).trimmed();
+}
+
+QString ansibleVersion(const QString &playbook)
+{
+    QProcess version;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PYTHONPATH", QFileInfo(playbook).absolutePath()
+                                         + "/../lib/python3/dist-packages");
+    version.setProcessEnvironment(environment);
+    version.start("python3", {playbook, "--version"});
+    version.waitForFinished(60000);
+    return QString::fromLocal8Bit(version.readAllStandardOutput()).section('\n', 0, 0).trimmed();
 }
 
 struct Summary
@@ -221,6 +252,9 @@ int main(int argc, char *argv[])
     QList<double> withOutput;
     QList<double> script;
     QList<double> scriptWithOutput;
+    QList<double> ansible;
+    QString ansibleMissing;
+    const QString playbook = ansiblePlaybook(&ansibleMissing);
     for (int run = 0; run < runs; ++run) {
         resetZypper(sandbox.dir());
         const QList<double> ours = runChild(sandbox);
@@ -233,6 +267,10 @@ int main(int argc, char *argv[])
         setLargeOutput(sandbox.dir(), true);
         scriptWithOutput << scriptRun(sandbox);
         setLargeOutput(sandbox.dir(), false);
+        if (!playbook.isEmpty()) {
+            resetZypper(sandbox.dir());
+            ansible << scriptRun(sandbox, ANSIBLE_RUN_SCRIPT, {playbook});
+        }
     }
 
     const Summary c = summary(cold);
@@ -249,6 +287,14 @@ int main(int argc, char *argv[])
                   .arg(figure(w)).arg(w.median / s.median, 0, 'f', 2));
     printLine(QString("baseline shared-master.sh (ssh -M, then ssh -S each)    %1")
                   .arg(figure(s)));
+    if (ansible.isEmpty()) {
+        printLine("baseline Ansible playbook: not measured: " + ansibleMissing);
+    } else {
+        const Summary a = summary(ansible);
+        printLine(QString("baseline Ansible playbook (%1, -c ssh)  %2   cold ratio %3")
+                      .arg(ansibleVersion(playbook)).arg(figure(a))
+                      .arg(c.median / a.median, 0, 'f', 2));
+    }
     printLine(QString("with one command printing %1 lines:").arg(OUTPUT_LINES));
     printLine(QString("whole run, warm masters, with the output                 %1")
                   .arg(figure(o)));
