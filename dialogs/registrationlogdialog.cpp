@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStringBuilder>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextStream>
@@ -54,6 +55,13 @@ constexpr qint64 RUN_YIELD_LIMIT_MS = 500;
 constexpr qsizetype COST_PER_LINE = 64;
 // A first guess of the time per unit, corrected by every batch.
 constexpr double INITIAL_NS_PER_COST = 250;
+
+// Qt's text layout places nothing below 8 388 607 pixels (INT_MAX / 256): lines past it are
+// neither laid out nor shown, and every paint walks the whole document. A page of the log stays
+// well below that, with room for its lines to wrap in a narrower window; then a new page begins.
+constexpr int PAGE_HEIGHT_LIMIT = 4000000;
+// Lines appended between two looks at the page's height when all waiting lines go in at once.
+constexpr qsizetype LINES_PER_PAGE_CHECK = 1000;
 
 qsizetype lineCost(const QString &text)
 {
@@ -125,6 +133,7 @@ RegistrationLogDialog::RegistrationLogDialog(QWidget *parent)
     // with whatever it points at, which Save would then write as the log.
     m_ui.logBrowser->setOpenLinks(false);
     m_ui.logBrowser->setOpenExternalLinks(false);
+    m_blankPage = m_ui.logBrowser->document()->clone(this);
 
     QPushButton *closeButton = m_ui.buttonBox->button(QDialogButtonBox::Close);
     connect(closeButton, &QAbstractButton::clicked, this, &QDialog::reject);
@@ -249,6 +258,7 @@ void RegistrationLogDialog::updateLogText(const QString &text, TEXT_TYPE textTyp
         cursor.beginEditBlock();
         appendLine(cursor, {text, textType});
         cursor.endEditBlock();
+        startNewPageWhenFull();
         if (atBottom)
             bar->setValue(bar->maximum());
         m_turnSpentNs += clock.nsecsElapsed();
@@ -391,6 +401,7 @@ void RegistrationLogDialog::appendPendingLines()
     } while (m_pendingStart < m_pending.size()
              && cost + lineCost(m_pending.at(m_pendingStart).text) <= costLimit);
     cursor.endEditBlock();
+    startNewPageWhenFull();
     if (atBottom)
         bar->setValue(bar->maximum());
 
@@ -414,11 +425,15 @@ void RegistrationLogDialog::appendAllPendingLines()
 {
     if (m_pendingStart == m_pending.size())
         return;
-    QTextCursor cursor(m_ui.logBrowser->document());
-    cursor.beginEditBlock();
-    while (m_pendingStart < m_pending.size())
-        appendLine(cursor, m_pending.at(m_pendingStart++));
-    cursor.endEditBlock();
+    while (m_pendingStart < m_pending.size()) {
+        QTextCursor cursor(m_ui.logBrowser->document());
+        cursor.beginEditBlock();
+        const qsizetype end = qMin(m_pending.size(), m_pendingStart + LINES_PER_PAGE_CHECK);
+        while (m_pendingStart < end)
+            appendLine(cursor, m_pending.at(m_pendingStart++));
+        cursor.endEditBlock();
+        startNewPageWhenFull();
+    }
     m_pending.clear();
     m_pendingStart = 0;
     m_queuedSinceDrain = 0;
@@ -429,25 +444,83 @@ void RegistrationLogDialog::appendAllPendingLines()
         showFinished();
 }
 
-// Everything logged so far as plain text, also the lines still waiting: they are laid into a
-// document of their own, which no view lays out.
+// A page that has grown as high as the layout can take is kept for Save, and the browser goes
+// on with a new page that starts with a note (shown, not saved). The height is read from the
+// scroll bar, which never makes the layout finish a pending relayout at once.
+void RegistrationLogDialog::startNewPageWhenFull()
+{
+    if (m_ui.logBrowser->verticalScrollBar()->maximum() < PAGE_HEIGHT_LIMIT)
+        return;
+    QTextDocument *page = m_ui.logBrowser->document();
+    // The browser deletes a document of its own when it is given another.
+    page->setParent(this);
+    m_earlierPages.append(page);
+    QTextDocument *next = m_blankPage->clone(this);
+    next->setDefaultFont(page->defaultFont());
+    m_ui.logBrowser->setDocument(next);
+    QTextCursor cursor(next);
+    appendLine(cursor, {plainTextLine(tr("Earlier lines of this log are no longer shown here; "
+                                         "Save writes the whole log.")),
+                        INFO});
+}
+
+// A line's text as the saved log has it: what the document would hold after the line was laid
+// into it, in the form of QTextDocument::toPlainText().
+QString RegistrationLogDialog::plainTextOf(const Line &line)
+{
+    QString plain;
+    const auto isMark = [](QChar c) {
+        return c == QChar::ParagraphSeparator || c.unicode() == 0xFDD0 || c.unicode() == 0xFDD1;
+    };
+    if (plainTextOfPlainLine(line.text, &plain)
+        && std::none_of(plain.cbegin(), plain.cend(), isMark)) {
+        for (QChar &c : plain) {
+            if (c == QChar::LineSeparator)
+                c = u'\n';
+            else if (c == QChar::Nbsp)
+                c = u' ';
+        }
+        return plain;
+    }
+    QTextDocument own;
+    QTextCursor cursor(&own);
+    insertLine(cursor, line, true);
+    return own.toPlainText();
+}
+
+// Everything logged so far as plain text: the earlier pages (each without its note), the page
+// shown, and the lines still waiting, written as text of their own rather than laid out.
 QString RegistrationLogDialog::logText() const
 {
-    QString text = m_ui.logBrowser->toPlainText();
-    if (m_pendingStart == m_pending.size())
-        return text;
-    QTextDocument waiting;
-    QTextCursor cursor(&waiting);
-    for (qsizetype i = m_pendingStart; i < m_pending.size(); ++i) {
-        cursor.movePosition(QTextCursor::End);
-        const bool first = waiting.isEmpty();
-        if (!first)
-            cursor.insertBlock();
-        insertLine(cursor, m_pending.at(i), first);
-    }
-    if (!m_ui.logBrowser->document()->isEmpty())
+    QString text;
+    // Whether the log so far has a line: the next one then goes into a new paragraph, as
+    // append() does; into an empty log it goes as its first.
+    bool hasLine = false;
+    const auto addPage = [&](const QTextDocument *page, bool withNote) {
+        const QString pageText = page->toPlainText();
+        if (!withNote) {
+            text = pageText;
+            hasLine = !page->isEmpty();
+            return;
+        }
+        const QTextBlock afterNote = page->firstBlock().next();
+        if (!afterNote.isValid())
+            return;
+        // toPlainText() maps each character of the document to one character.
         text += QLatin1Char('\n');
-    return text + waiting.toPlainText();
+        text += QStringView(pageText).mid(afterNote.position());
+    };
+    for (qsizetype i = 0; i < m_earlierPages.size(); ++i)
+        addPage(m_earlierPages.at(i), i > 0);
+    addPage(m_ui.logBrowser->document(), !m_earlierPages.isEmpty());
+    for (qsizetype i = m_pendingStart; i < m_pending.size(); ++i) {
+        const QString line = plainTextOf(m_pending.at(i));
+        if (hasLine)
+            text += QLatin1Char('\n');
+        text += line;
+        hasLine = hasLine || !line.isEmpty();
+    }
+    return text;
 }
 
 void RegistrationLogDialog::onRegistrationFinished()

@@ -67,6 +67,7 @@ private:
     };
 
     void showFinished();
+    void startNewPageWhenFull();
     bool hasTimeLeftInTurn();
     bool runGoesOn() const;
     int drainInterval() const;
@@ -74,6 +75,7 @@ private:
     void appendAllPendingLines();
     void appendLine(QTextCursor &cursor, const Line &line);
     static void insertLine(QTextCursor &cursor, const Line &line, bool first);
+    static QString plainTextOf(const Line &line);
     QString logText() const;
     void startRetry();
 
@@ -91,6 +93,10 @@ private:
     bool m_finishWhenAppended = false;
     qsizetype m_queuedSinceDrain = 0;
     QElapsedTimer m_yieldClock;
+    // The pages of the log that the browser no longer shows, oldest first, and an empty page
+    // as the form made it, for the next one.
+    QList<QTextDocument *> m_earlierPages;
+    QTextDocument *m_blankPage = nullptr;
     QPointer<QPushButton> m_retryButton;
     std::function<void()> m_retry;
 };

@@ -226,6 +226,10 @@ Möchten Sie die Datei ersetzen?</translation>
         <source>Retry failed</source>
         <translation>Fehlgeschlagene wiederholen</translation>
     </message>
+    <message>
+        <source>Earlier lines of this log are no longer shown here; Save writes the whole log.</source>
+        <translation>Frühere Zeilen dieses Protokolls werden hier nicht mehr angezeigt; Speichern schreibt das ganze Protokoll.</translation>
+    </message>
 </context>
 <context>
     <name>VessanZULManagerPlugin::Internal::Registrator</name>

@@ -226,6 +226,10 @@ Do you want to replace it?</source>
         <source>Retry failed</source>
         <translation>Повторить неудачные</translation>
     </message>
+    <message>
+        <source>Earlier lines of this log are no longer shown here; Save writes the whole log.</source>
+        <translation>Более ранние строки этого журнала здесь больше не показаны; «Сохранить» записывает весь журнал.</translation>
+    </message>
 </context>
 <context>
     <name>VessanZULManagerPlugin::Internal::Registrator</name>

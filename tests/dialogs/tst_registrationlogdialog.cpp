@@ -1,5 +1,6 @@
 #include <registrationlogdialog.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QCursor>
 #include <QDialogButtonBox>
@@ -265,6 +266,8 @@ private slots:
     void burstIsShownAndSavedAsLineByLine();
     void burstFollowsTheNewestLineUnlessScrolledUp();
     void runLoggingEveryTurnIsNotHeldUpByTheWindow();
+    void emptyLinesWaitingAtTheFrontAreSavedDuringABurst();
+    void logTallerThanTheLayoutGoesOnOnANewPageAndIsSavedWhole();
 
     void stopQuestionAnswers_data();
     void stopQuestionAnswers();
@@ -1065,6 +1068,87 @@ void tst_RegistrationLogDialog::runLoggingEveryTurnIsNotHeldUpByTheWindow()
         QCOMPARE(document->findBlockByNumber(i).text(), QString("Retrieving repository %1").arg(i));
     // The run has not ended: the window still shows it as going on.
     QVERIFY(!button(dialog, QDialogButtonBox::Close)->isEnabled());
+}
+
+// The lines still waiting are saved as the window will show them, also empty ones that wait
+// in front of the others while the log already has lines.
+void tst_RegistrationLogDialog::emptyLinesWaitingAtTheFrontAreSavedDuringABurst()
+{
+    RegistrationLogDialog dialog;
+    dialog.show();
+    QStringList lines{"first"};
+    // Far more than one turn takes: the first go in at once, the rest wait, empty lines first.
+    for (int i = 0; i < 20000; ++i)
+        lines << QString();
+    lines << "last";
+    for (const QString &line : std::as_const(lines))
+        dialog.updateLogText(RegistrationLogDialog::plainTextLine(line),
+                             RegistrationLogDialog::INFO);
+    dialog.onRegistrationFinished();
+    QVERIFY2(!button(dialog, QDialogButtonBox::Close)->isEnabled(),
+             "the burst was shown in one go; nothing waited");
+    const QByteArray expected = lines.join('\n').toUtf8() + '\n';
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    {
+        ModalDriver driver;
+        driver.fileDialog(folder.filePath("during"));
+        clickSave(dialog);
+        QVERIFY(driver.finished());
+    }
+    QCOMPARE(readFile(folder.filePath("during.txt")), expected);
+    QTRY_VERIFY_WITH_TIMEOUT(button(dialog, QDialogButtonBox::Close)->isEnabled(), 60000);
+    QCOMPARE(browser(dialog)->toPlainText() + '\n', QString::fromUtf8(expected));
+}
+
+// Qt's text layout lays out nothing below 8 388 607 pixels. A log that grows taller goes on
+// on a new page: the newest line is laid out and in view, the page says why the earlier lines
+// are not, and Save writes every line once, during the burst and after it.
+void tst_RegistrationLogDialog::logTallerThanTheLayoutGoesOnOnANewPageAndIsSavedWhole()
+{
+    RegistrationLogDialog dialog;
+    QFont font = browser(dialog)->font();
+    font.setPixelSize(400); // tall lines: far fewer of them reach the layout's limit
+    browser(dialog)->setFont(font);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QStringList lines;
+    for (int i = 0; i < 10000; ++i)
+        lines << QString("line %1").arg(i);
+    for (const QString &line : std::as_const(lines))
+        dialog.updateLogText(RegistrationLogDialog::plainTextLine(line),
+                             RegistrationLogDialog::INFO);
+    dialog.onRegistrationFinished();
+    const QByteArray expected = lines.join('\n').toUtf8() + '\n';
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const auto save = [&](const QString &name) {
+        ModalDriver driver;
+        driver.fileDialog(folder.filePath(name));
+        clickSave(dialog);
+        return driver.finished();
+    };
+    QVERIFY(save("during"));
+    QCOMPARE(readFile(folder.filePath("during.txt")), expected);
+
+    QTRY_VERIFY_WITH_TIMEOUT(button(dialog, QDialogButtonBox::Close)->isEnabled(), 120000);
+    QTextDocument *shown = browser(dialog)->document();
+    const QTextBlock last = shown->lastBlock();
+    QCOMPARE(last.text(), QString("line 9999"));
+    QVERIFY2(shown->documentLayout()->blockBoundingRect(last).height() > 0,
+             "the newest line is not laid out");
+    QScrollBar *bar = browser(dialog)->verticalScrollBar();
+    QCOMPARE(bar->value(), bar->maximum());
+    QWidget *viewport = browser(dialog)->viewport();
+    QCOMPARE(browser(dialog)->cursorForPosition(QPoint(2, viewport->height() - 2)).block(),
+             last);
+    QCOMPARE(shown->firstBlock().text(),
+             QString("Earlier lines of this log are no longer shown here; "
+                     "Save writes the whole log."));
+    QVERIFY(save("after"));
+    QCOMPARE(readFile(folder.filePath("after.txt")), expected);
 }
 
 void tst_RegistrationLogDialog::stopQuestionAnswers_data()
