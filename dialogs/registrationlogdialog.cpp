@@ -58,8 +58,9 @@ constexpr double INITIAL_NS_PER_COST = 250;
 
 // Qt's text layout places nothing below 8 388 607 pixels (INT_MAX / 256): lines past it are
 // neither laid out nor shown, and every paint walks the whole document. A page of the log stays
-// well below that, with room for its lines to wrap in a narrower window; then a new page begins.
-constexpr int PAGE_HEIGHT_LIMIT = 4000000;
+// below that, with room for the lines of a batch and for some wrapping; then a new page begins.
+// (One command's kept output of ordinary lines, up to some 500 000, fits on one page.)
+constexpr int PAGE_HEIGHT_LIMIT = 7000000;
 // Lines appended between two looks at the page's height when all waiting lines go in at once.
 constexpr qsizetype LINES_PER_PAGE_CHECK = 1000;
 
