@@ -14,6 +14,8 @@ namespace {
 constexpr qint64 SLICE_NS = 6 * 1000 * 1000;
 // Lines logged between two looks at the clock.
 constexpr int LINES_PER_CLOCK_CHECK = 32;
+// An output this large is logged from the next turn on, not from the one that took it.
+constexpr qsizetype LARGE_OUTPUT_BYTES = 1024 * 1024;
 
 } // namespace
 
@@ -28,10 +30,15 @@ void CommandOutputLog::start(QSsh::SshRemoteProcessRunner &runner,
     m_next = 0;
     const QSsh::LeftOutOutput outputLeftOut = runner.standardOutputLeftOut();
     const QSsh::LeftOutOutput errorLeftOut = runner.standardErrorLeftOut();
-    addStream(runner.readAllStandardOutput(), outputLeftOut, texts.outputHeading,
-              RegistrationLogDialog::INFO);
-    addStream(runner.readAllStandardError(), errorLeftOut, texts.errorOutputHeading,
-              RegistrationLogDialog::ERROR);
+    const QByteArray output = runner.readAllStandardOutput();
+    const QByteArray errorOutput = runner.readAllStandardError();
+    addStream(output, outputLeftOut, texts.outputHeading, RegistrationLogDialog::INFO);
+    addStream(errorOutput, errorLeftOut, texts.errorOutputHeading, RegistrationLogDialog::ERROR);
+    // Taking megabytes from the runner has cost this turn enough: the lines follow in the next.
+    if (output.size() + errorOutput.size() > LARGE_OUTPUT_BYTES) {
+        QTimer::singleShot(0, m_context, [this] { logSome(); });
+        return;
+    }
     logSome();
 }
 
@@ -46,10 +53,11 @@ void CommandOutputLog::addStream(const QByteArray &output, const QSsh::LeftOutOu
         return;
     }
     // The note stands where the left-out part was; the output on either side keeps its lines.
-    m_pieces.append({output.left(leftOut.at), {}, kind, true, 0});
+    // Both parts share the output's bytes: a copy of megabytes costs the turn milliseconds.
+    m_pieces.append({output, {}, kind, true, 0, 0, leftOut.at});
     m_pieces.append({{}, m_texts.leftOutBytes.arg(leftOut.bytes).arg(leftOut.lineFeeds), kind,
                      false, 0});
-    m_pieces.append({output.mid(leftOut.at), {}, kind, true, 0});
+    m_pieces.append({output, {}, kind, true, 0, leftOut.at, output.size() - leftOut.at});
 }
 
 void CommandOutputLog::logSome()
@@ -65,18 +73,23 @@ void CommandOutputLog::logSome()
             continue;
         }
         if (!piece.bytes.isEmpty()) {
-            piece.text = QString::fromUtf8(piece.bytes);
+            QByteArrayView bytes(piece.bytes);
+            if (piece.bytesSize >= 0)
+                bytes = bytes.sliced(piece.bytesFrom, piece.bytesSize);
+            piece.text = QString::fromUtf8(bytes);
             piece.bytes.clear();
         }
         while (piece.position < piece.text.size()) {
             qsizetype end = piece.text.indexOf(QLatin1Char('\n'), piece.position);
             if (end < 0)
                 end = piece.text.size();
-            if (end > piece.position) // blank parts are dropped
-                logOutputLine(QStringView(piece.text).mid(piece.position, end - piece.position),
-                              piece.kind);
+            const qsizetype length = end - piece.position;
+            if (length > 0) // blank parts are dropped
+                logOutputLine(QStringView(piece.text).mid(piece.position, length), piece.kind);
             piece.position = end + 1;
-            if (++sinceCheck >= LINES_PER_CLOCK_CHECK) {
+            // A line too long to be shown whole costs the window as much as many short ones.
+            sinceCheck += length > MAX_OUTPUT_LINE_CHARS ? LINES_PER_CLOCK_CHECK : 1;
+            if (sinceCheck >= LINES_PER_CLOCK_CHECK) {
                 sinceCheck = 0;
                 if (clock.nsecsElapsed() > SLICE_NS && piece.position < piece.text.size()) {
                     QTimer::singleShot(0, m_context, [this] { logSome(); });
@@ -86,6 +99,11 @@ void CommandOutputLog::logSome()
         }
         piece.text.clear();
         ++m_next;
+        // The next part waits for the next turn once this one has had its share.
+        if (clock.nsecsElapsed() > SLICE_NS && m_next < m_pieces.size()) {
+            QTimer::singleShot(0, m_context, [this] { logSome(); });
+            return;
+        }
     }
     m_pieces.clear();
     m_next = 0;
@@ -103,7 +121,7 @@ void CommandOutputLog::logOutputLine(QStringView part, RegistrationLogDialog::TE
     qsizetype kept = MAX_OUTPUT_LINE_CHARS;
     if (part.at(kept - 1).isHighSurrogate())
         --kept;
-    m_logLine(RegistrationLogDialog::plainTextLine(part.left(kept)), kind);
+    m_logLine(RegistrationLogDialog::plainTextLine(part.first(kept)), kind);
     m_logLine(m_texts.leftOutOfLine.arg(part.size() - kept), kind);
 }
 

@@ -57,6 +57,8 @@ private:
         RegistrationLogDialog::TEXT_TYPE kind = RegistrationLogDialog::INFO;
         bool isOutput = false;
         qsizetype position = 0;
+        qsizetype bytesFrom = 0;  // the part of `bytes` that is this piece's,
+        qsizetype bytesSize = -1; // or all of them
     };
 
     void addStream(const QByteArray &output, const QSsh::LeftOutOutput &leftOut,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 
 #include <algorithm>
@@ -120,14 +121,15 @@ private:
                 while (tailStart < tail.size() && isContinuationByte(tail.at(tailStart)))
                     ++tailStart;
         }
-        const QByteArray droppedHead = m_head.mid(headEnd);
-        const QByteArray droppedTail = tail.left(tailStart);
+        // Views, not copies: this runs in one turn of the event loop, on megabytes.
+        const QByteArrayView droppedHead = QByteArrayView(m_head).sliced(headEnd);
+        const QByteArrayView droppedTail = QByteArrayView(tail).first(tailStart);
         m_leftOut.at = headEnd;
         m_leftOut.bytes = droppedHead.size() + m_droppedBytes + droppedTail.size();
         m_leftOut.lineFeeds = droppedHead.count('\n') + m_droppedLineFeeds
                               + droppedTail.count('\n');
         m_head.truncate(headEnd);
-        m_head += tail.mid(tailStart);
+        m_head.append(QByteArrayView(tail).sliced(tailStart));
         m_tail.clear();
         m_tailBytes = 0;
     }
