@@ -17,6 +17,7 @@
 #include <sdk.h>
 #include <virtualmachine.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QPushButton>
@@ -147,7 +148,8 @@ struct Figures
     double loggedMs = 0; // the run had logged everything (all agents finished)
     double shownMs = 0;  // the window showed every line
     double memoryMiB = 0;
-    qsizetype blocks = 0;
+    qsizetype lines = 0; // lines logged
+    bool newestLineInView = false;
 };
 
 // `commands` registrations, one after another into one window, each of whose commands prints
@@ -166,7 +168,7 @@ Figures agentRun(const QByteArray &output, int commands)
     auto dialog = std::make_unique<RegistrationLogDialog>();
     dialog->show();
     QCoreApplication::processEvents();
-    QTextDocument *document = dialog->findChild<QTextBrowser *>("logBrowser")->document();
+    QTextBrowser *browser = dialog->findChild<QTextBrowser *>("logBrowser");
     Hoxa::Emulator *emulator = Hoxa::Sdk::emulators().first();
 
     TurnWatch turns;
@@ -176,6 +178,8 @@ Figures agentRun(const QByteArray &output, int commands)
         agent = std::make_unique<EmulatorZULRegistrator>();
         QObject::connect(agent.get(), &EmulatorZULRegistrator::logStep, dialog.get(),
                          &RegistrationLogDialog::updateLogText);
+        QObject::connect(agent.get(), &EmulatorZULRegistrator::logStep, dialog.get(),
+                         [&f] { ++f.lines; });
         QObject::connect(agent.get(), &EmulatorZULRegistrator::registrationFinished,
                          dialog.get(), [&] {
                              if (++finished < commands)
@@ -194,7 +198,12 @@ Figures agentRun(const QByteArray &output, int commands)
     runUntil([close] { return close->isEnabled(); });
     f.shownMs = turns.elapsedMs();
     f.longestTurnMs = turns.longestMs();
-    f.blocks = document->blockCount();
+    // What the user sees at the end: the newest line laid out and in view at the bottom.
+    QTextDocument *shown = browser->document();
+    const QTextBlock last = shown->lastBlock();
+    f.newestLineInView = shown->documentLayout()->blockBoundingRect(last).height() > 0
+                         && browser->cursorForPosition(
+                                QPoint(2, browser->viewport()->height() - 2)).block() == last;
     f.memoryMiB = residentMiB() - before;
     agent.reset();
     dialog.reset();
@@ -251,11 +260,43 @@ void printAgentRun(const char *what, const Figures &f, qsizetype textBytes)
 {
     print("  %-44s longest turn %7.1f ms   logged after %8.1f ms   shown after %8.1f ms\n",
           what, f.longestTurnMs, f.loggedMs, f.shownMs);
-    print("  %-44s %lld blocks; memory +%.0f MiB for %.1f MiB of text (UTF-8), %.0f bytes "
-          "per line\n",
-          "", qlonglong(f.blocks), f.memoryMiB, textBytes / 1048576.0,
-          f.memoryMiB * 1048576.0 / std::max<qsizetype>(1, f.blocks));
+    print("  %-44s %lld lines; memory +%.0f MiB for %.1f MiB of text (UTF-8), %.0f bytes "
+          "per line; newest line in view at the end: %s\n",
+          "", qlonglong(f.lines), f.memoryMiB, textBytes / 1048576.0,
+          f.memoryMiB * 1048576.0 / std::max<qsizetype>(1, f.lines),
+          f.newestLineInView ? "yes" : "NO");
 }
+
+// With VZM_BENCH_SLOW_EVENTS=MS set, every event delivered from the event loop that takes
+// longer than MS is printed with its receiver: where a long turn comes from.
+class Application : public QApplication
+{
+public:
+    using QApplication::QApplication;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (m_slowNs < 0 || m_depth > 0)
+            return QApplication::notify(receiver, event);
+        ++m_depth;
+        QElapsedTimer clock;
+        clock.start();
+        const QEvent::Type type = event->type();
+        const QByteArray what = QByteArray(receiver->metaObject()->className()) + " ("
+                                + (receiver->parent() ? receiver->parent()->metaObject()->className()
+                                                      : "no parent")
+                                + ")";
+        const bool result = QApplication::notify(receiver, event);
+        --m_depth;
+        if (const qint64 ns = clock.nsecsElapsed(); ns > m_slowNs)
+            print("    slow event: %.1f ms, type %d, to %s\n", ns / 1e6, int(type), what.constData());
+        return result;
+    }
+    void setSlowMs(double ms) { m_slowNs = qint64(ms * 1e6); }
+
+private:
+    qint64 m_slowNs = -1;
+    int m_depth = 0;
+};
 
 // The offscreen platform says this for every dialog shown; it is no finding.
 void dropPlatformNoise(QtMsgType type, const QMessageLogContext &context, const QString &text)
@@ -272,7 +313,9 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(dropPlatformNoise);
-    QApplication app(argc, argv);
+    Application app(argc, argv);
+    if (qEnvironmentVariableIsSet("VZM_BENCH_SLOW_EVENTS"))
+        app.setSlowMs(qEnvironmentVariable("VZM_BENCH_SLOW_EVENTS").toDouble());
     const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 100000;
     print("platform: %s\n", qPrintable(QGuiApplication::platformName()));
     Machine machine;
