@@ -77,11 +77,17 @@ bool plainTextOfPlainLine(const QString &line, QString *text)
     const QLatin1String end(PLAIN_LINE_END);
     if (!line.startsWith(start) || !line.endsWith(end))
         return false;
-    const qsizetype last = line.size() - end.size();
+    const QStringView body = QStringView(line).sliced(start.size(),
+                                                      line.size() - start.size() - end.size());
     QString result;
-    result.reserve(last - start.size());
-    for (qsizetype i = start.size(); i < last; ++i) {
-        const QChar c = line.at(i);
+    result.reserve(body.size());
+    // Runs of ordinary characters are copied whole: Save converts every waiting line this way.
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        const QChar c = body.at(i);
+        if (c != u'&' && c != u'<' && c != u'>' && isKeptAsIs(c))
+            continue;
+        result += body.sliced(runStart, i - runStart);
         if (c == u'&') {
             static const struct { QLatin1String reference; QChar character; } references[] = {
                 {QLatin1String("&lt;"), u'<'}, {QLatin1String("&gt;"), u'>'},
@@ -89,7 +95,7 @@ bool plainTextOfPlainLine(const QString &line, QString *text)
                 {QLatin1String("&#37;"), u'%'}};
             bool known = false;
             for (const auto &r : references) {
-                if (QStringView(line).mid(i, r.reference.size()) == r.reference) {
+                if (body.mid(i, r.reference.size()) == r.reference) {
                     result += r.character;
                     i += r.reference.size() - 1;
                     known = true;
@@ -100,16 +106,16 @@ bool plainTextOfPlainLine(const QString &line, QString *text)
                 return false;
         } else if (c == u'<') {
             const QLatin1String lineBreak(PLAIN_LINE_BREAK);
-            if (QStringView(line).mid(i, lineBreak.size()) != lineBreak)
+            if (body.mid(i, lineBreak.size()) != lineBreak)
                 return false;
             result += QChar::LineSeparator;
             i += lineBreak.size() - 1;
-        } else if (c == u'>' || !isKeptAsIs(c)) {
-            return false;
         } else {
-            result += c;
+            return false;
         }
+        runStart = i + 1;
     }
+    result += body.sliced(runStart);
     *text = result;
     return true;
 }

@@ -6,7 +6,8 @@
 // measured here in the same run: one batched QTextCursor insertion (one edit block) of the
 // same lines into a QPlainTextEdit and into a QTextBrowser, and the old way of the log window,
 // QTextEdit::append() per line in one turn.
-// Usage: bench_logwindow [LINES]   (default 100000; the run of many commands logs 10 x LINES)
+// Usage: bench_logwindow [LINES [LOADS]]   (LINES default 100000; the run of many commands logs
+// 10 x LINES; LOADS a comma-separated choice of one,run,save,long, default all)
 
 #include <agenttestsupport.h>
 
@@ -20,11 +21,14 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDialogButtonBox>
-#include <QPushButton>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
@@ -154,7 +158,42 @@ struct Figures
 
 // `commands` registrations, one after another into one window, each of whose commands prints
 // `output` (and fails, so that each registration is one command).
-Figures agentRun(const QByteArray &output, int commands)
+// Save pressed while the window still has most lines to show: how long the save itself takes
+// (from the file dialog's answer to the file written), and what it wrote.
+struct SaveFigures
+{
+    double ms = -1;
+    qsizetype linesShown = 0; // lines in the window when Save was pressed
+    qint64 bytes = 0;
+};
+
+SaveFigures saveNow(RegistrationLogDialog *dialog, QTextBrowser *browser)
+{
+    SaveFigures s;
+    const QString path = QDir::temp().filePath(
+        QString("bench_logwindow-%1.txt").arg(QCoreApplication::applicationPid()));
+    QFile::remove(path);
+    QElapsedTimer clock;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto fileDialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!fileDialog)
+            return;
+        answer.stop();
+        fileDialog->selectFile(path);
+        clock.start();
+        static_cast<QDialog *>(fileDialog)->accept(); // QFileDialog::accept is protected
+    });
+    answer.start(5);
+    s.linesShown = browser->document()->blockCount();
+    dialog->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Save)->click();
+    s.ms = clock.isValid() ? clock.nsecsElapsed() / 1e6 : -1;
+    s.bytes = QFileInfo(path).size();
+    QFile::remove(path);
+    return s;
+}
+
+Figures agentRun(const QByteArray &output, int commands, SaveFigures *save = nullptr)
 {
     Figures f;
     malloc_trim(0);
@@ -191,6 +230,8 @@ Figures agentRun(const QByteArray &output, int commands)
     };
     next();
     runUntil([&] { return finished == commands; });
+    if (save)
+        *save = saveNow(dialog.get(), browser);
     // The end of the run is shown after every line logged before it: then Close is enabled.
     dialog->onRegistrationFinished();
     QPushButton *close = dialog->findChild<QDialogButtonBox *>("buttonBox")
@@ -317,30 +358,49 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsSet("VZM_BENCH_SLOW_EVENTS"))
         app.setSlowMs(qEnvironmentVariable("VZM_BENCH_SLOW_EVENTS").toDouble());
     const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 100000;
+    const QStringList loads = argc > 2 ? QString::fromLocal8Bit(argv[2]).split(',')
+                                       : QStringList{"one", "run", "save", "long"};
     print("platform: %s\n", qPrintable(QGuiApplication::platformName()));
     Machine machine;
 
     const QByteArray output = outputLines(count);
-    QStringList lines = QString::fromUtf8(output).split('\n', Qt::SkipEmptyParts);
+    if (loads.contains("one")) {
+        QStringList lines = QString::fromUtf8(output).split('\n', Qt::SkipEmptyParts);
 
-    print("\n== %d lines of one command (%.1f MiB)\n", count, output.size() / 1048576.0);
-    printAgentRun("log window, fed by the agent", agentRun(output, 1), output.size());
-    const Baseline plain = batchedInsertion<QPlainTextEdit>(lines);
-    const Baseline browser = batchedInsertion<QTextBrowser>(lines);
-    print("  %-44s one turn of %8.1f ms (memory +%.0f MiB)\n",
-          "baseline: one edit block into QPlainTextEdit", plain.ms, plain.memoryMiB);
-    print("  %-44s one turn of %8.1f ms (memory +%.0f MiB)\n",
-          "baseline: one edit block into QTextBrowser", browser.ms, browser.memoryMiB);
-    print("  %-44s one turn of %8.1f ms\n", "before: QTextEdit::append() per line",
-          appendPerLine(lines.mid(0, std::min(count, 20000))) * std::max(1, count / 20000));
-    lines.clear();
+        print("\n== %d lines of one command (%.1f MiB)\n", count, output.size() / 1048576.0);
+        printAgentRun("log window, fed by the agent", agentRun(output, 1), output.size());
+        const Baseline plain = batchedInsertion<QPlainTextEdit>(lines);
+        const Baseline browser = batchedInsertion<QTextBrowser>(lines);
+        print("  %-44s one turn of %8.1f ms (memory +%.0f MiB)\n",
+              "baseline: one edit block into QPlainTextEdit", plain.ms, plain.memoryMiB);
+        print("  %-44s one turn of %8.1f ms (memory +%.0f MiB)\n",
+              "baseline: one edit block into QTextBrowser", browser.ms, browser.memoryMiB);
+        print("  %-44s one turn of %8.1f ms\n", "before: QTextEdit::append() per line",
+              appendPerLine(lines.mid(0, std::min(count, 20000))) * std::max(1, count / 20000));
+    }
 
-    print("\n== a run of 10 commands of %d lines each (%d lines)\n", count, 10 * count);
-    printAgentRun("log window, fed by the agents", agentRun(output, 10), 10 * output.size());
+    if (loads.contains("run")) {
+        print("\n== a run of 10 commands of %d lines each (%d lines)\n", count, 10 * count);
+        printAgentRun("log window, fed by the agents", agentRun(output, 10), 10 * output.size());
+    }
 
-    const QByteArray longLine(10 * 1000 * 1000, 'x');
-    print("\n== one line of 10 MB\n");
-    printAgentRun("log window, fed by the agent", agentRun(longLine, 1), longLine.size());
-    // No baseline: laying out a 10 MB line without a break takes either edit minutes.
+    if (loads.contains("save")) {
+        print("\n== Save pressed once %d lines of one command are logged, most still to be "
+              "shown\n", count);
+        SaveFigures save;
+        const Figures withSave = agentRun(output, 1, &save);
+        print("  %-44s took %7.1f ms (from the file dialog's answer to the file written): "
+              "%.1f MiB, while %lld lines were in the window\n",
+              "saving the log", save.ms, save.bytes / 1048576.0, qlonglong(save.linesShown));
+        print("  %-44s longest turn %7.1f ms (the save's included)\n", "",
+              withSave.longestTurnMs);
+    }
+
+    if (loads.contains("long")) {
+        const QByteArray longLine(10 * 1000 * 1000, 'x');
+        print("\n== one line of 10 MB\n");
+        printAgentRun("log window, fed by the agent", agentRun(longLine, 1), longLine.size());
+        // No baseline: laying out a 10 MB line without a break takes either edit minutes.
+    }
     return 0;
 }
