@@ -162,6 +162,7 @@ struct Figures
 // (from the file dialog's answer to the file written), and what it wrote.
 struct SaveFigures
 {
+    double dialogMs = -1; // from the click to the file dialog shown (Qt's own dialog)
     double ms = -1;
     qsizetype linesShown = 0; // lines in the window when Save was pressed
     qint64 bytes = 0;
@@ -174,18 +175,21 @@ SaveFigures saveNow(RegistrationLogDialog *dialog, QTextBrowser *browser)
         QString("bench_logwindow-%1.txt").arg(QCoreApplication::applicationPid()));
     QFile::remove(path);
     QElapsedTimer clock;
+    QElapsedTimer sinceClick;
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [&] {
         auto fileDialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
         if (!fileDialog)
             return;
         answer.stop();
+        s.dialogMs = sinceClick.nsecsElapsed() / 1e6;
         fileDialog->selectFile(path);
         clock.start();
         static_cast<QDialog *>(fileDialog)->accept(); // QFileDialog::accept is protected
     });
-    answer.start(5);
+    answer.start(0);
     s.linesShown = browser->document()->blockCount();
+    sinceClick.start();
     dialog->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Save)->click();
     s.ms = clock.isValid() ? clock.nsecsElapsed() / 1e6 : -1;
     s.bytes = QFileInfo(path).size();
@@ -388,12 +392,12 @@ int main(int argc, char *argv[])
         print("\n== Save pressed once %d lines of one command are logged, most still to be "
               "shown\n", count);
         SaveFigures save;
-        const Figures withSave = agentRun(output, 1, &save);
+        agentRun(output, 1, &save);
         print("  %-44s took %7.1f ms (from the file dialog's answer to the file written): "
               "%.1f MiB, while %lld lines were in the window\n",
               "saving the log", save.ms, save.bytes / 1048576.0, qlonglong(save.linesShown));
-        print("  %-44s longest turn %7.1f ms (the save's included)\n", "",
-              withSave.longestTurnMs);
+        print("  %-44s the file dialog (Qt's) was shown %.1f ms after the click\n", "",
+              save.dialogMs);
     }
 
     if (loads.contains("long")) {
