@@ -54,10 +54,11 @@ void CommandOutputLog::addStream(const QByteArray &output, const QSsh::LeftOutOu
     }
     // The note stands where the left-out part was; the output on either side keeps its lines.
     // Both parts share the output's bytes: a copy of megabytes costs the turn milliseconds.
-    m_pieces.append({output, {}, kind, true, 0, 0, leftOut.at});
+    const qsizetype at = qMin<qsizetype>(leftOut.at, output.size());
+    m_pieces.append({output, {}, kind, true, 0, 0, at});
     m_pieces.append({{}, m_texts.leftOutBytes.arg(leftOut.bytes).arg(leftOut.lineFeeds), kind,
                      false, 0});
-    m_pieces.append({output, {}, kind, true, 0, leftOut.at, output.size() - leftOut.at});
+    m_pieces.append({output, {}, kind, true, 0, at, output.size() - at});
 }
 
 void CommandOutputLog::logSome()
