@@ -19,8 +19,12 @@
 
 #include <memory>
 
+#include <arpa/inet.h>
 #include <csignal>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 using namespace Hoxa;
 
@@ -122,6 +126,10 @@ private slots:
 
 private:
     VirtualMachine *machine(quint16 port, const QJsonObject &start = {});
+    quint16 closedPort();
+
+    // Held until the test function ends, so that the ports keep refusing.
+    QList<int> m_closedPorts;
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QList<int> m_states;
@@ -142,6 +150,28 @@ void tst_VirtualMachine::cleanup()
     Sdk::clear();
     // The machine's start command goes with it.
     QTRY_VERIFY(!last);
+    for (const int fd : std::as_const(m_closedPorts))
+        ::close(fd);
+    m_closedPorts.clear();
+}
+
+// A port that refuses connections until the test function ends. A port that was merely free
+// a moment ago may meanwhile be taken by a server of a test running beside this one (the
+// sandbox's sshd), and a "machine that never answers" then answers. Bound without
+// SO_REUSEADDR and not listening, it refuses, and no other bind gets it.
+quint16 tst_VirtualMachine::closedPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+        || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+        qFatal("no port to hold closed");
+    }
+    m_closedPorts.append(fd);
+    return ntohs(address.sin_port);
 }
 
 VirtualMachine *tst_VirtualMachine::machine(quint16 port, const QJsonObject &start)
@@ -205,7 +235,7 @@ void tst_VirtualMachine::stateIsKnownWithoutConnecting()
     QFETCH(int, expected);
     GreetingServer server(GreetingServer::Ssh);
     const quint16 port = listening ? (server.listen(QHostAddress::LocalHost), server.serverPort())
-                                   : freePort();
+                                   : closedPort();
     const QString marker = m_dir->filePath("started");
     VirtualMachine *vm = machine(port, startCommand("/usr/bin/touch", {marker}, 5000));
     QVERIFY(vm);
@@ -268,7 +298,7 @@ void tst_VirtualMachine::machineThatNeverAnswersFailsAtTheBootTimeLimit()
     const QString pidFile = m_dir->filePath("start.pid");
     const QString script = keepsRunning ? R"(echo $$ > "$0"; exec sleep 30)"
                                         : R"(echo booting >&2; exit 0)";
-    VirtualMachine *vm = machine(freePort(),
+    VirtualMachine *vm = machine(closedPort(),
                                  startCommand("/bin/sh", {"-c", script, pidFile}, 1500));
     QVERIFY(vm);
 
@@ -323,7 +353,7 @@ void tst_VirtualMachine::startCommandThatCannotRunFailsWithTheReason()
         QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
         program = absolute; // a bare name would be looked up in PATH
     }
-    VirtualMachine *vm = machine(freePort(), startCommand(program, {"boot"}, 20000));
+    VirtualMachine *vm = machine(closedPort(), startCommand(program, {"boot"}, 20000));
     QVERIFY(vm);
 
     Outcome outcome;
@@ -341,7 +371,7 @@ void tst_VirtualMachine::startCommandThatCannotRunFailsWithTheReason()
 void tst_VirtualMachine::startCommandExitingWithAnErrorFailsWithItsErrorOutput()
 {
     VirtualMachine *vm = machine(
-        freePort(),
+        closedPort(),
         startCommand("/bin/sh",
                      {"-c", "echo hello-stdout; echo 'VM image is locked' >&2; exit 3"}, 20000));
     QVERIFY(vm);
@@ -373,7 +403,7 @@ void tst_VirtualMachine::machineWithoutStartCommandThatDoesNotSpeakSshFails()
     QFETCH(QString, fault);
 
     std::unique_ptr<GreetingServer> server;
-    quint16 port = freePort();
+    quint16 port = greeting < 0 ? closedPort() : 0;
     if (greeting >= 0) {
         server = std::make_unique<GreetingServer>(GreetingServer::Greeting(greeting));
         QVERIFY(server->listen(QHostAddress::LocalHost));
@@ -529,7 +559,7 @@ void tst_VirtualMachine::refusedProbesLeaveNoDescriptorOpen()
     QJsonArray emulators;
     for (int i = 0; i < machines; ++i) {
         const QJsonObject machine{{"host", "127.0.0.1"},
-                                  {"port", int(freePort())},
+                                  {"port", int(closedPort())},
                                   {"user", "yodsdk"},
                                   {"privateKey", m_dir->filePath("keys/emu/id_yodsdk")}};
         emulators.append(QJsonObject{{"name", QString("Emulator %1").arg(i)},
