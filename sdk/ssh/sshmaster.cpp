@@ -92,6 +92,11 @@ void setParentDeathSignal(QProcess *process)
         if (::getppid() != parent) // the application died before the prctl
             ::_exit(255);
     });
+#if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
+    // The modifier only makes system calls, so it may run in a vfork child: a fork of the IDE
+    // would copy its page tables for every command and then fault on each page it writes.
+    process->setUnixProcessParameters(QProcess::UnixProcessFlag::UseVFork);
+#endif
 }
 
 static bool socketAnswers(const QString &path)
