@@ -6,6 +6,9 @@
 // then (cold). A second run in that process reuses them (warm). A third one (warm too) has
 // one command print 100 000 lines (emu2's zypper refresh), against the script carrying the same
 // output, so that what the output costs is measured beside what merely moving it costs.
+// Before the first round the script runs once unmeasured: the machines' first package refresh
+// builds their caches, which would otherwise fall to the first cold run alone. Our process's
+// own CPU time in its cold and warm runs is printed too.
 // Usage: bench_run [RUNS]   (default 5; needs root for the sandbox)
 
 #include <registrator.h>
@@ -25,6 +28,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
+
+#include <sys/resource.h>
 
 using VessanZULManagerPlugin::Internal::Registrator;
 
@@ -115,7 +121,18 @@ double registrationRun(const QString &login, const QString &password)
     return ms;
 }
 
-// Child: a cold and a warm run; the password comes on stdin. Prints both times in ms.
+// This process's own CPU time so far (user, system) in ms: what starting the ssh clients and
+// the window cost us, apart from what the machines and the clients themselves spend.
+std::pair<double, double> ownCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval &t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return {ms(usage.ru_utime), ms(usage.ru_stime)};
+}
+
+// Child: a cold, a warm run and one with the output; the password comes on stdin. Prints their
+// times in ms, then the CPU time (user, system) of this process in the cold and the warm run.
 int childRuns(const QString &sdkFile, const QString &sandboxDir, const QString &login)
 {
     QTextStream in(stdin);
@@ -123,15 +140,22 @@ int childRuns(const QString &sdkFile, const QString &sandboxDir, const QString &
     QString error;
     if (!Hoxa::Sdk::load(sdkFile, &error))
         fail(error);
+    const auto beforeCold = ownCpuMs();
     const double cold = registrationRun(login, password);
+    const auto afterCold = ownCpuMs();
     resetZypper(sandboxDir);
     const double warm = registrationRun(login, password);
+    const auto afterWarm = ownCpuMs();
     resetZypper(sandboxDir);
     setLargeOutput(sandboxDir, true);
     const double withOutput = registrationRun(login, password);
     setLargeOutput(sandboxDir, false);
-    printLine(QString("%1 %2 %3").arg(cold, 0, 'f', 1).arg(warm, 0, 'f', 1)
-                  .arg(withOutput, 0, 'f', 1));
+    printLine(QString("%1 %2 %3 %4 %5 %6 %7").arg(cold, 0, 'f', 1).arg(warm, 0, 'f', 1)
+                  .arg(withOutput, 0, 'f', 1)
+                  .arg(afterCold.first - beforeCold.first, 0, 'f', 1)
+                  .arg(afterCold.second - beforeCold.second, 0, 'f', 1)
+                  .arg(afterWarm.first - afterCold.first, 0, 'f', 1)
+                  .arg(afterWarm.second - afterCold.second, 0, 'f', 1));
     return 0;
 }
 
@@ -253,14 +277,23 @@ int main(int argc, char *argv[])
     QList<double> script;
     QList<double> scriptWithOutput;
     QList<double> ansible;
+    QList<double> coldUser, coldSystem, warmUser, warmSystem;
     QString ansibleMissing;
     const QString playbook = ansiblePlaybook(&ansibleMissing);
+    // Not measured: the machines' first package refresh builds their caches, which would
+    // otherwise fall to the first cold run alone.
+    resetZypper(sandbox.dir());
+    scriptRun(sandbox);
     for (int run = 0; run < runs; ++run) {
         resetZypper(sandbox.dir());
         const QList<double> ours = runChild(sandbox);
         cold << ours.value(0);
         warm << ours.value(1);
         withOutput << ours.value(2);
+        coldUser << ours.value(3);
+        coldSystem << ours.value(4);
+        warmUser << ours.value(5);
+        warmSystem << ours.value(6);
         resetZypper(sandbox.dir());
         script << scriptRun(sandbox);
         resetZypper(sandbox.dir());
@@ -287,6 +320,12 @@ int main(int argc, char *argv[])
                   .arg(figure(w)).arg(w.median / s.median, 0, 'f', 2));
     printLine(QString("baseline shared-master.sh (ssh -M, then ssh -S each)    %1")
                   .arg(figure(s)));
+    printLine(QString("our process's own CPU time per run, medians: cold %1 ms user + %2 ms "
+                      "system, warm %3 + %4 ms")
+                  .arg(summary(coldUser).median, 0, 'f', 1)
+                  .arg(summary(coldSystem).median, 0, 'f', 1)
+                  .arg(summary(warmUser).median, 0, 'f', 1)
+                  .arg(summary(warmSystem).median, 0, 'f', 1));
     if (ansible.isEmpty()) {
         printLine("baseline Ansible playbook: not measured: " + ansibleMissing);
     } else {
