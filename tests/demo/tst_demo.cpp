@@ -23,6 +23,7 @@ private slots:
 
 private:
     QProcessEnvironment demoEnvironment(const QString &outDir) const;
+    void runDemo(const QStringList &arguments, const QString &outDir, QByteArray *printed);
     static QString workDir(const QByteArray &printed);
     static QStringList sshdBelow(const QString &dir);
 
@@ -84,21 +85,29 @@ struct DemoGuard
     }
 };
 
+// Runs the demo to its end; it must end well. What it printed says where it got stuck.
+void tst_Demo::runDemo(const QStringList &arguments, const QString &outDir, QByteArray *printed)
+{
+    QProcess demo;
+    demo.setProcessEnvironment(demoEnvironment(outDir));
+    demo.setProcessChannelMode(QProcess::MergedChannels);
+    demo.start(m_sourceDir + "/scripts/demo", arguments);
+    DemoGuard guard{demo};
+    const bool finished = demo.waitForFinished(240000);
+    *printed = demo.readAll();
+    QVERIFY2(finished, printed->constData());
+    QVERIFY2(demo.exitStatus() == QProcess::NormalExit && demo.exitCode() == 0,
+             printed->constData());
+}
+
 void tst_Demo::headlessRunSavesTheExpectedLogAndAScreenshot()
 {
     QTemporaryDir out;
     QVERIFY(out.isValid());
-    QProcess demo;
-    demo.setProcessEnvironment(demoEnvironment(out.path()));
-    demo.setProcessChannelMode(QProcess::MergedChannels);
-    demo.start(m_sourceDir + "/scripts/demo", {"--headless"});
-    DemoGuard guard{demo};
-    const bool finished = demo.waitForFinished(240000);
-    const QByteArray printed = demo.readAll();
-    // What the demo printed says where it got stuck.
-    QVERIFY2(finished, printed.constData());
-    QVERIFY2(demo.exitStatus() == QProcess::NormalExit && demo.exitCode() == 0,
-             printed.constData());
+    QByteArray printed;
+    runDemo({"--headless"}, out.path(), &printed);
+    if (QTest::currentTestFailed())
+        return;
 
     QVERIFY2(printed.contains("Username: developer"), printed.constData());
 
@@ -139,17 +148,10 @@ void tst_Demo::retryRegistersTheMendedEmulatorAlone()
 {
     QTemporaryDir out;
     QVERIFY(out.isValid());
-    QProcess demo;
-    demo.setProcessEnvironment(demoEnvironment(out.path()));
-    demo.setProcessChannelMode(QProcess::MergedChannels);
-    demo.start(m_sourceDir + "/scripts/demo", {"--headless", "--retry"});
-    DemoGuard guard{demo};
-    const bool finished = demo.waitForFinished(240000);
-    const QByteArray printed = demo.readAll();
-    // What the demo printed says where it got stuck.
-    QVERIFY2(finished, printed.constData());
-    QVERIFY2(demo.exitStatus() == QProcess::NormalExit && demo.exitCode() == 0,
-             printed.constData());
+    QByteArray printed;
+    runDemo({"--headless", "--retry"}, out.path(), &printed);
+    if (QTest::currentTestFailed())
+        return;
 
     QFile savedFile(out.filePath("registration-log.txt"));
     QVERIFY(savedFile.open(QIODevice::ReadOnly));
