@@ -6,6 +6,9 @@
 // then (cold). A second run in that process reuses them (warm). A third one (warm too) has
 // one command print 100 000 lines (emu2's zypper refresh), against the script carrying the same
 // output, so that what the output costs is measured beside what merely moving it costs.
+// Each round also times the script's four masters opened at once and the script over them
+// (its commands alone): together, what a cold run that is as fast as the script per command and
+// opens its masters together would take.
 // Before the first round the script runs once unmeasured: the machines' first package refresh
 // builds their caches, which would otherwise fall to the first cold run alone. Our process's
 // own CPU time in its cold and warm runs is printed too.
@@ -15,14 +18,19 @@
 
 #include <runuser.h>
 #include <sandbox.h>
+#include <buildengine.h>
+#include <emulator.h>
 #include <sdk.h>
+#include <virtualmachine.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
 
@@ -131,6 +139,26 @@ std::pair<double, double> ownCpuMs()
     return {ms(usage.ru_utime), ms(usage.ru_stime)};
 }
 
+// In the IDE the SDK's first look at each machine is over long before a user reaches the
+// command; a run started right after loading would find them still under way.
+void waitForFirstLooks()
+{
+    QList<Hoxa::VirtualMachine *> machines;
+    for (Hoxa::Emulator *emulator : Hoxa::Sdk::emulators())
+        machines << emulator->virtualMachine();
+    for (Hoxa::BuildEngine *engine : Hoxa::Sdk::buildEngines())
+        machines << engine->virtualMachine();
+    QElapsedTimer timer;
+    timer.start();
+    while (std::any_of(machines.begin(), machines.end(), [](Hoxa::VirtualMachine *machine) {
+        return machine->state() == Hoxa::VirtualMachine::Unknown;
+    })) {
+        if (timer.elapsed() > 30000)
+            fail("the SDK's first look at its machines did not end");
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+}
+
 // Child: a cold, a warm run and one with the output; the password comes on stdin. Prints their
 // times in ms, then the CPU time (user, system) of this process in the cold and the warm run.
 int childRuns(const QString &sdkFile, const QString &sandboxDir, const QString &login)
@@ -140,6 +168,7 @@ int childRuns(const QString &sdkFile, const QString &sandboxDir, const QString &
     QString error;
     if (!Hoxa::Sdk::load(sdkFile, &error))
         fail(error);
+    waitForFirstLooks();
     const auto beforeCold = ownCpuMs();
     const double cold = registrationRun(login, password);
     const auto afterCold = ownCpuMs();
@@ -178,8 +207,9 @@ QList<double> runChild(const VzmTest::Sandbox &sandbox)
 }
 
 // Runs PROGRAM with LEADING arguments, then those of shared-master.sh; its wall time in ms.
+// With MASTERS, the script uses the masters open in that folder (openMastersTogether).
 double scriptRun(const VzmTest::Sandbox &sandbox, const QString &program = SHARED_MASTER_SCRIPT,
-                 const QStringList &leading = {})
+                 const QStringList &leading = {}, const QString &masters = {})
 {
     const QString port = QString::number(sandbox.port("engine"));
     const QString rootKey = sandbox.keyFile("engine", "root");
@@ -196,6 +226,11 @@ double scriptRun(const VzmTest::Sandbox &sandbox, const QString &program = SHARE
         QString("target:%1:%2:VessanOS-i486").arg(port, yodsdkKey),
         QString("target:%1:%2:VessanOS-armv7hl").arg(port, yodsdkKey)};
     QProcess script;
+    if (!masters.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("VZM_MASTER_SOCKETS", masters);
+        script.setProcessEnvironment(environment);
+    }
     QElapsedTimer timer;
     timer.start();
     script.start(program, arguments);
@@ -206,6 +241,45 @@ double scriptRun(const VzmTest::Sandbox &sandbox, const QString &program = SHARE
              + QString::fromLocal8Bit(file.readAll()));
     }
     return timer.nsecsElapsed() / 1e6;
+}
+
+// The script's four masters (as it opens them, sockets USER-PORT in DIR), all started at once;
+// the wall time until every one is up, in ms.
+double openMastersTogether(const VzmTest::Sandbox &sandbox, const QString &dir)
+{
+    const QList<std::pair<QString, QString>> places{
+        {"emu2", "root"}, {"emu1", "root"}, {"engine", "root"}, {"engine", "yodsdk"}};
+    QList<QProcess *> masters;
+    QElapsedTimer timer;
+    timer.start();
+    for (const auto &[machine, user] : places) {
+        const QString port = QString::number(sandbox.port(machine));
+        auto master = new QProcess;
+        master->start("ssh", {"-F", "/dev/null", "-o", "BatchMode=yes", "-o", "IdentitiesOnly=yes",
+                              "-o", "LogLevel=ERROR", "-o", "StrictHostKeyChecking=accept-new",
+                              "-o", "UserKnownHostsFile=" + sandbox.knownHostsFile(),
+                              "-i", sandbox.keyFile(machine, user), "-p", port, "-M",
+                              "-S", dir + "/" + user + "-" + port, "-f", "-N",
+                              user + "@127.0.0.1"});
+        masters << master;
+    }
+    QString failure;
+    for (QProcess *master : std::as_const(masters)) {
+        if (!master->waitForFinished(30000) || master->exitCode() != 0)
+            failure += QString::fromLocal8Bit(master->readAllStandardError());
+    }
+    const double ms = timer.nsecsElapsed() / 1e6;
+    qDeleteAll(masters);
+    if (!failure.isEmpty())
+        fail("cannot open the script's masters: " + failure);
+    return ms;
+}
+
+void closeMasters(const QString &dir)
+{
+    const QStringList sockets = QDir(dir).entryList(QDir::System);
+    for (const QString &socket : sockets)
+        QProcess::execute("ssh", {"-S", dir + "/" + socket, "-O", "exit", "any"});
 }
 
 // ansible-playbook of ansible-core from Debian's packages, unpacked beside this program on
@@ -277,6 +351,8 @@ int main(int argc, char *argv[])
     QList<double> script;
     QList<double> scriptWithOutput;
     QList<double> ansible;
+    QList<double> scriptOverOpenMasters;
+    QList<double> mastersTogether;
     QList<double> coldUser, coldSystem, warmUser, warmSystem;
     QString ansibleMissing;
     const QString playbook = ansiblePlaybook(&ansibleMissing);
@@ -296,6 +372,15 @@ int main(int argc, char *argv[])
         warmSystem << ours.value(6);
         resetZypper(sandbox.dir());
         script << scriptRun(sandbox);
+        {
+            QTemporaryDir masters("/tmp/vzm-bench-XXXXXX"); // short: a socket path is limited
+            if (!masters.isValid())
+                fail("cannot make a folder for the script's masters");
+            mastersTogether << openMastersTogether(sandbox, masters.path());
+            resetZypper(sandbox.dir());
+            scriptOverOpenMasters << scriptRun(sandbox, SHARED_MASTER_SCRIPT, {}, masters.path());
+            closeMasters(masters.path());
+        }
         resetZypper(sandbox.dir());
         setLargeOutput(sandbox.dir(), true);
         scriptWithOutput << scriptRun(sandbox);
@@ -320,6 +405,17 @@ int main(int argc, char *argv[])
                   .arg(figure(w)).arg(w.median / s.median, 0, 'f', 2));
     printLine(QString("baseline shared-master.sh (ssh -M, then ssh -S each)    %1")
                   .arg(figure(s)));
+    const Summary open = summary(scriptOverOpenMasters);
+    const Summary together = summary(mastersTogether);
+    printLine(QString("the script over its masters already open (the commands)   %1")
+                  .arg(figure(open)));
+    printLine(QString("the script's 4 masters opened at once (ssh -M -f -N)      %1")
+                  .arg(figure(together)));
+    printLine(QString("a cold run with the script's commands and its masters opened at once: "
+                      "%1 + %2 = %3 ms, ratio %4")
+                  .arg(open.median, 0, 'f', 1).arg(together.median, 0, 'f', 1)
+                  .arg(open.median + together.median, 0, 'f', 1)
+                  .arg((open.median + together.median) / s.median, 0, 'f', 2));
     printLine(QString("our process's own CPU time per run, medians: cold %1 ms user + %2 ms "
                       "system, warm %3 + %4 ms")
                   .arg(summary(coldUser).median, 0, 'f', 1)

@@ -6,12 +6,19 @@
 # Usage: shared-master.sh KNOWN_HOSTS CREDENTIALS_FILE LOG_FILE COMPONENT...
 #   COMPONENT is emulator:PORT:KEY, engine:PORT:KEY or target:PORT:KEY:NAME; emulators and
 #   engines are reached as root, targets as yodsdk (KEY is that user's key).
+# With VZM_MASTER_SOCKETS set to a folder, the masters found there (USER-PORT) are used and
+# left open: the commands' own time, without the handshakes.
 set -euo pipefail
 
 known_hosts=$1 credentials=$2 log=$3
 shift 3
 
-sockets=$(mktemp -d)
+if [ -n "${VZM_MASTER_SOCKETS:-}" ]; then
+    sockets=$VZM_MASTER_SOCKETS
+else
+    sockets=$(mktemp -d)
+    trap close_masters EXIT
+fi
 close_masters() {
     local socket
     for socket in "$sockets"/*; do
@@ -21,7 +28,6 @@ close_masters() {
     done
     rm -rf "$sockets"
 }
-trap close_masters EXIT
 
 options=(-F /dev/null -o BatchMode=yes -o IdentitiesOnly=yes -o LogLevel=ERROR
          -o StrictHostKeyChecking=accept-new -o UserKnownHostsFile="$known_hosts")
