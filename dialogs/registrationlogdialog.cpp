@@ -11,12 +11,13 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStringBuilder>
+#include <QStringEncoder>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextStream>
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 namespace VessanZULManagerPlugin {
@@ -69,6 +70,23 @@ qsizetype lineCost(const QString &text)
     return COST_PER_LINE + text.size();
 }
 
+// The character references that plainTextLine() writes. Appends the character that `text`
+// starts with a reference to; returns the reference's length, 0 for none of them.
+qsizetype appendReferencedCharacter(QString *out, QStringView text)
+{
+    static const struct { QLatin1String reference; QChar character; } references[] = {
+        {QLatin1String("&lt;"), u'<'}, {QLatin1String("&gt;"), u'>'},
+        {QLatin1String("&amp;"), u'&'}, {QLatin1String("&quot;"), u'"'},
+        {QLatin1String("&#37;"), u'%'}};
+    for (const auto &r : references) {
+        if (text.startsWith(r.reference)) {
+            out->append(r.character);
+            return r.reference.size();
+        }
+    }
+    return 0;
+}
+
 // The plain text that plainTextLine() wrote into `line`, for lines in exactly that form; the
 // text's line breaks are line separators, as the rich-text import makes them.
 bool plainTextOfPlainLine(const QString &line, QString *text)
@@ -89,21 +107,10 @@ bool plainTextOfPlainLine(const QString &line, QString *text)
             continue;
         result += body.sliced(runStart, i - runStart);
         if (c == u'&') {
-            static const struct { QLatin1String reference; QChar character; } references[] = {
-                {QLatin1String("&lt;"), u'<'}, {QLatin1String("&gt;"), u'>'},
-                {QLatin1String("&amp;"), u'&'}, {QLatin1String("&quot;"), u'"'},
-                {QLatin1String("&#37;"), u'%'}};
-            bool known = false;
-            for (const auto &r : references) {
-                if (body.mid(i, r.reference.size()) == r.reference) {
-                    result += r.character;
-                    i += r.reference.size() - 1;
-                    known = true;
-                    break;
-                }
-            }
-            if (!known)
+            const qsizetype length = appendReferencedCharacter(&result, body.sliced(i));
+            if (length == 0)
                 return false;
+            i += length - 1;
         } else if (c == u'<') {
             const QLatin1String lineBreak(PLAIN_LINE_BREAK);
             if (body.mid(i, lineBreak.size()) != lineBreak)
@@ -119,6 +126,120 @@ bool plainTextOfPlainLine(const QString &line, QString *text)
     *text = result;
     return true;
 }
+
+// Appends what toPlainText() gives for a line in plainTextLine()'s form once it is laid into the
+// log: its line breaks and line separators as line feeds, no-break spaces as blanks. False, with
+// nothing appended, for any other line, and for one holding what the document would take as a
+// paragraph or frame mark. Save writes every waiting line this way, a run of characters at once.
+bool appendSavedTextOfPlainLine(QString *out, const QString &line)
+{
+    const QLatin1String start(PLAIN_LINE_START);
+    const QLatin1String end(PLAIN_LINE_END);
+    if (!line.startsWith(start) || !line.endsWith(end))
+        return false;
+    const QStringView body = QStringView(line).sliced(start.size(),
+                                                      line.size() - start.size() - end.size());
+    const qsizetype mark = out->size();
+    const auto fail = [&] {
+        out->truncate(mark);
+        return false;
+    };
+    // Which ASCII characters go into the text as they are.
+    static const auto copied = [] {
+        std::array<bool, 0x80> table{};
+        for (char16_t c = 0x20; c < 0x80; ++c)
+            table[c] = c != u'&' && c != u'<' && c != u'>';
+        table[u'\t'] = true;
+        return table;
+    }();
+    const char16_t *const characters = body.utf16();
+    const qsizetype size = body.size();
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = characters[i];
+        if (c < 0x80 ? copied[c]
+                     : c != QChar::Nbsp && c != QChar::LineSeparator
+                           && c != QChar::ParagraphSeparator && c != 0xFDD0 && c != 0xFDD1) {
+            continue;
+        }
+        out->append(body.sliced(runStart, i - runStart));
+        if (c == u'&') {
+            const qsizetype length = appendReferencedCharacter(out, body.sliced(i));
+            if (length == 0)
+                return fail();
+            i += length - 1;
+        } else if (c == u'<') {
+            const QLatin1String lineBreak(PLAIN_LINE_BREAK);
+            if (!body.sliced(i).startsWith(lineBreak))
+                return fail();
+            out->append(u'\n');
+            i += lineBreak.size() - 1;
+        } else if (c == QChar::LineSeparator) {
+            out->append(u'\n');
+        } else if (c == QChar::Nbsp) {
+            out->append(u' ');
+        } else {
+            return fail(); // a mark of the document, or a control character the form never has
+        }
+        runStart = i + 1;
+    }
+    out->append(body.sliced(runStart));
+    return true;
+}
+
+// A log of many MiB goes to its file a slice at a time: one copy of the whole text and another
+// of its bytes would cost more to make (fresh memory) than the writing itself.
+class LogTextWriter
+{
+public:
+    explicit LogTextWriter(QIODevice &device)
+        : m_device(device)
+        , m_encoder(QStringEncoder::Utf8) // without a byte order mark
+    {
+        m_slice.reserve(SLICE_CHARACTERS);
+    }
+
+    void add(QStringView text)
+    {
+        while (!text.isEmpty()) {
+            const qsizetype size = qMin(text.size(), SLICE_CHARACTERS);
+            m_slice.append(text.first(size));
+            text = text.sliced(size);
+            sliceGrown();
+        }
+    }
+    // The slice to append to directly; sliceGrown() afterwards.
+    QString *slice() { return &m_slice; }
+    void sliceGrown()
+    {
+        if (m_slice.size() >= SLICE_CHARACTERS)
+            writeSlice();
+    }
+    bool finish()
+    {
+        writeSlice();
+        return m_written;
+    }
+
+private:
+    // Well below what malloc takes from the system afresh for every allocation.
+    static constexpr qsizetype SLICE_CHARACTERS = 16 * 1024;
+
+    void writeSlice()
+    {
+        // The encoder keeps a surrogate pair that a slice's end splits for the next slice.
+        m_bytes.resize(m_encoder.requiredSpace(m_slice.size()));
+        const qsizetype size = m_encoder.appendToBuffer(m_bytes.data(), m_slice) - m_bytes.data();
+        m_written = m_written && m_device.write(m_bytes.constData(), size) == size;
+        m_slice.resize(0); // keeps its room
+    }
+
+    QIODevice &m_device;
+    QStringEncoder m_encoder;
+    QString m_slice;
+    QByteArray m_bytes;
+    bool m_written = true;
+};
 
 void registerTextType()
 {
@@ -473,40 +594,29 @@ void RegistrationLogDialog::startNewPageWhenFull()
 
 // A line's text as the saved log has it: what the document would hold after the line was laid
 // into it, in the form of QTextDocument::toPlainText().
-QString RegistrationLogDialog::plainTextOf(const Line &line)
+void RegistrationLogDialog::appendPlainTextOf(QString *text, const Line &line)
 {
-    QString plain;
-    const auto isMark = [](QChar c) {
-        return c == QChar::ParagraphSeparator || c.unicode() == 0xFDD0 || c.unicode() == 0xFDD1;
-    };
-    if (plainTextOfPlainLine(line.text, &plain)
-        && std::none_of(plain.cbegin(), plain.cend(), isMark)) {
-        for (QChar &c : plain) {
-            if (c == QChar::LineSeparator)
-                c = u'\n';
-            else if (c == QChar::Nbsp)
-                c = u' ';
-        }
-        return plain;
-    }
+    if (appendSavedTextOfPlainLine(text, line.text))
+        return;
     QTextDocument own;
     QTextCursor cursor(&own);
     insertLine(cursor, line, true);
-    return own.toPlainText();
+    text->append(own.toPlainText());
 }
 
-// Everything logged so far as plain text: the earlier pages (each without its note), the page
-// shown, and the lines still waiting, written as text of their own rather than laid out.
-QString RegistrationLogDialog::logText() const
+// Writes everything logged so far as plain text, followed by a line feed: the earlier pages
+// (each without its note), the page shown, and the lines still waiting, written as text of
+// their own rather than laid out. False when the device did not take every byte.
+bool RegistrationLogDialog::writeLog(QIODevice &device) const
 {
-    QString text;
+    LogTextWriter out(device);
     // Whether the log so far has a line: the next one then goes into a new paragraph, as
     // append() does; into an empty log it goes as its first.
     bool hasLine = false;
     const auto addPage = [&](const QTextDocument *page, bool withNote) {
         const QString pageText = page->toPlainText();
         if (!withNote) {
-            text = pageText;
+            out.add(pageText);
             hasLine = !page->isEmpty();
             return;
         }
@@ -514,20 +624,23 @@ QString RegistrationLogDialog::logText() const
         if (!afterNote.isValid())
             return;
         // toPlainText() maps each character of the document to one character.
-        text += QLatin1Char('\n');
-        text += QStringView(pageText).mid(afterNote.position());
+        out.add(u"\n");
+        out.add(QStringView(pageText).mid(afterNote.position()));
     };
     for (qsizetype i = 0; i < m_earlierPages.size(); ++i)
         addPage(m_earlierPages.at(i), i > 0);
     addPage(m_ui.logBrowser->document(), !m_earlierPages.isEmpty());
     for (qsizetype i = m_pendingStart; i < m_pending.size(); ++i) {
-        const QString line = plainTextOf(m_pending.at(i));
+        QString *text = out.slice();
         if (hasLine)
-            text += QLatin1Char('\n');
-        text += line;
-        hasLine = hasLine || !line.isEmpty();
+            text->append(QLatin1Char('\n'));
+        const qsizetype before = text->size();
+        appendPlainTextOf(text, m_pending.at(i));
+        hasLine = hasLine || text->size() > before;
+        out.sliceGrown();
     }
-    return text;
+    out.add(u"\n");
+    return out.finish();
 }
 
 void RegistrationLogDialog::onRegistrationFinished()
@@ -611,10 +724,7 @@ void RegistrationLogDialog::saveLog()
                                  .arg(tr("Unable to open file"), fileName));
         return;
     }
-    QTextStream stream(&file);
-    stream << logText() << '\n';
-    stream.flush();
-    const bool written = stream.status() == QTextStream::Ok;
+    const bool written = writeLog(file) && file.flush();
     file.close();
     // A full disk must not pass for a saved log.
     if (!written || file.error() != QFileDevice::NoError) {

@@ -13,6 +13,7 @@
 
 QT_BEGIN_NAMESPACE
 class QCloseEvent;
+class QIODevice;
 class QPushButton;
 class QHideEvent;
 class QTextCursor;
@@ -75,8 +76,8 @@ private:
     void appendAllPendingLines();
     void appendLine(QTextCursor &cursor, const Line &line);
     static void insertLine(QTextCursor &cursor, const Line &line, bool first);
-    static QString plainTextOf(const Line &line);
-    QString logText() const;
+    static void appendPlainTextOf(QString *text, const Line &line);
+    bool writeLog(QIODevice &device) const;
     void startRetry();
 
     Ui::RegistrationLogDialog m_ui;

@@ -256,6 +256,8 @@ private slots:
     void appendedSuffixNamingExistingFileAsksBeforeReplacing();
     void emptyLogSavesOneLineBreak();
     void savedFileIsUtf8WithoutByteOrderMark();
+    void largeLogIsSavedAsItsUtf8Text_data();
+    void largeLogIsSavedAsItsUtf8Text();
     void cancelledSaveWritesNothing();
     void unwritableFolderShowsFileError();
     void failedWriteIsReportedNotPassedAsSaved();
@@ -766,6 +768,50 @@ void tst_RegistrationLogDialog::savedFileIsUtf8WithoutByteOrderMark()
     const QByteArray bytes = readFile(folder.filePath("utf8.txt"));
     QVERIFY(!bytes.startsWith("\xef\xbb\xbf"));
     QCOMPARE(bytes, text.toUtf8() + '\n');
+}
+
+void tst_RegistrationLogDialog::largeLogIsSavedAsItsUtf8Text_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    // A character of two UTF-16 units at every place, odd and even, of a long text.
+    const QString face = QString::fromUtf16(u"\U0001F600");
+    QStringList lines;
+    for (int i = 0; i < 300; ++i)
+        lines << "a" + face.repeated(100) << face.repeated(100);
+    QTest::newRow("many lines") << lines;
+    QTest::newRow("one long line, odd") << QStringList{"a" + face.repeated(40000)};
+    QTest::newRow("one long line, even") << QStringList{face.repeated(40000)};
+}
+
+// Saved while lines still wait to be shown and once all are shown, the file is the log's text
+// in UTF-8, however long it is and wherever its characters of two units fall.
+void tst_RegistrationLogDialog::largeLogIsSavedAsItsUtf8Text()
+{
+    QFETCH(QStringList, lines);
+    const QByteArray expected = lines.join('\n').toUtf8() + '\n';
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    RegistrationLogDialog dialog;
+    dialog.show();
+    for (const QString &line : std::as_const(lines))
+        dialog.updateLogText(RegistrationLogDialog::plainTextLine(line), RegistrationLogDialog::INFO);
+    dialog.onRegistrationFinished();
+    {
+        ModalDriver driver;
+        driver.fileDialog(folder.filePath("during.txt"));
+        clickSave(dialog);
+        QVERIFY(driver.finished());
+    }
+    QCOMPARE(readFile(folder.filePath("during.txt")), expected);
+
+    QTRY_VERIFY_WITH_TIMEOUT(button(dialog, QDialogButtonBox::Close)->isEnabled(), 30000);
+    {
+        ModalDriver driver;
+        driver.fileDialog(folder.filePath("after.txt"));
+        clickSave(dialog);
+        QVERIFY(driver.finished());
+    }
+    QCOMPARE(readFile(folder.filePath("after.txt")), expected);
 }
 
 void tst_RegistrationLogDialog::cancelledSaveWritesNothing()
