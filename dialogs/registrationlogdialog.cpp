@@ -37,12 +37,6 @@ const char PLAIN_LINE_START[] = "<span style=\"white-space:pre-wrap;\">";
 const char PLAIN_LINE_END[] = "</span>";
 const char PLAIN_LINE_BREAK[] = "<br />";
 
-// Characters the rich-text import of a plain line keeps exactly as they are.
-bool isKeptAsIs(QChar c)
-{
-    return c.unicode() >= 0x20 || c == u'\t';
-}
-
 // What one event-loop turn may spend on appending lines; the rest of the turn stays for
 // painting, input, the stop question and the run itself.
 constexpr qint64 TURN_BUDGET_NS = 10 * 1000 * 1000;
@@ -87,51 +81,17 @@ qsizetype appendReferencedCharacter(QString *out, QStringView text)
     return 0;
 }
 
-// The plain text that plainTextLine() wrote into `line`, for lines in exactly that form; the
-// text's line breaks are line separators, as the rich-text import makes them.
-bool plainTextOfPlainLine(const QString &line, QString *text)
-{
-    const QLatin1String start(PLAIN_LINE_START);
-    const QLatin1String end(PLAIN_LINE_END);
-    if (!line.startsWith(start) || !line.endsWith(end))
-        return false;
-    const QStringView body = QStringView(line).sliced(start.size(),
-                                                      line.size() - start.size() - end.size());
-    QString result;
-    result.reserve(body.size());
-    // Runs of ordinary characters are copied whole: Save converts every waiting line this way.
-    qsizetype runStart = 0;
-    for (qsizetype i = 0; i < body.size(); ++i) {
-        const QChar c = body.at(i);
-        if (c != u'&' && c != u'<' && c != u'>' && isKeptAsIs(c))
-            continue;
-        result += body.sliced(runStart, i - runStart);
-        if (c == u'&') {
-            const qsizetype length = appendReferencedCharacter(&result, body.sliced(i));
-            if (length == 0)
-                return false;
-            i += length - 1;
-        } else if (c == u'<') {
-            const QLatin1String lineBreak(PLAIN_LINE_BREAK);
-            if (body.mid(i, lineBreak.size()) != lineBreak)
-                return false;
-            result += QChar::LineSeparator;
-            i += lineBreak.size() - 1;
-        } else {
-            return false;
-        }
-        runStart = i + 1;
-    }
-    result += body.sliced(runStart);
-    *text = result;
-    return true;
-}
+enum class PlainLineText {
+    ForDocument, // its line breaks as line separators, as the rich-text import makes them
+    AsSaved,     // as toPlainText() gives it once laid into the log
+};
 
-// Appends what toPlainText() gives for a line in plainTextLine()'s form once it is laid into the
-// log: its line breaks and line separators as line feeds, no-break spaces as blanks. False, with
-// nothing appended, for any other line, and for one holding what the document would take as a
-// paragraph or frame mark. Save writes every waiting line this way, a run of characters at once.
-bool appendSavedTextOfPlainLine(QString *out, const QString &line)
+// Appends the text that plainTextLine() wrote into `line`, for lines in exactly that form;
+// false, with nothing appended, for any other line. AsSaved gives the line breaks and line
+// separators as line feeds and no-break spaces as blanks, and is false for a line holding what
+// the document would take as a paragraph or frame mark. Save writes every waiting line this
+// way, so runs of ordinary characters are copied whole.
+bool appendTextOfPlainLine(QString *out, const QString &line, PlainLineText form)
 {
     const QLatin1String start(PLAIN_LINE_START);
     const QLatin1String end(PLAIN_LINE_END);
@@ -139,12 +99,15 @@ bool appendSavedTextOfPlainLine(QString *out, const QString &line)
         return false;
     const QStringView body = QStringView(line).sliced(start.size(),
                                                       line.size() - start.size() - end.size());
+    const bool asSaved = form == PlainLineText::AsSaved;
+    const QChar lineBreak = asSaved ? QChar(u'\n') : QChar(QChar::LineSeparator);
     const qsizetype mark = out->size();
     const auto fail = [&] {
         out->truncate(mark);
         return false;
     };
-    // Which ASCII characters go into the text as they are.
+    // Which characters below U+0080 the rich-text import of a plain line keeps as they are (all
+    // from U+0080 on are kept).
     static const auto copied = [] {
         std::array<bool, 0x80> table{};
         for (char16_t c = 0x20; c < 0x80; ++c)
@@ -158,8 +121,9 @@ bool appendSavedTextOfPlainLine(QString *out, const QString &line)
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t c = characters[i];
         if (c < 0x80 ? copied[c]
-                     : c != QChar::Nbsp && c != QChar::LineSeparator
-                           && c != QChar::ParagraphSeparator && c != 0xFDD0 && c != 0xFDD1) {
+                     : !asSaved
+                           || (c != QChar::Nbsp && c != QChar::LineSeparator
+                               && c != QChar::ParagraphSeparator && c != 0xFDD0 && c != 0xFDD1)) {
             continue;
         }
         out->append(body.sliced(runStart, i - runStart));
@@ -169,11 +133,11 @@ bool appendSavedTextOfPlainLine(QString *out, const QString &line)
                 return fail();
             i += length - 1;
         } else if (c == u'<') {
-            const QLatin1String lineBreak(PLAIN_LINE_BREAK);
-            if (!body.sliced(i).startsWith(lineBreak))
+            const QLatin1String lineBreakElement(PLAIN_LINE_BREAK);
+            if (!body.sliced(i).startsWith(lineBreakElement))
                 return fail();
-            out->append(u'\n');
-            i += lineBreak.size() - 1;
+            out->append(lineBreak);
+            i += lineBreakElement.size() - 1;
         } else if (c == QChar::LineSeparator) {
             out->append(u'\n');
         } else if (c == QChar::Nbsp) {
@@ -446,7 +410,7 @@ void RegistrationLogDialog::insertLine(QTextCursor &cursor, const Line &line, bo
     // A line of plainTextLine() is taken as the text it stands for: the import would give
     // the same, at many times the cost.
     QString plain;
-    if (plainTextOfPlainLine(line.text, &plain)) {
+    if (appendTextOfPlainLine(&plain, line.text, PlainLineText::ForDocument)) {
         QTextCharFormat format;
         switch (line.textType) {
         case TITLE:
@@ -596,7 +560,7 @@ void RegistrationLogDialog::startNewPageWhenFull()
 // into it, in the form of QTextDocument::toPlainText().
 void RegistrationLogDialog::appendPlainTextOf(QString *text, const Line &line)
 {
-    if (appendSavedTextOfPlainLine(text, line.text))
+    if (appendTextOfPlainLine(text, line.text, PlainLineText::AsSaved))
         return;
     QTextDocument own;
     QTextCursor cursor(&own);
