@@ -234,19 +234,24 @@ qint64 LogWatch::timeOf(const QString &line) const
 
 void LogWatch::check()
 {
-    // An entry is complete once the next one starts, or once its text is in: look at the
-    // last block every time the document changes.
-    const QString text = m_document->lastBlock().text();
-    for (Trigger &t : m_triggers) {
-        if (!t.fired && text == t.line) {
-            t.fired = true;
-            t.action();
+    // The window appends a batch of entries at once when the run logs faster than it shows:
+    // look at every entry since the last look, the last one of then again (it may have been
+    // incomplete), every time the document changes.
+    for (QTextBlock block = m_document->findBlockByNumber(qMax(0, m_blocksSeen - 1));
+         block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        for (Trigger &t : m_triggers) {
+            if (!t.fired && text == t.line) {
+                t.fired = true;
+                t.action();
+            }
+        }
+        for (Remembered &r : m_remembered) {
+            if (r.at < 0 && text == r.line)
+                r.at = m_clock.elapsed();
         }
     }
-    for (Remembered &r : m_remembered) {
-        if (r.at < 0 && text == r.line)
-            r.at = m_clock.elapsed();
-    }
+    m_blocksSeen = m_document->blockCount();
 }
 
 LogDialog *newestLogDialog()

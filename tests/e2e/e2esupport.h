@@ -88,7 +88,9 @@ class LogWatch : public QObject
 public:
     explicit LogWatch(LogDialog *dialog);
 
-    // The action runs once, synchronously, when an entry equal to `line` is appended.
+    // The action runs once, synchronously, when an entry equal to `line` is appended. The
+    // window shows entries at most every 50 ms while a run goes on (later while it logs a lot),
+    // so an action must not need to come before what the run does next.
     void onLine(const QString &line, const std::function<void()> &action);
     // Milliseconds since the watch was made when `line` was appended; -1 if never.
     qint64 timeOf(const QString &line) const;

@@ -244,13 +244,15 @@ QList<Row> rows()
 
     rows.append({"port refused",
                  R"({"buildEngines": [
-                      {"id": "enga", "name": "Engine A", "targets": ["ta"]},
+                      {"id": "enga", "name": "Engine A", "targets": ["ta"],
+                       "behaviour": {"zypper.delay": "1"}},
                       {"id": "engb", "name": "Engine B", "targets": ["tb"]}]})",
                  "tb", {},
                  [](Context &c) {
-                     // The engine answered for its own registration; it goes down right
-                     // before its target, whose machine still counts as connected.
-                     c.watch->onLine("Starting to register tb",
+                     // Engine B answered for its own registration; it goes down while Engine
+                     // A's takes its time, before its target's, whose machine still counts as
+                     // connected.
+                     c.watch->onLine("Registration of the Build Engine is successful",
                                      [&c] { QVERIFY(c.sandbox.halt("engb")); });
                  },
                  QStringList{literal("Engine B connection state: true"),
