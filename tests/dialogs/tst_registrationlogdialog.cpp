@@ -181,6 +181,15 @@ void clickSave(RegistrationLogDialog &dialog)
     button(dialog, QDialogButtonBox::Save)->click();
 }
 
+// Save, with `path` chosen in the file dialog; whether every modal window was answered.
+bool saveAs(RegistrationLogDialog &dialog, const QString &path)
+{
+    ModalDriver driver;
+    driver.fileDialog(path);
+    clickSave(dialog);
+    return driver.finished();
+}
+
 QTextBrowser *browser(RegistrationLogDialog &dialog)
 {
     return dialog.findChild<QTextBrowser *>("logBrowser");
@@ -796,21 +805,11 @@ void tst_RegistrationLogDialog::largeLogIsSavedAsItsUtf8Text()
     for (const QString &line : std::as_const(lines))
         dialog.updateLogText(RegistrationLogDialog::plainTextLine(line), RegistrationLogDialog::INFO);
     dialog.onRegistrationFinished();
-    {
-        ModalDriver driver;
-        driver.fileDialog(folder.filePath("during.txt"));
-        clickSave(dialog);
-        QVERIFY(driver.finished());
-    }
+    QVERIFY(saveAs(dialog, folder.filePath("during.txt")));
     QCOMPARE(readFile(folder.filePath("during.txt")), expected);
 
     QTRY_VERIFY_WITH_TIMEOUT(button(dialog, QDialogButtonBox::Close)->isEnabled(), 30000);
-    {
-        ModalDriver driver;
-        driver.fileDialog(folder.filePath("after.txt"));
-        clickSave(dialog);
-        QVERIFY(driver.finished());
-    }
+    QVERIFY(saveAs(dialog, folder.filePath("after.txt")));
     QCOMPARE(readFile(folder.filePath("after.txt")), expected);
 }
 
@@ -1016,18 +1015,8 @@ void tst_RegistrationLogDialog::burstIsShownAndSavedAsLineByLine()
     // Saved during the burst: every line logged so far.
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    {
-        ModalDriver driver;
-        driver.fileDialog(folder.filePath("burst"));
-        clickSave(burst);
-        QVERIFY(driver.finished());
-    }
-    {
-        ModalDriver driver;
-        driver.fileDialog(folder.filePath("onebyone"));
-        clickSave(oneByOne);
-        QVERIFY(driver.finished());
-    }
+    QVERIFY(saveAs(burst, folder.filePath("burst")));
+    QVERIFY(saveAs(oneByOne, folder.filePath("onebyone")));
     QCOMPARE(readFile(folder.filePath("burst.txt")), readFile(folder.filePath("onebyone.txt")));
 
     QTRY_COMPARE_WITH_TIMEOUT(document->blockCount(), shownLines, 30000);
@@ -1137,12 +1126,7 @@ void tst_RegistrationLogDialog::emptyLinesWaitingAtTheFrontAreSavedDuringABurst(
 
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    {
-        ModalDriver driver;
-        driver.fileDialog(folder.filePath("during"));
-        clickSave(dialog);
-        QVERIFY(driver.finished());
-    }
+    QVERIFY(saveAs(dialog, folder.filePath("during")));
     QCOMPARE(readFile(folder.filePath("during.txt")), expected);
     QTRY_VERIFY_WITH_TIMEOUT(button(dialog, QDialogButtonBox::Close)->isEnabled(), 60000);
     QCOMPARE(browser(dialog)->toPlainText() + '\n', QString::fromUtf8(expected));
@@ -1170,12 +1154,7 @@ void tst_RegistrationLogDialog::logTallerThanTheLayoutGoesOnOnANewPageAndIsSaved
 
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    const auto save = [&](const QString &name) {
-        ModalDriver driver;
-        driver.fileDialog(folder.filePath(name));
-        clickSave(dialog);
-        return driver.finished();
-    };
+    const auto save = [&](const QString &name) { return saveAs(dialog, folder.filePath(name)); };
     QVERIFY(save("during"));
     QCOMPARE(readFile(folder.filePath("during.txt")), expected);
 
