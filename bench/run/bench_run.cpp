@@ -278,8 +278,13 @@ double openMastersTogether(const VzmTest::Sandbox &sandbox, const QString &dir)
 void closeMasters(const QString &dir)
 {
     const QStringList sockets = QDir(dir).entryList(QDir::System);
-    for (const QString &socket : sockets)
-        QProcess::execute("ssh", {"-S", dir + "/" + socket, "-O", "exit", "any"});
+    for (const QString &socket : sockets) {
+        QProcess exit; // quiet, as the script's own close is
+        exit.setStandardOutputFile(QProcess::nullDevice());
+        exit.setStandardErrorFile(QProcess::nullDevice());
+        exit.start("ssh", {"-S", dir + "/" + socket, "-O", "exit", "any"});
+        exit.waitForFinished(10000);
+    }
 }
 
 // ansible-playbook of ansible-core from Debian's packages, unpacked beside this program on
