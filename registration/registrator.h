@@ -1,14 +1,16 @@
 #pragma once
 
+#include "buildtargetentry.h"
+#include "earlyconnections.h"
+#include "runlifetime.h"
+#include "runrecap.h"
+#include "sdkcomponents.h"
+
 #include <buildenginezulregistrator.h>
-#include <buildtargetdata.h>
 #include <emulatorzulregistrator.h>
 
-#include <QElapsedTimer>
-#include <QHash>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 namespace Hoxa {
@@ -21,12 +23,8 @@ namespace Internal {
 
 class RegistrationLogDialog;
 
-struct BuildTargetEntry
-{
-    Hoxa::BuildTargetData target;
-    Hoxa::BuildEngine *engine = nullptr;
-};
-
+// One registration run: asks for the credentials, then registers the SDK's components one at
+// a time, each through an agent of its own, with the counts and outcomes in the log window.
 class Registrator : public QObject
 {
     Q_OBJECT
@@ -55,55 +53,19 @@ private slots:
 
 private:
     void collectComponents();
-    void openConnectionsOfRunningMachines();
     void registerNextComponent();
     void registerEmulator();
     void registerBuildEngine();
     void registerBuildTarget();
-    // How a component's registration ended, as the recap shows it.
-    enum class Outcome {
-        Registered,
-        ConnectionFailed,
-        AuthorizationFailed,
-        RefreshFailed,
-        InstallationFailed,
-        Stopped,
-        Skipped,
-        NotReached
-    };
-    enum class Kind { Emulator, BuildEngine, BuildTarget };
-
-    // One component as the run took it (or, for a stopped run, would have taken it).
-    struct RecapEntry
-    {
-        Kind kind = Kind::Emulator;
-        Hoxa::Emulator *emulator = nullptr;
-        BuildTargetEntry target; // the engine alone for a build engine
-        QString name;
-        Outcome outcome = Outcome::NotReached;
-        qint64 elapsedMs = 0;
-    };
-
-    static Outcome emulatorOutcome(EmulatorZULRegistrator::Status status);
-    static Outcome buildEngineOutcome(BuildEngineZULRegistrator::Status status);
-    void takeItemResult(Outcome outcome, const QString &successLine, const QString &failureLine);
-    void beginItem(Kind kind, Hoxa::Emulator *emulator, const BuildTargetEntry &target,
-                   const QString &name);
-    void recordSkipped(Kind kind, Hoxa::Emulator *emulator, const BuildTargetEntry &target,
-                       const QString &name);
-    void recordNotReached();
+    void skipComponent(const RunRecap::Component &component, const QString &line);
+    template<typename Agent, typename ResultSlot>
+    Agent *startAgent(Agent *agent, ResultSlot resultSlot, const RunRecap::Component &component);
+    void takeItemResult(RunRecap::Outcome outcome, const QString &successLine,
+                        const QString &failureLine);
+    void endRun(const QString &closingLine);
     void logRecap();
-    QString recapLine(const RecapEntry &entry) const;
-    static bool needsRetry(Outcome outcome);
     void retryFailed();
     void wipeCredentials();
-
-    bool isStillInSdk(const QObject *component) const;
-    QString componentName(const QObject *component) const;
-    void takeAgentResult();
-    void endRun(const QString &closingLine);
-    void showLogWindowAgain();
-    void releaseWhenDone();
 
     QString m_login;
     QString m_password;
@@ -112,20 +74,11 @@ private:
     QList<Hoxa::Emulator *> m_emulators;
     RegistrationLogDialog *m_logDialog = nullptr;
 
-    // What the run knew of each engine and emulator when it took the lists: the SDK may
-    // drop (and delete) a component while the run goes on.
-    struct Component
-    {
-        QPointer<const QObject> object;
-        QString name;
-    };
-    QHash<const QObject *, Component> m_components;
-    QPointer<QObject> m_agent;
+    SdkComponents m_components;
     // The current run's (or retry's) components in the order it took them.
-    QList<RecapEntry> m_recap;
-    QElapsedTimer m_itemTimer;
-    bool m_runEnded = false;
-    bool m_windowDone = false;
+    RunRecap m_recap;
+    RunLifetime m_lifetime;
+    EarlyConnections m_earlyConnections;
 };
 
 } // namespace Internal

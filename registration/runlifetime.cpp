@@ -1,0 +1,109 @@
+#include "runlifetime.h"
+
+#include <QDialog>
+#include <QObject>
+
+namespace VessanZULManagerPlugin {
+namespace Internal {
+
+namespace {
+// The run started last; two runs at once would run the same commands on the same machines.
+RunLifetime *&currentRun()
+{
+    static RunLifetime *run = nullptr;
+    return run;
+}
+} // namespace
+
+RunLifetime::RunLifetime(QObject *run, std::function<void()> forgetCredentials)
+    : m_run(run)
+    , m_forgetCredentials(std::move(forgetCredentials))
+{}
+
+RunLifetime::~RunLifetime()
+{
+    if (currentRun() == this)
+        currentRun() = nullptr;
+    // Normally the run has ended and its last agent is already on its way out.
+    if (m_agent) {
+        QObject::disconnect(m_agent, nullptr, m_run, nullptr);
+        m_agent->deleteLater();
+    }
+    delete m_window;
+}
+
+void RunLifetime::setWindow(QDialog *window)
+{
+    m_window = window;
+}
+
+void RunLifetime::begin()
+{
+    currentRun() = this;
+}
+
+void RunLifetime::execWindow()
+{
+    m_windowClosed = false;
+    m_window->exec();
+    m_windowClosed = true;
+    releaseWhenDone();
+}
+
+void RunLifetime::cancel()
+{
+    m_runEnded = true;
+    m_windowClosed = true;
+    releaseWhenDone();
+}
+
+void RunLifetime::agentStarted(QObject *agent)
+{
+    m_agent = agent;
+}
+
+void RunLifetime::agentReported()
+{
+    // The agent may only go once its emission has returned. Cut off from the run first, so
+    // that a late stop request (or a stray second result) never reaches a run that moved on.
+    if (!m_agent)
+        return;
+    QObject::disconnect(m_agent, nullptr, m_run, nullptr);
+    QObject::disconnect(m_run, nullptr, m_agent, nullptr);
+    m_agent->deleteLater();
+    m_agent.clear();
+}
+
+void RunLifetime::runEnded()
+{
+    m_runEnded = true;
+    releaseWhenDone();
+}
+
+void RunLifetime::runResumed()
+{
+    m_runEnded = false;
+}
+
+bool RunLifetime::showWindowOfRunningRun()
+{
+    RunLifetime *running = currentRun();
+    if (!running || running->m_runEnded)
+        return false;
+    // Still in its first modal loop (credentials or log window): that window is in front.
+    if (running->m_windowClosed)
+        running->execWindow();
+    return true;
+}
+
+void RunLifetime::releaseWhenDone()
+{
+    if (!m_runEnded || !m_windowClosed)
+        return;
+    // Nothing can use the credentials any more: no agent works and no retry can come.
+    m_forgetCredentials();
+    m_run->deleteLater();
+}
+
+} // namespace Internal
+} // namespace VessanZULManagerPlugin

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "buildtargetentry.h"
+
+#include <buildenginezulregistrator.h>
+#include <emulatorzulregistrator.h>
+#include <registrationlogdialog.h>
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QString>
+
+namespace Hoxa {
+class BuildEngine;
+class Emulator;
+}
+
+namespace VessanZULManagerPlugin {
+namespace Internal {
+
+class SdkComponents;
+
+// What became of each component of one run (or retry), in the order the run took them: the
+// recap that closes the run, and what a retry takes again.
+class RunRecap
+{
+public:
+    enum class Outcome {
+        Registered,
+        ConnectionFailed,
+        AuthorizationFailed,
+        RefreshFailed,
+        InstallationFailed,
+        Stopped,
+        Skipped,
+        NotReached
+    };
+    enum class Kind { Emulator, BuildEngine, BuildTarget };
+
+    struct Component
+    {
+        Kind kind = Kind::Emulator;
+        Hoxa::Emulator *emulator = nullptr;
+        BuildTargetEntry target; // the engine alone for a build engine
+        QString name;
+    };
+
+    // The run's work lists, each taken from its end.
+    struct WorkLists
+    {
+        QList<Hoxa::Emulator *> emulators;
+        QList<Hoxa::BuildEngine *> buildEngines;
+        QList<BuildTargetEntry> buildTargets;
+    };
+
+    struct Line
+    {
+        QString text;
+        RegistrationLogDialog::TEXT_TYPE kind;
+    };
+
+    static Outcome outcome(EmulatorZULRegistrator::Status status);
+    static Outcome outcome(BuildEngineZULRegistrator::Status status);
+
+    // The component whose agent starts now; its time runs until its outcome comes.
+    void begin(const Component &component);
+    void end(Outcome outcome);
+    // A component that got no agent.
+    void add(const Component &component, Outcome outcome);
+    // What a stopped run would have taken next, in that order: each list from its end.
+    void addNotReached(const QList<Hoxa::Emulator *> &emulators,
+                       const QList<Hoxa::BuildEngine *> &buildEngines,
+                       const QList<BuildTargetEntry> &buildTargets,
+                       const SdkComponents &components);
+    void clear();
+
+    bool hasAnythingToRetry() const;
+    // The components not registered, in work lists that a run takes in the same order as
+    // this one took them.
+    WorkLists toRetry() const;
+
+    QString heading() const;
+    // One line per component, in taking order; the names are outside text.
+    QList<Line> lines() const;
+
+private:
+    struct Entry
+    {
+        Component component;
+        Outcome outcome = Outcome::NotReached;
+        qint64 elapsedMs = 0;
+    };
+
+    static bool needsRetry(Outcome outcome);
+    static QString line(const Entry &entry);
+
+    QList<Entry> m_entries;
+    QElapsedTimer m_timer;
+};
+
+} // namespace Internal
+} // namespace VessanZULManagerPlugin
