@@ -102,6 +102,18 @@ bool TestSdk::remove(const QString &name)
     return false;
 }
 
+bool TestSdk::stopMachine(const QString &name)
+{
+    const int port = m_machineOfPort.key(name, -1);
+    for (QTcpServer *server : std::as_const(m_machines)) {
+        if (server->isListening() && server->serverPort() == port) {
+            server->close();
+            return true;
+        }
+    }
+    return false;
+}
+
 QString TestSdk::relativePath(const QString &path) const
 {
     return QDir(m_dir.path()).relativeFilePath(path);

@@ -29,6 +29,8 @@ public:
 
     // Takes the named engine or emulator out of the SDK, as the SDK's tools may.
     bool remove(const QString &name);
+    // The named machine stops answering: a look at it finds it down.
+    bool stopMachine(const QString &name);
 
     QString machineOfPort(int port) const { return m_machineOfPort.value(port, "?"); }
     QString relativePath(const QString &path) const;
