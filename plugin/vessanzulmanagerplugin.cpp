@@ -5,11 +5,14 @@
 #include <coreplugin/actionmanager/actioncontainer.h>
 #include <coreplugin/actionmanager/actionmanager.h>
 #include <coreplugin/actionmanager/command.h>
+#include <coreplugin/coreconstants.h>
 #include <coreplugin/icontext.h>
 #include <coreplugin/icore.h>
 #include <extensionsystem/pluginmanager.h>
 #include <utils/filepath.h>
 #include <utils/qtcsettings.h>
+
+#include <vessansdkconstants.h>
 
 #include <registrator.h>
 
@@ -72,12 +75,13 @@ void VessanZULManagerPluginPlugin::createMenuEntry()
 {
     auto action = new QAction(tr("ZUL Registration"), this);
     Core::Command *command = Core::ActionManager::registerAction(
-        action, Constants::ACTION_ID, Core::Context(Constants::GLOBAL_CONTEXT), false);
+        action, Constants::ACTION_ID, Core::Context(Core::Constants::C_GLOBAL), false);
     connect(action, &QAction::triggered, this, &VessanZULManagerPluginPlugin::onActionTriggered);
 
-    Core::ActionContainer *menu = Core::ActionManager::createMenu(Constants::MENU_ID);
+    Core::ActionContainer *menu
+        = Core::ActionManager::createMenu(VessanSdk::Constants::SDK_MENU_ID);
     menu->addAction(command);
-    Core::ActionManager::actionContainer(Constants::TOOLS_MENU_ID)->addMenu(menu);
+    Core::ActionManager::actionContainer(Core::Constants::M_TOOLS)->addMenu(menu);
 }
 
 void VessanZULManagerPluginPlugin::onActionTriggered()

@@ -5,10 +5,13 @@
 #include <coreplugin/actionmanager/actioncontainer.h>
 #include <coreplugin/actionmanager/actionmanager.h>
 #include <coreplugin/actionmanager/command.h>
+#include <coreplugin/coreconstants.h>
 #include <coreplugin/icontext.h>
 #include <coreplugin/icore.h>
 #include <extensionsystem/iplugin.h>
 #include <utils/stringutils.h>
+
+#include <vessansdkconstants.h>
 
 #include <QAction>
 #include <QApplication>
@@ -26,7 +29,8 @@ namespace {
 
 QMenu *sdkMenu()
 {
-    Core::ActionContainer *container = Core::ActionManager::actionContainer(Constants::MENU_ID);
+    Core::ActionContainer *container
+        = Core::ActionManager::actionContainer(VessanSdk::Constants::SDK_MENU_ID);
     return container ? container->menu() : nullptr;
 }
 
@@ -40,7 +44,7 @@ void VessanZULManagerTests::testCommandIsTheOnlyEntryOfTheSdkSubmenuOfTools()
 {
     QMenu *submenu = sdkMenu();
     QVERIFY(submenu);
-    QMenu *tools = Core::ActionManager::actionContainer(Constants::TOOLS_MENU_ID)->menu();
+    QMenu *tools = Core::ActionManager::actionContainer(Core::Constants::M_TOOLS)->menu();
     const QList<QAction *> toolsEntries = tools->actions();
     QCOMPARE(toolsEntries.count(submenu->menuAction()), 1);
     if (qEnvironmentVariableIsSet("VZM_EXPECTED_MENU_TITLE"))
@@ -62,7 +66,7 @@ void VessanZULManagerTests::testCommandIsRegisteredInTheGlobalContextAndNotScrip
 {
     Core::Command *command = Core::ActionManager::command(Constants::ACTION_ID);
     QVERIFY(command);
-    QVERIFY(command->context().contains(Utils::Id(Constants::GLOBAL_CONTEXT)));
+    QVERIFY(command->context().contains(Utils::Id(Core::Constants::C_GLOBAL)));
     QVERIFY(!command->isScriptable());
     QVERIFY(command->action());
     QVERIFY(sdkMenu());

@@ -5,7 +5,6 @@ namespace Constants {
 
 // The SDK's submenu of Tools: the SDK owns its title, its plugins add their commands to it.
 const char SDK_MENU_ID[] = "Yod.Tools.Menu";
-const char TOOLS_MENU_ID[] = "QtCreator.Menu.Tools";
 
 const char SDK_ARGUMENT[] = "-vessan-sdk";
 const char SDK_CONFIG_VARIABLE[] = "VESSAN_SDK_CONFIG";

@@ -4,6 +4,7 @@
 
 #include <coreplugin/actionmanager/actioncontainer.h>
 #include <coreplugin/actionmanager/actionmanager.h>
+#include <coreplugin/coreconstants.h>
 #include <coreplugin/messagemanager.h>
 
 #include <sdk.h>
@@ -87,7 +88,7 @@ void VessanSdkPlugin::createMenu()
     Core::ActionContainer *menu = Core::ActionManager::actionContainer(Constants::SDK_MENU_ID);
     if (!menu) {
         menu = Core::ActionManager::createMenu(Constants::SDK_MENU_ID);
-        Core::ActionManager::actionContainer(Constants::TOOLS_MENU_ID)->addMenu(menu);
+        Core::ActionManager::actionContainer(Core::Constants::M_TOOLS)->addMenu(menu);
     }
     // With a mnemonic, as the IDE's own menus have: Alt+T, V reaches it from the keyboard.
     menu->menu()->setTitle(tr("&Vessan SDK"));
