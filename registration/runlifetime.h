@@ -12,16 +12,15 @@ QT_END_NAMESPACE
 namespace VessanZULManagerPlugin {
 namespace Internal {
 
-// When the objects of a run go. The run (its Registrator), its log window and its agents are
-// made without a parent, and this is the one place that lets them go:
-// - an agent once the emission of its result has returned: the run calls agentReported()
-//   from the slot that takes the result, which cuts the agent off and deletes it later;
-// - the run, once it has ended and its window has closed, whichever comes last (Escape may
-//   close the window while an agent still works, or a retry may start the run again before
-//   that): its credentials are forgotten at once, the run itself is deleted later;
-// - with the run, its window, and an agent still working if the run is torn down early.
-// The menu command meanwhile brings back the window of a run that goes on, instead of starting
-// a second run on the same machines.
+// When a run's objects go. The run (its Registrator), its log window and its agents have no
+// parent; this is where they are let go:
+// - an agent once its result's emission has returned: agentReported(), called from the run's
+//   result slot, cuts it off and deletes it later;
+// - the run once it has ended and its window has closed, whichever comes last (Escape may
+//   close the window while an agent works; Retry resumes an ended run): the credentials are
+//   wiped then, the run is deleted later, and with it its window and any agent still working.
+// Meanwhile the menu command brings back the window of a run that goes on, rather than start a
+// second run on the same machines.
 class RunLifetime
 {
 public:
