@@ -3,25 +3,22 @@
 #include "ui_registrationlogdialog.h"
 
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QPointer>
-#include <QList>
 #include <QString>
-#include <QTimer>
+#include <QStringView>
 
 #include <functional>
 
 QT_BEGIN_NAMESPACE
 class QCloseEvent;
-class QIODevice;
 class QPushButton;
 class QHideEvent;
-class QTextCursor;
-class QTextDocument;
 QT_END_NAMESPACE
 
 namespace VessanZULManagerPlugin {
 namespace Internal {
+
+class LogAppender;
 
 class RegistrationLogDialog : public QDialog
 {
@@ -61,43 +58,12 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    struct Line
-    {
-        QString text;
-        TEXT_TYPE textType;
-    };
-
     void showFinished();
-    void startNewPageWhenFull();
-    bool hasTimeLeftInTurn();
-    bool runGoesOn() const;
-    int drainInterval() const;
-    void appendPendingLines();
-    void appendAllPendingLines();
-    void appendLine(QTextCursor &cursor, const Line &line);
-    static void insertLine(QTextCursor &cursor, const Line &line, bool first);
-    static void appendPlainTextOf(QString *text, const Line &line);
-    bool writeLog(QIODevice &device) const;
     void startRetry();
 
     Ui::RegistrationLogDialog m_ui;
     bool m_inProgress = false;
-    // Lines that did not fit into the turn in which they came, oldest first; appended a
-    // batch per turn, so that a burst of output never freezes the window.
-    QList<Line> m_pending;
-    qsizetype m_pendingStart = 0;
-    QTimer m_appendTimer;
-    qint64 m_turnSpentNs = 0;
-    bool m_turnOpen = false;
-    bool m_inBurst = false;
-    double m_nsPerCost = 0;
-    bool m_finishWhenAppended = false;
-    qsizetype m_queuedSinceDrain = 0;
-    QElapsedTimer m_yieldClock;
-    // The pages of the log that the browser no longer shows, oldest first, and an empty page
-    // as the form made it, for the next one.
-    QList<QTextDocument *> m_earlierPages;
-    QTextDocument *m_blankPage = nullptr;
+    LogAppender *m_appender = nullptr;
     QPointer<QPushButton> m_retryButton;
     std::function<void()> m_retry;
 };

@@ -1,0 +1,193 @@
+#include <loglinecodec.h>
+
+#include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
+
+using VessanZULManagerPlugin::Internal::LogEntry;
+using VessanZULManagerPlugin::Internal::LogLineCodec;
+using VessanZULManagerPlugin::Internal::RegistrationLogDialog;
+
+namespace {
+
+const QList<RegistrationLogDialog::TEXT_TYPE> KINDS = {
+    RegistrationLogDialog::TITLE, RegistrationLogDialog::INFO, RegistrationLogDialog::ERROR,
+    RegistrationLogDialog::SUCCESS};
+
+// The entry as QTextEdit::append() lays it into an empty log: Qt's own import.
+void importInto(QTextDocument *document, const LogEntry &entry)
+{
+    const QString markup = LogLineCodec::markup(entry);
+    QTextCursor cursor(document);
+    if (Qt::mightBeRichText(markup))
+        cursor.insertHtml(markup);
+    else
+        cursor.insertText(markup);
+}
+
+void decodeInto(QTextDocument *document, const LogEntry &entry)
+{
+    QTextCursor cursor(document);
+    LogLineCodec::insert(cursor, entry, true);
+}
+
+QString escaped(const QString &text)
+{
+    QString result;
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() > 0x7e)
+            result += QString::fromLatin1("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            result += c;
+    }
+    return result;
+}
+
+QString controls(char16_t from, char16_t to, const QList<char16_t> &except = {})
+{
+    QString text;
+    for (char16_t c = from; c <= to; ++c) {
+        if (!except.contains(c))
+            text += QChar(c);
+    }
+    return text;
+}
+
+} // namespace
+
+class tst_LogLineCodec : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void plainLineRoundTrips_data();
+    void plainLineRoundTrips();
+    void markupEntriesAreReadAsTheImportReadsThem_data();
+    void markupEntriesAreReadAsTheImportReadsThem();
+};
+
+void tst_LogLineCodec::plainLineRoundTrips_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("saved");
+
+    const auto same = [](const char *name, const QString &text) {
+        QTest::newRow(name) << text << text << text;
+    };
+    same("ordinary line", "(12/300) Installing: vessan-tools-12 ....[done]");
+    same("empty text", "");
+    same("markup characters", "<b>x</b> & \"y\" > 'z' <a href=\"file:///etc\">no link</a>");
+    same("references stay text", "&lt; &amp; &#37; &nbsp; &#x41; &bogus");
+    same("percent signs and placeholders", "100% %1 %2 %L1 %%");
+    same("blanks and tabs", "  a \t b  \t");
+    same("escape sequences of a terminal", "\x1b[31mred\x1b[0m \x1b]0;title\x07");
+    same("C0 controls but NUL, line feed and carriage return",
+         controls(0x01, 0x1f, {u'\n', u'\r'}));
+    same("DEL and C1 controls", controls(0x7f, 0x9f));
+    same("astral characters", QString::fromUtf16(u"\U0001F600 \U00010348\U0001F4A9"));
+    same("astral characters between markup characters",
+         QString::fromUtf16(u"<\U0001F600>&\U0010FFFD%"));
+    same("letters of other scripts", QString::fromUtf16(u"\u0413\u043e\u0442\u043e\u0432\u043e "
+                                                        u"\u05e9\u05dc\u05d5\u05dd"));
+    same("object replacement, zero-width no-break space, bidi controls",
+         QString::fromUtf16(u"a\ufffcb\ufeffc\u202ed\u200f"));
+
+    QTest::newRow("line feed inside") << "a\nb" << "a\nb" << "a\nb";
+    QTest::newRow("CRLF line ending") << "done\r\n" << "done\n" << "done\n";
+    QTest::newRow("carriage return at the end") << "done\r" << "done" << "done";
+    QTest::newRow("bare carriage return") << "10%\r20%" << "10%\n20%" << "10%\n20%";
+    QTest::newRow("line separator") << QString::fromUtf16(u"a\u2028b") << "a\nb" << "a\nb";
+    QTest::newRow("paragraph separator") << QString::fromUtf16(u"a\u2029b") << "a\nb" << "a\nb";
+    QTest::newRow("NUL")
+        << QString::fromUtf16(u"a\u0000b", 3) << QString::fromUtf16(u"a\ufffdb")
+        << QString::fromUtf16(u"a\ufffdb");
+    QTest::newRow("frame marks")
+        << QString::fromUtf16(u"a\ufdd0b\ufdd1") << QString::fromUtf16(u"a\ufffdb\ufffd")
+        << QString::fromUtf16(u"a\ufffdb\ufffd");
+    QTest::newRow("unpaired surrogates")
+        << (QString("a") + QChar(0xdc00) + "b" + QChar(0xd800))
+        << QString::fromUtf16(u"a\ufffdb\ufffd") << QString::fromUtf16(u"a\ufffdb\ufffd");
+    QTest::newRow("no-break space, saved as a blank")
+        << QString::fromUtf16(u"a\u00a0b") << QString::fromUtf16(u"a\u00a0b") << "a b";
+}
+
+// Outside text in every kind: decoded back to what was written, laid into the document exactly
+// as Qt's import of the entry's markup lays it, and saved as that document's plain text.
+void tst_LogLineCodec::plainLineRoundTrips()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QFETCH(QString, saved);
+
+    const QString line = LogLineCodec::plainLine(text);
+    // A later arg() on a line built from this one finds no placeholder inside it.
+    QVERIFY(!line.contains(u'%'));
+
+    for (const RegistrationLogDialog::TEXT_TYPE kind : KINDS) {
+        const LogEntry entry{line, kind};
+        QString savedText = "kept ";
+        LogLineCodec::appendSavedText(&savedText, entry);
+        QCOMPARE(escaped(savedText), escaped("kept " + saved));
+
+        QTextDocument imported;
+        importInto(&imported, entry);
+        QTextDocument fast;
+        decodeInto(&fast, entry);
+        QCOMPARE(fast.blockCount(), 1);
+        QCOMPARE(escaped(fast.toRawText().replace(QChar::LineSeparator, u'\n')), escaped(shown));
+        QCOMPARE(fast.toHtml(), imported.toHtml());
+        QCOMPARE(escaped(imported.toPlainText()), escaped(saved));
+    }
+}
+
+void tst_LogLineCodec::markupEntriesAreReadAsTheImportReadsThem_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("savedAsInfo");
+
+    QTest::newRow("the run's own markup")
+        << "Starting to register <i>A</i>" << "Starting to register A";
+    QTest::newRow("no markup at all") << "Emulators left: 2" << "Emulators left: 2";
+    QTest::newRow("lone less-than sign") << "1 < 2 and 3 > 2" << "1 < 2 and 3 > 2";
+    QTest::newRow("references read as such") << "a&amp;b <b>bold</b>" << "a&b bold";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("outside text inside a pattern")
+        << QString("Command: %1 ended")
+               .arg(LogLineCodec::plainLine(QString::fromUtf16(u"zul <x> &\U0001F600 %1")))
+        << QString::fromUtf16(u"Command: zul <x> &\U0001F600 %1 ended");
+    QTest::newRow("a plain line's frame around a tag")
+        << "<span style=\"white-space:pre-wrap;\">a<b>b</b></span>" << "ab";
+    QTest::newRow("a plain line's frame around an unknown reference")
+        << "<span style=\"white-space:pre-wrap;\">a&nbsp;b</span>"
+        << QString::fromUtf16(u"a b");
+    QTest::newRow("a plain line's frame around a paragraph separator")
+        << QString::fromUtf16(u"<span style=\"white-space:pre-wrap;\">a\u2029b</span>")
+        << "a\nb";
+}
+
+// Entries that are not plain lines are laid in and saved as Qt's own import reads them; a
+// pattern's markup makes a lone less-than sign a tag, without a pattern it stays text.
+void tst_LogLineCodec::markupEntriesAreReadAsTheImportReadsThem()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, savedAsInfo);
+
+    for (const RegistrationLogDialog::TEXT_TYPE kind : KINDS) {
+        const LogEntry entry{text, kind};
+        QTextDocument imported;
+        importInto(&imported, entry);
+        QTextDocument fast;
+        decodeInto(&fast, entry);
+        QCOMPARE(fast.toHtml(), imported.toHtml());
+        QString savedText;
+        LogLineCodec::appendSavedText(&savedText, entry);
+        QCOMPARE(escaped(savedText), escaped(imported.toPlainText()));
+        if (kind == RegistrationLogDialog::INFO)
+            QCOMPARE(escaped(savedText), escaped(savedAsInfo));
+    }
+}
+
+QTEST_MAIN(tst_LogLineCodec)
+
+#include "tst_loglinecodec.moc"
