@@ -1,5 +1,6 @@
 #pragma once
 
+#include "knownhostsfile.h"
 #include "sshconnection.h"
 
 #include <QByteArray>
@@ -18,7 +19,8 @@ namespace Internal {
 
 // The ssh options every invocation gets: how to reach the machine and how to trust it.
 // No configuration file is read (-F /dev/null): the parameters describe the machine fully.
-QStringList commonSshOptions(const SshConnectionParameters &parameters);
+QStringList commonSshOptions(const SshConnectionParameters &parameters,
+                             const char *logLevel = "ERROR");
 // A file option that ssh takes literally, whatever the path holds.
 QString pathOption(const char *name, const QString &path);
 // Where host keys go when the parameters name no known hosts file.
@@ -46,7 +48,7 @@ public:
     // Ready, its process running and its socket answering.
     bool isAlive() const;
     QString socketPath() const { return m_socketPath; }
-    QByteArray standardError() const { return m_stderr; }
+    QByteArray standardError() const;
     QString errorString() const { return m_errorString; }
 
     // Called when the socket folder changed: the socket appears once the master is connected.
@@ -61,6 +63,7 @@ signals:
 
 private:
     void finish(const QString &reason);
+    void refuse(const QString &reason);
     void readStandardError();
 
     SshConnectionParameters m_parameters;
@@ -69,6 +72,7 @@ private:
     State m_state = State::Starting;
     QByteArray m_stderr;
     QString m_errorString;
+    KnownHostsFile m_knownHosts; // as the master found it
 };
 
 // The application's masters, one per place (host, port, user, key, host key trust), with
