@@ -646,32 +646,47 @@ void tst_SshRemoteProcessRunner::cancelLeavesNothingOfTheCommandRunning_data()
     // Each command leaves a "sleep 3xx" behind that neither reads its input nor writes.
     QTest::addColumn<QString>("command");
     QTest::addColumn<QByteArray>("leftover");
+    QTest::addColumn<QString>("user");
     QTest::newRow("detached from its input and output")
-        << "exec sleep 301 </dev/null >/dev/null 2>&1" << QByteArray("sleep 301");
+        << "exec sleep 301 </dev/null >/dev/null 2>&1" << QByteArray("sleep 301") << "root";
     QTest::newRow("a child in the background")
-        << "sleep 302 </dev/null >/dev/null 2>&1 & echo begun; wait" << QByteArray("sleep 302");
+        << "sleep 302 </dev/null >/dev/null 2>&1 & echo begun; wait" << QByteArray("sleep 302")
+        << "root";
     QTest::newRow("deaf to SIGTERM")
-        << "trap '' TERM; exec sleep 303 </dev/null >/dev/null 2>&1" << QByteArray("sleep 303");
+        << "trap '' TERM; exec sleep 303 </dev/null >/dev/null 2>&1" << QByteArray("sleep 303")
+        << "root";
     QTest::newRow("inside zul register")
-        << "zul register" << QByteArray("sleep 304");
+        << "zul register" << QByteArray("sleep 304") << "root";
+    QTest::newRow("a child in a session of its own")
+        << "setsid sleep 305 </dev/null >/dev/null 2>&1 & wait" << QByteArray("sleep 305")
+        << "root";
+    QTest::newRow("a daemon in a session of its own, deaf to SIGTERM")
+        << "setsid -f sh -c \"trap '' TERM; exec sleep 306\" </dev/null >/dev/null 2>&1; "
+           "exec sleep 3006 </dev/null >/dev/null 2>&1"
+        << QByteArray("sleep 306") << "root";
+    QTest::newRow("a child in a session of its own, not root")
+        << "setsid sleep 307 </dev/null >/dev/null 2>&1 & wait" << QByteArray("sleep 307")
+        << "yodsdk";
 }
 
 void tst_SshRemoteProcessRunner::cancelLeavesNothingOfTheCommandRunning()
 {
     QFETCH(QString, command);
     QFETCH(QByteArray, leftover);
+    QFETCH(QString, user);
 
     // The sandbox's tools honour a delay with sleep; with its input gone zul still waits.
     QVERIFY(m_sandbox.set("box", "zul.delay", "304"));
+    // Looked for everywhere: a process whose parent ended is no longer below the machine's sshd.
     const auto leftovers = [&] {
-        const QList<QByteArray> lines = m_sandbox.machineProcesses("box").values();
-        return std::count_if(lines.cbegin(), lines.cend(), [&](const QByteArray &line) {
-            return line == leftover;
+        const QList<ProcessInfo> processes = allProcesses();
+        return std::count_if(processes.cbegin(), processes.cend(), [&](const ProcessInfo &p) {
+            return QByteArray(p.commandLine).replace('\0', ' ').trimmed() == leftover;
         });
     };
     SshRemoteProcessRunner runner;
     Recorder recorder(&runner);
-    runner.run(command, m_sandbox.parameters("box", "root"));
+    runner.run(command, m_sandbox.parameters("box", user));
     QTRY_COMPARE_WITH_TIMEOUT(leftovers(), 1, LongWait);
     QTRY_COMPARE_WITH_TIMEOUT(recorder.events, QStringList({"started"}), LongWait);
 
@@ -686,7 +701,7 @@ void tst_SshRemoteProcessRunner::cancelLeavesNothingOfTheCommandRunning()
 
     // The shared connection still serves the next command.
     Recorder again(&runner);
-    QVERIFY(runToEnd(runner, again, "echo fine", m_sandbox.parameters("box", "root")));
+    QVERIFY(runToEnd(runner, again, "echo fine", m_sandbox.parameters("box", user)));
     QCOMPARE(runner.readAllStandardOutput(), QByteArray("fine\n"));
 }
 
