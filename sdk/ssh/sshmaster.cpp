@@ -123,7 +123,52 @@ SshMaster::SshMaster(const SshConnectionParameters &parameters, const QString &s
     : QObject(parent)
     , m_parameters(parameters)
     , m_socketPath(socketPath)
-{}
+{
+    m_idleTimer.setSingleShot(true);
+    connect(&m_idleTimer, &QTimer::timeout, this, [this] {
+        if (m_users == 0 && m_state == State::Ready)
+            emit idle();
+    });
+}
+
+std::chrono::milliseconds SshMaster::idleTime()
+{
+    bool ok = false;
+    const int seconds = qEnvironmentVariableIntValue("VZM_SSH_IDLE_SECONDS", &ok);
+    if (!ok || seconds < 1)
+        return std::chrono::minutes(10);
+    return std::chrono::seconds(qMin(seconds, 24 * 3600));
+}
+
+void SshMaster::addUser()
+{
+    ++m_users;
+    m_idleTimer.stop();
+}
+
+void SshMaster::removeUser()
+{
+    if (--m_users == 0 && m_state == State::Ready)
+        m_idleTimer.start(idleTime());
+}
+
+void SshMaster::close()
+{
+    m_idleTimer.stop();
+    if (!m_process || m_process->state() == QProcess::NotRunning) {
+        m_state = State::Ended;
+        deleteLater();
+        return;
+    }
+    m_state = State::Ended;
+    m_process->disconnect(this);
+    connect(m_process, &QProcess::finished, this, [this] {
+        QFile::remove(m_socketPath);
+        deleteLater();
+    });
+    m_process->terminate(); // ssh removes its socket on SIGTERM
+    QTimer::singleShot(2000, this, [this] { m_process->kill(); });
+}
 
 SshMaster::~SshMaster()
 {
@@ -247,6 +292,8 @@ void SshMaster::checkSocket()
         return;
     }
     m_state = State::Ready;
+    if (m_users == 0) // opened ahead of its use, or its command was cancelled meanwhile
+        m_idleTimer.start(idleTime());
     emit ready();
 }
 
@@ -291,6 +338,7 @@ void SshMaster::finish(const QString &reason)
         return;
     const State previous = m_state;
     m_state = State::Ended;
+    m_idleTimer.stop();
     QFile::remove(m_socketPath);
     if (previous == State::Starting && !m_knownHosts.notWritable.isEmpty())
         m_stderr.prepend(m_knownHosts.notWritable.toLocal8Bit() + '\n');
@@ -332,9 +380,11 @@ SshMasterRegistry::SshMasterRegistry() = default;
 
 SshMasterRegistry::~SshMasterRegistry()
 {
-    for (SshMaster *master : std::as_const(m_masters))
+    // Closing ones included: they are no longer in m_masters.
+    const QList<SshMaster *> masters = findChildren<SshMaster *>(Qt::FindDirectChildrenOnly);
+    for (SshMaster *master : masters)
         master->stop();
-    qDeleteAll(m_masters);
+    qDeleteAll(masters);
     m_masters.clear();
     if (!m_socketDir.isEmpty())
         QDir(m_socketDir).removeRecursively();
@@ -397,8 +447,21 @@ SshMaster *SshMasterRegistry::master(const SshConnectionParameters &parameters, 
     QFile::remove(socket);
     auto master = new SshMaster(parameters, socket, this);
     m_masters.insert(key, master);
+    connect(master, &SshMaster::idle, this, [this, master] { closeIdle(master); });
     master->start();
     return master;
+}
+
+void SshMasterRegistry::closeIdle(SshMaster *master)
+{
+    // Its place gets a new master on its next use.
+    for (auto it = m_masters.begin(); it != m_masters.end(); ++it) {
+        if (it.value() == master) {
+            m_masters.erase(it);
+            break;
+        }
+    }
+    master->close();
 }
 
 void SshMasterRegistry::open(const QList<SshConnectionParameters> &places)

@@ -8,6 +8,9 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
+
+#include <chrono>
 
 QT_BEGIN_NAMESPACE
 class QFileSystemWatcher;
@@ -56,10 +59,20 @@ public:
     // Waits briefly for the process to end and takes in its last output.
     void collectExit();
 
+    // The commands that use the master (see SshMasterUse). A ready master that none has used
+    // for idleTime() says idle().
+    void addUser();
+    void removeUser();
+    // Ends the master without waiting for it and deletes it once it has ended.
+    void close();
+    // Like OpenSSH's ControlPersist: 10 minutes, or VZM_SSH_IDLE_SECONDS (1 s to 24 h).
+    static std::chrono::milliseconds idleTime();
+
 signals:
     void ready();
     void failed();
     void ended();
+    void idle();
 
 private:
     void finish(const QString &reason);
@@ -73,6 +86,8 @@ private:
     QByteArray m_stderr;
     QString m_errorString;
     KnownHostsFile m_knownHosts; // as the master found it
+    int m_users = 0;
+    QTimer m_idleTimer;
 };
 
 // The application's masters, one per place (host, port, user, key, host key trust), with
@@ -99,6 +114,7 @@ private:
 
     bool ensureSocketDir(QString *error);
     void openNext();
+    void closeIdle(SshMaster *master);
 
     QString m_socketDir;
     QFileSystemWatcher *m_watcher = nullptr;

@@ -2,6 +2,7 @@
 
 #include "keptoutput.h"
 #include "sshmaster.h"
+#include "sshmasteruse.h"
 
 #include <QPointer>
 #include <QRandomGenerator>
@@ -96,7 +97,7 @@ public:
     QString command;
     SshConnectionParameters parameters;
     QProcess::InputChannelMode inputMode = QProcess::ManagedInputChannel;
-    QPointer<SshMaster> master;
+    SshMasterUse master; // held while a command runs or is being cancelled
     QProcess *process = nullptr;
     // Ends the cancelled command's remote process group before the session is closed.
     QProcess *groupKiller = nullptr;

@@ -154,6 +154,7 @@ private slots:
     void hostKeysStayOutOfTheUsersSshFolder();
     void knownHostsFileThatCannotRecordTheKeyEndsTheConnection_data();
     void knownHostsFileThatCannotRecordTheKeyEndsTheConnection();
+    void idleConnectionIsClosedAndMadeAgainWhenNeeded();
 
 private:
     // Runs the command and waits until it has ended one way or the other.
@@ -1004,6 +1005,51 @@ void tst_SshRemoteProcessRunner::knownHostsFileThatCannotRecordTheKeyEndsTheConn
     QVERIFY(!reached);
     QFile after(knownHosts);
     QCOMPARE(after.open(QIODevice::ReadOnly) ? after.readAll() : QByteArray(), before);
+}
+
+void tst_SshRemoteProcessRunner::idleConnectionIsClosedAndMadeAgainWhenNeeded()
+{
+    // Lowered from 10 minutes; read whenever a master's idle time starts.
+    qputenv("VZM_SSH_IDLE_SECONDS", "2");
+    const auto restore = qScopeGuard([] { qunsetenv("VZM_SSH_IDLE_SECONDS"); });
+    // A known hosts file of its own: a new place, and a mark on its master's command line.
+    QTemporaryDir temp;
+    SshConnectionParameters parameters = m_sandbox.parameters("box", "root");
+    parameters.knownHostsFile = temp.filePath("known_hosts_idle");
+    QVERIFY(QFile::copy(m_sandbox.knownHostsFile(), parameters.knownHostsFile));
+    const QByteArray mark = QFile::encodeName(parameters.knownHostsFile);
+    const auto masters = [&mark] {
+        QList<int> pids;
+        for (const ProcessInfo &p : allProcesses()) {
+            if (p.parent == getpid() && p.commandLine.contains(mark)
+                && p.commandLine.contains("ControlMaster=yes")) {
+                pids << p.pid;
+            }
+        }
+        return pids;
+    };
+
+    // A command that runs longer than the idle time keeps its master.
+    SshRemoteProcessRunner runner;
+    Recorder recorder(&runner);
+    runner.run("sleep 4; echo slow", parameters);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.events, QStringList({"started"}), LongWait);
+    const QList<int> first = masters();
+    QCOMPARE(first.size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.ended(), LongWait);
+    QCOMPARE(recorder.events, QStringList({"started", "closed"}));
+    QCOMPARE(runner.readAllStandardOutput(), QByteArray("slow\n"));
+    QCOMPARE(masters(), first);
+
+    // Idle, it is closed; the next command makes a new one.
+    QTRY_COMPARE_WITH_TIMEOUT(masters(), QList<int>(), LongWait);
+    Recorder again(&runner);
+    QVERIFY(runToEnd(runner, again, "echo again", parameters));
+    QCOMPARE(again.events, QStringList({"started", "closed"}));
+    QCOMPARE(runner.readAllStandardOutput(), QByteArray("again\n"));
+    const QList<int> second = masters();
+    QCOMPARE(second.size(), 1);
+    QVERIFY(second != first);
 }
 
 QTEST_GUILESS_MAIN(tst_SshRemoteProcessRunner)
