@@ -388,6 +388,34 @@ SshMasterRegistry::~SshMasterRegistry()
     m_masters.clear();
     if (!m_socketDir.isEmpty())
         QDir(m_socketDir).removeRecursively();
+    if (m_janitor) {
+        m_janitor->closeWriteChannel(); // nothing left for it to do
+        m_janitor->waitForFinished(1000);
+    }
+}
+
+// Removes the socket folder when this process ends without taking its masters down itself
+// (SIGTERM, SIGKILL, a crash): its input is a pipe that only this process holds, and the
+// masters, which end then too (PR_SET_PDEATHSIG), remove only their sockets. In a session of
+// its own, so that a terminal's signals for us do not end it first.
+void SshMasterRegistry::startJanitor()
+{
+    m_janitor = new QProcess(this);
+    m_janitor->setStandardOutputFile(QProcess::nullDevice());
+    m_janitor->setStandardErrorFile(QProcess::nullDevice());
+#if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
+    m_janitor->setUnixProcessParameters(QProcess::UnixProcessFlag::CreateNewSession
+                                        | QProcess::UnixProcessFlag::ResetSignalHandlers
+                                        | QProcess::UnixProcessFlag::UseVFork);
+#else
+    m_janitor->setChildProcessModifier([] { ::setsid(); });
+#endif
+    // Masters still ending may add or remove a socket meanwhile: tried until the folder is gone.
+    static const char script[]
+        = "while read -r _; do :; done; i=0; "
+          "while [ -e \"$1\" ] && [ $i -lt 50 ]; do rm -rf -- \"$1\"; [ -e \"$1\" ] || exit 0; "
+          "sleep 0.1 2>/dev/null || sleep 1; i=$((i+1)); done";
+    m_janitor->start("/bin/sh", {"-c", QLatin1String(script), "sh", m_socketDir});
 }
 
 bool SshMasterRegistry::ensureSocketDir(QString *error)
@@ -411,6 +439,7 @@ bool SshMasterRegistry::ensureSocketDir(QString *error)
                     master->checkSocket();
             });
             m_watcher = watcher;
+            startJanitor();
             return true;
         }
     }

@@ -115,9 +115,11 @@ private:
     bool ensureSocketDir(QString *error);
     void openNext();
     void closeIdle(SshMaster *master);
+    void startJanitor();
 
     QString m_socketDir;
     QFileSystemWatcher *m_watcher = nullptr;
+    QProcess *m_janitor = nullptr;
     QHash<QString, SshMaster *> m_masters;
     int m_nextSocket = 0;
     QList<SshConnectionParameters> m_toOpen;

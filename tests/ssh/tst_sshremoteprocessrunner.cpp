@@ -720,19 +720,20 @@ void tst_SshRemoteProcessRunner::destroyingARunnerDuringACommandLeavesNoProcess(
 
 void tst_SshRemoteProcessRunner::noSshProcessOutlivesTheApplication_data()
 {
-    QTest::addColumn<bool>("killed");
-    QTest::newRow("application quits") << false;
-    QTest::newRow("application is killed") << true;
+    QTest::addColumn<int>("signal"); // 0: the application quits by itself
+    QTest::newRow("application quits") << 0;
+    QTest::newRow("application is terminated") << int(SIGTERM);
+    QTest::newRow("application is killed") << int(SIGKILL);
 }
 
 void tst_SshRemoteProcessRunner::noSshProcessOutlivesTheApplication()
 {
-    QFETCH(bool, killed);
+    QFETCH(int, signal);
 
     // A known hosts file of its own marks the helper's ssh processes on their command lines.
     // Its sockets go to its runtime folder, where the test can see them.
     QTemporaryDir temp("/tmp/vzm-rt-XXXXXX");
-    const QString knownHosts = temp.filePath(QString("known_hosts_helper_%1").arg(killed));
+    const QString knownHosts = temp.filePath(QString("known_hosts_helper_%1").arg(signal));
     const auto socketFolders = [&temp] {
         return QDir(temp.path()).entryList({"vzm-ssh-*"}, QDir::Dirs).size();
     };
@@ -746,23 +747,25 @@ void tst_SshRemoteProcessRunner::noSshProcessOutlivesTheApplication()
     helper.setProcessEnvironment(environment);
     helper.start(QCoreApplication::applicationDirPath() + "/tst_ssh_helper",
                  {"127.0.0.1", QString::number(m_sandbox.port("box")), "root",
-                  m_sandbox.keyFile("box", "root"), knownHosts, killed ? "cat" : "echo done"});
+                  m_sandbox.keyFile("box", "root"), knownHosts, signal ? "cat" : "echo done"});
     QVERIFY(helper.waitForStarted());
-    if (killed) {
+    if (signal) {
         QByteArray said;
         QTRY_VERIFY_WITH_TIMEOUT((said += helper.readAllStandardOutput()).contains("started"),
                                  LongWait);
         QVERIFY(processesWith(token) >= 2); // the master and the command's client
         QCOMPARE(socketFolders(), 1);
-        ::kill(pid_t(helper.processId()), SIGKILL);
+        ::kill(pid_t(helper.processId()), signal);
     }
     QVERIFY(helper.waitForFinished(LongWait));
-    if (!killed) {
+    if (!signal) {
         QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
         QCOMPARE(helper.exitCode(), 0);
         QCOMPARE(socketFolders(), 0); // removed with its masters when the application quit
     }
     QTRY_COMPARE_WITH_TIMEOUT(processesWith(token), 0, LongWait);
+    // Not even an empty socket folder is left, however the application ended.
+    QTRY_COMPARE_WITH_TIMEOUT(socketFolders(), 0, LongWait);
 }
 
 void tst_SshRemoteProcessRunner::runtimeFolderOfAnyNameServesTheSockets_data()
