@@ -1,5 +1,6 @@
 #include "sshmaster.h"
 
+#include "knownhostsfile.h"
 #include "sshremoteprocessrunner.h"
 
 #include <QCoreApplication>
@@ -51,7 +52,7 @@ QString defaultKnownHostsFile()
     return folder + "/known_hosts";
 }
 
-QStringList commonSshOptions(const SshConnectionParameters &parameters)
+QStringList commonSshOptions(const SshConnectionParameters &parameters, const char *logLevel)
 {
     const int timeout = qMax(1, parameters.timeoutSeconds);
     QStringList options{
@@ -66,20 +67,22 @@ QStringList commonSshOptions(const SshConnectionParameters &parameters)
         "-o", QString("ConnectTimeout=%1").arg(timeout),
         "-o", QString("ServerAliveInterval=%1").arg(timeout),
         "-o", "ServerAliveCountMax=3",
-        "-o", "LogLevel=ERROR",
+        "-o", QString("LogLevel=%1").arg(QLatin1String(logLevel)),
         "-o", "ForwardAgent=no",
         "-o", "ForwardX11=no",
         "-o", "ClearAllForwardings=yes",
         "-o", "PermitLocalCommand=no",
         "-o", "UpdateHostKeys=no",
-        "-o", parameters.hostKeyChecking == HostKeyChecking::Strict
-                  ? QString("StrictHostKeyChecking=yes")
-                  : QString("StrictHostKeyChecking=accept-new"),
+        // Plain entries for the host name alone: what the master looks for after a new key.
+        "-o", "HashKnownHosts=no",
+        "-o", "CheckHostIP=no",
     };
     // The SDK's machines never reach the user's ~/.ssh (ssh would record their keys there).
-    const QString knownHosts = parameters.knownHostsFile.isEmpty() ? defaultKnownHostsFile()
-                                                                   : parameters.knownHostsFile;
-    options << "-o" << pathOption("UserKnownHostsFile", knownHosts)
+    // A key that cannot be recorded is never accepted: then only known keys are.
+    const KnownHostsFile knownHosts = KnownHostsFile::inspect(parameters);
+    options << "-o" << (knownHosts.recordsNewKeys ? QString("StrictHostKeyChecking=accept-new")
+                                                  : QString("StrictHostKeyChecking=yes"))
+            << "-o" << pathOption("UserKnownHostsFile", knownHosts.path)
             << "-o" << "GlobalKnownHostsFile=/dev/null";
     return options;
 }
@@ -120,7 +123,52 @@ SshMaster::SshMaster(const SshConnectionParameters &parameters, const QString &s
     : QObject(parent)
     , m_parameters(parameters)
     , m_socketPath(socketPath)
-{}
+{
+    m_idleTimer.setSingleShot(true);
+    connect(&m_idleTimer, &QTimer::timeout, this, [this] {
+        if (m_users == 0 && m_state == State::Ready)
+            emit idle();
+    });
+}
+
+std::chrono::milliseconds SshMaster::idleTime()
+{
+    bool ok = false;
+    const int seconds = qEnvironmentVariableIntValue("VZM_SSH_IDLE_SECONDS", &ok);
+    if (!ok || seconds < 1)
+        return std::chrono::minutes(10);
+    return std::chrono::seconds(qMin(seconds, 24 * 3600));
+}
+
+void SshMaster::addUser()
+{
+    ++m_users;
+    m_idleTimer.stop();
+}
+
+void SshMaster::removeUser()
+{
+    if (--m_users == 0 && m_state == State::Ready)
+        m_idleTimer.start(idleTime());
+}
+
+void SshMaster::close()
+{
+    m_idleTimer.stop();
+    if (!m_process || m_process->state() == QProcess::NotRunning) {
+        m_state = State::Ended;
+        deleteLater();
+        return;
+    }
+    m_state = State::Ended;
+    m_process->disconnect(this);
+    connect(m_process, &QProcess::finished, this, [this] {
+        QFile::remove(m_socketPath);
+        deleteLater();
+    });
+    m_process->terminate(); // ssh removes its socket on SIGTERM
+    QTimer::singleShot(2000, this, [this] { m_process->kill(); });
+}
 
 SshMaster::~SshMaster()
 {
@@ -129,9 +177,11 @@ SshMaster::~SshMaster()
 
 void SshMaster::start()
 {
+    m_knownHosts = KnownHostsFile::inspect(m_parameters);
     m_process = new QProcess(this);
     m_process->setStandardInputFile(QProcess::nullDevice());
     m_process->setStandardOutputFile(QProcess::nullDevice());
+    m_process->setReadChannel(QProcess::StandardError); // see checkSocket()
     setParentDeathSignal(m_process);
     connect(m_process, &QProcess::readyReadStandardError, this, &SshMaster::readStandardError);
     connect(m_process, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
@@ -149,7 +199,8 @@ void SshMaster::start()
     });
 
     // A foreground master (-N, ControlPersist=no) stays our child and ends with us.
-    QStringList arguments = commonSshOptions(m_parameters);
+    // LogLevel=INFO: only there does ssh say that it could not record a key it accepted.
+    QStringList arguments = commonSshOptions(m_parameters, "INFO");
     arguments << "-M" << "-N" << "-T"
               << "-o" << "ControlMaster=yes"
               << "-o" << pathOption("ControlPath", m_socketPath)
@@ -199,12 +250,73 @@ bool SshMaster::isAlive() const
            && socketAnswers(m_socketPath);
 }
 
+// ssh's words when it accepted a host key that it could not append to the known hosts file.
+static const char KeyNotRecorded[] = "Failed to add the host to the list of known hosts";
+// The INFO line that is no warning: a new host key was recorded, as it should be.
+static const char KeyRecorded[] = "Warning: Permanently added '";
+
+// The host as the notice names it ("[127.0.0.1]:2222"); empty without a notice.
+static QByteArray addedHostSpec(const QByteArray &text)
+{
+    for (const QByteArray &line : text.split('\n')) {
+        if (line.startsWith(KeyRecorded)) {
+            const QByteArray rest = line.mid(qstrlen(KeyRecorded));
+            const qsizetype end = rest.indexOf('\'');
+            if (end > 0)
+                return rest.left(end);
+        }
+    }
+    return {};
+}
+
 void SshMaster::checkSocket()
 {
     if (m_state != State::Starting || !QFileInfo::exists(m_socketPath))
         return;
+    // ssh checked the host key before it authenticated and made the socket: whatever it
+    // said about the key is in the pipe by now.
+    m_process->waitForReadyRead(0);
+    readStandardError();
+    if (m_state != State::Starting)
+        return;
+    bool unrecorded = m_stderr.contains(KeyNotRecorded);
+    if (!unrecorded && m_knownHosts.recordsNewKeys) {
+        // ssh says it added the key even when writing it failed (a full file system).
+        const QByteArray added = addedHostSpec(m_stderr);
+        unrecorded = !added.isEmpty() && !m_knownHosts.holdsEntryAddedSince(added);
+    }
+    if (unrecorded) {
+        refuse(SshRemoteProcessRunner::tr("The host key of %1 could not be recorded in the known "
+                                          "hosts file \"%2\", so it is not accepted.")
+                   .arg(m_parameters.host(), m_knownHosts.path));
+        return;
+    }
     m_state = State::Ready;
+    if (m_users == 0) // opened ahead of its use, or its command was cancelled meanwhile
+        m_idleTimer.start(idleTime());
     emit ready();
+}
+
+void SshMaster::refuse(const QString &reason)
+{
+    m_errorString = reason;
+    m_stderr.prepend(reason.toLocal8Bit() + '\n');
+    m_process->disconnect(this);
+    m_process->kill();
+    m_process->waitForFinished(2000);
+    finish(reason);
+}
+
+static QByteArray withoutKeyRecordedNotices(const QByteArray &text)
+{
+    QList<QByteArray> lines = text.split('\n');
+    lines.removeIf([](const QByteArray &line) { return line.startsWith(KeyRecorded); });
+    return lines.join('\n');
+}
+
+QByteArray SshMaster::standardError() const
+{
+    return withoutKeyRecordedNotices(m_stderr);
 }
 
 void SshMaster::collectExit()
@@ -226,8 +338,11 @@ void SshMaster::finish(const QString &reason)
         return;
     const State previous = m_state;
     m_state = State::Ended;
+    m_idleTimer.stop();
     QFile::remove(m_socketPath);
-    const QString sshReason = QString::fromLocal8Bit(m_stderr).trimmed();
+    if (previous == State::Starting && !m_knownHosts.notWritable.isEmpty())
+        m_stderr.prepend(m_knownHosts.notWritable.toLocal8Bit() + '\n');
+    const QString sshReason = QString::fromLocal8Bit(standardError()).trimmed();
     if (m_errorString.isEmpty())
         m_errorString = sshReason.isEmpty() ? reason : sshReason;
     if (previous == State::Starting)
@@ -265,12 +380,42 @@ SshMasterRegistry::SshMasterRegistry() = default;
 
 SshMasterRegistry::~SshMasterRegistry()
 {
-    for (SshMaster *master : std::as_const(m_masters))
+    // Closing ones included: they are no longer in m_masters.
+    const QList<SshMaster *> masters = findChildren<SshMaster *>(Qt::FindDirectChildrenOnly);
+    for (SshMaster *master : masters)
         master->stop();
-    qDeleteAll(m_masters);
+    qDeleteAll(masters);
     m_masters.clear();
     if (!m_socketDir.isEmpty())
         QDir(m_socketDir).removeRecursively();
+    if (m_janitor) {
+        m_janitor->closeWriteChannel(); // nothing left for it to do
+        m_janitor->waitForFinished(1000);
+    }
+}
+
+// Removes the socket folder when this process ends without taking its masters down itself
+// (SIGTERM, SIGKILL, a crash): its input is a pipe that only this process holds, and the
+// masters, which end then too (PR_SET_PDEATHSIG), remove only their sockets. In a session of
+// its own, so that a terminal's signals for us do not end it first.
+void SshMasterRegistry::startJanitor()
+{
+    m_janitor = new QProcess(this);
+    m_janitor->setStandardOutputFile(QProcess::nullDevice());
+    m_janitor->setStandardErrorFile(QProcess::nullDevice());
+#if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
+    m_janitor->setUnixProcessParameters(QProcess::UnixProcessFlag::CreateNewSession
+                                        | QProcess::UnixProcessFlag::ResetSignalHandlers
+                                        | QProcess::UnixProcessFlag::UseVFork);
+#else
+    m_janitor->setChildProcessModifier([] { ::setsid(); });
+#endif
+    // Masters still ending may add or remove a socket meanwhile: tried until the folder is gone.
+    static const char script[]
+        = "while read -r _; do :; done; i=0; "
+          "while [ -e \"$1\" ] && [ $i -lt 50 ]; do rm -rf -- \"$1\"; [ -e \"$1\" ] || exit 0; "
+          "sleep 0.1 2>/dev/null || sleep 1; i=$((i+1)); done";
+    m_janitor->start("/bin/sh", {"-c", QLatin1String(script), "sh", m_socketDir});
 }
 
 bool SshMasterRegistry::ensureSocketDir(QString *error)
@@ -294,6 +439,7 @@ bool SshMasterRegistry::ensureSocketDir(QString *error)
                     master->checkSocket();
             });
             m_watcher = watcher;
+            startJanitor();
             return true;
         }
     }
@@ -319,14 +465,32 @@ SshMaster *SshMasterRegistry::master(const SshConnectionParameters &parameters, 
         existing->stop();
         existing->deleteLater();
     }
+    const KnownHostsFile knownHosts = KnownHostsFile::inspect(parameters);
+    if (!knownHosts.error.isEmpty()) {
+        *error = knownHosts.error;
+        return nullptr;
+    }
     if (!ensureSocketDir(error))
         return nullptr;
     const QString socket = QString("%1/%2").arg(m_socketDir).arg(m_nextSocket++);
     QFile::remove(socket);
     auto master = new SshMaster(parameters, socket, this);
     m_masters.insert(key, master);
+    connect(master, &SshMaster::idle, this, [this, master] { closeIdle(master); });
     master->start();
     return master;
+}
+
+void SshMasterRegistry::closeIdle(SshMaster *master)
+{
+    // Its place gets a new master on its next use.
+    for (auto it = m_masters.begin(); it != m_masters.end(); ++it) {
+        if (it.value() == master) {
+            m_masters.erase(it);
+            break;
+        }
+    }
+    master->close();
 }
 
 void SshMasterRegistry::open(const QList<SshConnectionParameters> &places)

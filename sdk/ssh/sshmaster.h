@@ -1,5 +1,6 @@
 #pragma once
 
+#include "knownhostsfile.h"
 #include "sshconnection.h"
 
 #include <QByteArray>
@@ -7,6 +8,9 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
+
+#include <chrono>
 
 QT_BEGIN_NAMESPACE
 class QFileSystemWatcher;
@@ -18,7 +22,8 @@ namespace Internal {
 
 // The ssh options every invocation gets: how to reach the machine and how to trust it.
 // No configuration file is read (-F /dev/null): the parameters describe the machine fully.
-QStringList commonSshOptions(const SshConnectionParameters &parameters);
+QStringList commonSshOptions(const SshConnectionParameters &parameters,
+                             const char *logLevel = "ERROR");
 // A file option that ssh takes literally, whatever the path holds.
 QString pathOption(const char *name, const QString &path);
 // Where host keys go when the parameters name no known hosts file.
@@ -46,7 +51,7 @@ public:
     // Ready, its process running and its socket answering.
     bool isAlive() const;
     QString socketPath() const { return m_socketPath; }
-    QByteArray standardError() const { return m_stderr; }
+    QByteArray standardError() const;
     QString errorString() const { return m_errorString; }
 
     // Called when the socket folder changed: the socket appears once the master is connected.
@@ -54,13 +59,24 @@ public:
     // Waits briefly for the process to end and takes in its last output.
     void collectExit();
 
+    // The commands that use the master (see SshMasterUse). A ready master that none has used
+    // for idleTime() says idle().
+    void addUser();
+    void removeUser();
+    // Ends the master without waiting for it and deletes it once it has ended.
+    void close();
+    // Like OpenSSH's ControlPersist: 10 minutes, or VZM_SSH_IDLE_SECONDS (1 s to 24 h).
+    static std::chrono::milliseconds idleTime();
+
 signals:
     void ready();
     void failed();
     void ended();
+    void idle();
 
 private:
     void finish(const QString &reason);
+    void refuse(const QString &reason);
     void readStandardError();
 
     SshConnectionParameters m_parameters;
@@ -69,6 +85,9 @@ private:
     State m_state = State::Starting;
     QByteArray m_stderr;
     QString m_errorString;
+    KnownHostsFile m_knownHosts; // as the master found it
+    int m_users = 0;
+    QTimer m_idleTimer;
 };
 
 // The application's masters, one per place (host, port, user, key, host key trust), with
@@ -95,9 +114,12 @@ private:
 
     bool ensureSocketDir(QString *error);
     void openNext();
+    void closeIdle(SshMaster *master);
+    void startJanitor();
 
     QString m_socketDir;
     QFileSystemWatcher *m_watcher = nullptr;
+    QProcess *m_janitor = nullptr;
     QHash<QString, SshMaster *> m_masters;
     int m_nextSocket = 0;
     QList<SshConnectionParameters> m_toOpen;

@@ -2,6 +2,7 @@
 
 #include "keptoutput.h"
 #include "sshmaster.h"
+#include "sshmasteruse.h"
 
 #include <QPointer>
 #include <QRandomGenerator>
@@ -34,14 +35,34 @@ static const char RemoteGroupLookup[]
     = "g=; read -r s </proc/$$/stat 2>/dev/null && s=${s##*) } && set -- $s && g=$3; "
       "[ -n \"$g\" ] || g=$(ps -o pgid= -p $$ 2>/dev/null); ";
 
-// Ends the process group: SIGTERM, up to 2 s for it to go, then SIGKILL for what is left.
-static QString groupKillCommand(qint64 group)
+// Every process of a command carries this in its environment, also one that left the process
+// group for a session of its own (setsid): a daemon, a double fork. Only a process that clears
+// its environment and leaves the group escapes.
+static const char CommandIdVariable[] = "VZM_COMMAND_ID";
+
+static QString commandIdText(quint64 id)
 {
-    return QString("g=%1; kill -s TERM -- -$g 2>/dev/null || exit 0; i=0; "
-                   "while [ $i -lt 20 ] && kill -s 0 -- -$g 2>/dev/null; do "
+    return QString("%1").arg(id, 16, 16, QChar('0')); // fixed length: no id is another's prefix
+}
+
+// Ends the command: its process group and every process whose environment (/proc/PID/environ,
+// readable for the login's own processes) carries its id. SIGTERM, up to 2 s for them to go,
+// then SIGKILL for what is left. The entry looked for is put together by the shell: written out
+// here it would stand in this session's own environment wherever sshd passes the command on
+// (SSH_ORIGINAL_COMMAND under a ForceCommand), and the session would end itself.
+static QString groupKillCommand(qint64 group, quint64 commandId)
+{
+    return QString("g=%1; t=%3; v=\"%2=$t\"; "
+                   "k() { kill -s $1 -- -$g 2>/dev/null; "
+                   "for f in $(grep -lsF \"$v\" /proc/[0-9]*/environ 2>/dev/null); do "
+                   "f=${f#/proc/}; kill -s $1 \"${f%/environ}\" 2>/dev/null; done; }; "
+                   "a() { kill -s 0 -- -$g 2>/dev/null || "
+                   "grep -qsF \"$v\" /proc/[0-9]*/environ 2>/dev/null; }; "
+                   "k TERM; i=0; while [ $i -lt 20 ] && a; do "
                    "sleep 0.1 2>/dev/null || sleep 1; i=$((i+1)); done; "
-                   "kill -s KILL -- -$g 2>/dev/null; exit 0")
-        .arg(group);
+                   "k KILL; exit 0")
+        .arg(group)
+        .arg(QLatin1String(CommandIdVariable), commandIdText(commandId));
 }
 
 static QString shellQuoted(const QString &text)
@@ -76,12 +97,13 @@ public:
     QString command;
     SshConnectionParameters parameters;
     QProcess::InputChannelMode inputMode = QProcess::ManagedInputChannel;
-    QPointer<SshMaster> master;
+    SshMasterUse master; // held while a command runs or is being cancelled
     QProcess *process = nullptr;
     // Ends the cancelled command's remote process group before the session is closed.
     QProcess *groupKiller = nullptr;
     QTimer groupKillTimer;
     qint64 remoteGroup = 0;
+    quint64 commandId = 0;
     bool started = false;
     bool cancelled = false;
     QByteArray beforeStart;
@@ -174,10 +196,12 @@ void SshRemoteProcessRunner::Private::startClient()
         emitLater([this, reason] { failConnection(reason); });
     });
 
+    commandId = QRandomGenerator::system()->generate64();
     const QString remoteCommand
         = QString::fromLatin1(RemoteGroupLookup)
-          + QString("printf '%1%s\\036' \"$g\"; exec /bin/sh -c %2")
+          + QString("printf '%1%s\\036' \"$g\"; export %2=%3; exec /bin/sh -c %4")
                 .arg(QString::fromLatin1(startMarker).replace('\x1e', "\\036"),
+                     QLatin1String(CommandIdVariable), commandIdText(commandId),
                      shellQuoted(command));
     process->start(sshProgram(), sessionArguments(remoteCommand));
     if (process && !pendingInput.isEmpty()) {
@@ -324,7 +348,8 @@ void SshRemoteProcessRunner::Private::startGroupKill()
             QTimer::singleShot(0, q, [this] { endGroupKill(); });
     });
     groupKillTimer.start(GroupKillLimitMs);
-    groupKiller->start(sshProgram(), sessionArguments(groupKillCommand(remoteGroup)));
+    groupKiller->start(sshProgram(),
+                       sessionArguments(groupKillCommand(remoteGroup, commandId)));
 }
 
 void SshRemoteProcessRunner::Private::endGroupKill()

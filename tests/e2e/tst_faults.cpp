@@ -300,6 +300,49 @@ QList<Row> rows()
                              .split(' ').value(1)));
                  }});
 
+    // ssh alone would accept any key it cannot record there, at every connection.
+    rows.append({"known hosts file below a regular file", emulatorPair(), emuFaulty,
+                 [](Context &c) {
+                     const QString file = c.workDir + "/plain/known_hosts";
+                     return writeFile(c.workDir + "/plain", "a file, not a folder\n")
+                            && editMachine(c.sandbox.sdkFile(), "Faulty Emulator",
+                                           [file](QJsonObject &machine) {
+                                               machine.insert("knownHostsFile", file);
+                                           });
+                 },
+                 {},
+                 QStringList{"\\[red\\] Connection error"} + commandResult("zul register", 255)
+                     + QStringList{"\\[red\\] Error output:",
+                                   "\\[red\\] Cannot read the known hosts file \"/.*/plain/"
+                                   "known_hosts\": Not a directory\\."},
+                 {".*Authorization.*", ".*Permanently added.*"}, EMULATOR_FAILED, emuNext,
+                 EMULATOR_OK, FINISHED, {}});
+
+    rows.append({"known hosts file on a read-only file system", emulatorPair(), emuFaulty,
+                 [](Context &c) {
+                     const QString mountPoint = c.workDir + "/mnt";
+                     const QString file = mountPoint + "/known_hosts";
+                     return s_privateMounts && QDir().mkpath(mountPoint)
+                            && ::mount("tmpfs", qPrintable(mountPoint), "tmpfs", 0, "size=64k")
+                                   == 0
+                            && writeFile(file, {})
+                            && ::mount(nullptr, qPrintable(mountPoint), nullptr,
+                                       MS_REMOUNT | MS_RDONLY, nullptr) == 0
+                            && editMachine(c.sandbox.sdkFile(), "Faulty Emulator",
+                                           [file](QJsonObject &machine) {
+                                               machine.insert("knownHostsFile", file);
+                                           });
+                 },
+                 {},
+                 QStringList{"\\[red\\] Connection error"} + commandResult("zul register", 255)
+                     + QStringList{"\\[red\\] Error output:",
+                                   "\\[red\\] The known hosts file \"/.*/mnt/known_hosts\" "
+                                   "cannot be written: Read-only file system\\. A host key that "
+                                   "is not recorded there yet is not accepted\\.",
+                                   "\\[red\\] Host key verification failed\\."},
+                 {".*Authorization.*", ".*Permanently added.*"}, EMULATOR_FAILED, emuNext,
+                 EMULATOR_OK, FINISHED, {}});
+
     rows.append({"machine that never boots within its time limit",
                  emulatorPair(R"(, "poweredOff": true, "bootDelayMs": 600000)"), emuFaulty,
                  [](Context &c) {

@@ -13,6 +13,8 @@
 
 #include <csignal>
 #include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -20,6 +22,17 @@ using QSsh::SshConnectionParameters;
 using QSsh::SshRemoteProcessRunner;
 
 static const int LongWait = 30000;
+
+// Mounts made by the tests stay inside this process: a mount namespace of its own, taken
+// before any thread exists.
+static bool s_privateMounts = false;
+static void enterPrivateMountNamespace()
+{
+    if (geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0)
+        return;
+    s_privateMounts = ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+Q_CONSTRUCTOR_FUNCTION(enterPrivateMountNamespace)
 
 // Every signal of one runner, in the order they came.
 class Recorder : public QObject
@@ -139,6 +152,9 @@ private slots:
     void runtimeFolderOfAnyNameServesTheSockets();
     void longestAllowedTimeDoesNotEndTheConnectionAtOnce();
     void hostKeysStayOutOfTheUsersSshFolder();
+    void knownHostsFileThatCannotRecordTheKeyEndsTheConnection_data();
+    void knownHostsFileThatCannotRecordTheKeyEndsTheConnection();
+    void idleConnectionIsClosedAndMadeAgainWhenNeeded();
 
 private:
     // Runs the command and waits until it has ended one way or the other.
@@ -631,32 +647,47 @@ void tst_SshRemoteProcessRunner::cancelLeavesNothingOfTheCommandRunning_data()
     // Each command leaves a "sleep 3xx" behind that neither reads its input nor writes.
     QTest::addColumn<QString>("command");
     QTest::addColumn<QByteArray>("leftover");
+    QTest::addColumn<QString>("user");
     QTest::newRow("detached from its input and output")
-        << "exec sleep 301 </dev/null >/dev/null 2>&1" << QByteArray("sleep 301");
+        << "exec sleep 301 </dev/null >/dev/null 2>&1" << QByteArray("sleep 301") << "root";
     QTest::newRow("a child in the background")
-        << "sleep 302 </dev/null >/dev/null 2>&1 & echo begun; wait" << QByteArray("sleep 302");
+        << "sleep 302 </dev/null >/dev/null 2>&1 & echo begun; wait" << QByteArray("sleep 302")
+        << "root";
     QTest::newRow("deaf to SIGTERM")
-        << "trap '' TERM; exec sleep 303 </dev/null >/dev/null 2>&1" << QByteArray("sleep 303");
+        << "trap '' TERM; exec sleep 303 </dev/null >/dev/null 2>&1" << QByteArray("sleep 303")
+        << "root";
     QTest::newRow("inside zul register")
-        << "zul register" << QByteArray("sleep 304");
+        << "zul register" << QByteArray("sleep 304") << "root";
+    QTest::newRow("a child in a session of its own")
+        << "setsid sleep 305 </dev/null >/dev/null 2>&1 & wait" << QByteArray("sleep 305")
+        << "root";
+    QTest::newRow("a daemon in a session of its own, deaf to SIGTERM")
+        << "setsid -f sh -c \"trap '' TERM; exec sleep 306\" </dev/null >/dev/null 2>&1; "
+           "exec sleep 3006 </dev/null >/dev/null 2>&1"
+        << QByteArray("sleep 306") << "root";
+    QTest::newRow("a child in a session of its own, not root")
+        << "setsid sleep 307 </dev/null >/dev/null 2>&1 & wait" << QByteArray("sleep 307")
+        << "yodsdk";
 }
 
 void tst_SshRemoteProcessRunner::cancelLeavesNothingOfTheCommandRunning()
 {
     QFETCH(QString, command);
     QFETCH(QByteArray, leftover);
+    QFETCH(QString, user);
 
     // The sandbox's tools honour a delay with sleep; with its input gone zul still waits.
     QVERIFY(m_sandbox.set("box", "zul.delay", "304"));
+    // Looked for everywhere: a process whose parent ended is no longer below the machine's sshd.
     const auto leftovers = [&] {
-        const QList<QByteArray> lines = m_sandbox.machineProcesses("box").values();
-        return std::count_if(lines.cbegin(), lines.cend(), [&](const QByteArray &line) {
-            return line == leftover;
+        const QList<ProcessInfo> processes = allProcesses();
+        return std::count_if(processes.cbegin(), processes.cend(), [&](const ProcessInfo &p) {
+            return QByteArray(p.commandLine).replace('\0', ' ').trimmed() == leftover;
         });
     };
     SshRemoteProcessRunner runner;
     Recorder recorder(&runner);
-    runner.run(command, m_sandbox.parameters("box", "root"));
+    runner.run(command, m_sandbox.parameters("box", user));
     QTRY_COMPARE_WITH_TIMEOUT(leftovers(), 1, LongWait);
     QTRY_COMPARE_WITH_TIMEOUT(recorder.events, QStringList({"started"}), LongWait);
 
@@ -671,7 +702,7 @@ void tst_SshRemoteProcessRunner::cancelLeavesNothingOfTheCommandRunning()
 
     // The shared connection still serves the next command.
     Recorder again(&runner);
-    QVERIFY(runToEnd(runner, again, "echo fine", m_sandbox.parameters("box", "root")));
+    QVERIFY(runToEnd(runner, again, "echo fine", m_sandbox.parameters("box", user)));
     QCOMPARE(runner.readAllStandardOutput(), QByteArray("fine\n"));
 }
 
@@ -689,19 +720,20 @@ void tst_SshRemoteProcessRunner::destroyingARunnerDuringACommandLeavesNoProcess(
 
 void tst_SshRemoteProcessRunner::noSshProcessOutlivesTheApplication_data()
 {
-    QTest::addColumn<bool>("killed");
-    QTest::newRow("application quits") << false;
-    QTest::newRow("application is killed") << true;
+    QTest::addColumn<int>("signal"); // 0: the application quits by itself
+    QTest::newRow("application quits") << 0;
+    QTest::newRow("application is terminated") << int(SIGTERM);
+    QTest::newRow("application is killed") << int(SIGKILL);
 }
 
 void tst_SshRemoteProcessRunner::noSshProcessOutlivesTheApplication()
 {
-    QFETCH(bool, killed);
+    QFETCH(int, signal);
 
     // A known hosts file of its own marks the helper's ssh processes on their command lines.
     // Its sockets go to its runtime folder, where the test can see them.
     QTemporaryDir temp("/tmp/vzm-rt-XXXXXX");
-    const QString knownHosts = temp.filePath(QString("known_hosts_helper_%1").arg(killed));
+    const QString knownHosts = temp.filePath(QString("known_hosts_helper_%1").arg(signal));
     const auto socketFolders = [&temp] {
         return QDir(temp.path()).entryList({"vzm-ssh-*"}, QDir::Dirs).size();
     };
@@ -715,23 +747,25 @@ void tst_SshRemoteProcessRunner::noSshProcessOutlivesTheApplication()
     helper.setProcessEnvironment(environment);
     helper.start(QCoreApplication::applicationDirPath() + "/tst_ssh_helper",
                  {"127.0.0.1", QString::number(m_sandbox.port("box")), "root",
-                  m_sandbox.keyFile("box", "root"), knownHosts, killed ? "cat" : "echo done"});
+                  m_sandbox.keyFile("box", "root"), knownHosts, signal ? "cat" : "echo done"});
     QVERIFY(helper.waitForStarted());
-    if (killed) {
+    if (signal) {
         QByteArray said;
         QTRY_VERIFY_WITH_TIMEOUT((said += helper.readAllStandardOutput()).contains("started"),
                                  LongWait);
         QVERIFY(processesWith(token) >= 2); // the master and the command's client
         QCOMPARE(socketFolders(), 1);
-        ::kill(pid_t(helper.processId()), SIGKILL);
+        ::kill(pid_t(helper.processId()), signal);
     }
     QVERIFY(helper.waitForFinished(LongWait));
-    if (!killed) {
+    if (!signal) {
         QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
         QCOMPARE(helper.exitCode(), 0);
         QCOMPARE(socketFolders(), 0); // removed with its masters when the application quit
     }
     QTRY_COMPARE_WITH_TIMEOUT(processesWith(token), 0, LongWait);
+    // Not even an empty socket folder is left, however the application ended.
+    QTRY_COMPARE_WITH_TIMEOUT(socketFolders(), 0, LongWait);
 }
 
 void tst_SshRemoteProcessRunner::runtimeFolderOfAnyNameServesTheSockets_data()
@@ -834,6 +868,191 @@ void tst_SshRemoteProcessRunner::hostKeysStayOutOfTheUsersSshFolder()
     QVERIFY(own.open(QIODevice::ReadOnly));
     QVERIFY(own.readAll().startsWith(
         QString("[127.0.0.1]:%1 ").arg(m_sandbox.port("box")).toUtf8()));
+}
+
+void tst_SshRemoteProcessRunner::knownHostsFileThatCannotRecordTheKeyEndsTheConnection_data()
+{
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<bool>("asUser"); // run as nobody, for whom permission bits count
+    QTest::addColumn<QStringList>("error"); // parts of the error text, %1 the file; empty: runs
+
+    const QString cannotRead = "Cannot read the known hosts file \"%1\": ";
+    const QString cannotCreate = "Cannot create the known hosts file \"%1\": ";
+    const QString notWritable = "The known hosts file \"%1\" cannot be written: ";
+    const QString notRecorded = "The host key of 127.0.0.1 could not be recorded in the known "
+                                "hosts file \"%1\", so it is not accepted.";
+    const QString strictRefusal = "Host key verification failed.";
+
+    QTest::newRow("below a regular file") << "under-file" << false
+                                          << QStringList{cannotRead + "Not a directory."};
+    QTest::newRow("a folder in its place")
+        << "folder" << false
+        << QStringList{"The known hosts file \"%1\" is not a regular file."};
+    QTest::newRow("read-only file system, not made yet")
+        << "read-only-missing" << false << QStringList{cannotCreate + "Read-only file system."};
+    QTest::newRow("read-only file system, the key not in it")
+        << "read-only" << false
+        << QStringList{notWritable + "Read-only file system.", strictRefusal};
+    QTest::newRow("read-only file system, the key recorded before")
+        << "read-only-known" << false << QStringList();
+    QTest::newRow("full file system") << "full" << false << QStringList{notRecorded};
+    QTest::newRow("folder without write access") << "locked-folder" << true
+                                                 << QStringList{cannotCreate
+                                                                + "Permission denied."};
+    QTest::newRow("file without read access") << "unreadable" << true
+                                              << QStringList{cannotRead + "Permission denied."};
+    QTest::newRow("file without write access, the key not in it")
+        << "not-writable" << true << QStringList{notWritable + "Permission denied.",
+                                                  strictRefusal};
+    QTest::newRow("file without write access, the key recorded before")
+        << "not-writable-known" << true << QStringList();
+}
+
+// ssh itself, with accept-new, accepts any key it cannot append (and says so only below
+// LogLevel=ERROR), so such a file would trust whatever key a machine offers.
+void tst_SshRemoteProcessRunner::knownHostsFileThatCannotRecordTheKeyEndsTheConnection()
+{
+    QFETCH(QString, place);
+    QFETCH(bool, asUser);
+    QFETCH(QStringList, error);
+
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const QString mountPoint = temp.filePath("mnt");
+    QVERIFY(QDir().mkpath(mountPoint));
+    const auto unmount = qScopeGuard([&] { ::umount2(qPrintable(mountPoint), MNT_DETACH); });
+    QFile publicKey(m_sandbox.dir() + "/machines/box/ssh_host_ed25519_key.pub");
+    QVERIFY(publicKey.open(QIODevice::ReadOnly));
+    const QByteArray entry = QString("[127.0.0.1]:%1 ").arg(m_sandbox.port("box")).toUtf8()
+                             + publicKey.readAll().split(' ').mid(0, 2).join(' ') + '\n';
+    const auto writeFile = [](const QString &path, const QByteArray &content) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+    };
+
+    QString knownHosts = mountPoint + "/known_hosts";
+    if (place.startsWith("read-only") || place == "full") {
+        if (!s_privateMounts)
+            QSKIP("no mount namespace of its own: cannot mount a test file system");
+        QVERIFY(::mount("tmpfs", qPrintable(mountPoint), "tmpfs", 0, "size=16k") == 0);
+        if (place != "read-only-missing")
+            QVERIFY(writeFile(knownHosts, place == "read-only-known" ? entry : QByteArray()));
+        if (place == "full") {
+            QFile fill(mountPoint + "/fill");
+            QVERIFY(fill.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            const QByteArray block(1024, 'x');
+            while (fill.write(block) == block.size()) {
+            }
+        } else {
+            QVERIFY(::mount(nullptr, qPrintable(mountPoint), nullptr, MS_REMOUNT | MS_RDONLY,
+                            nullptr) == 0);
+        }
+    } else if (place == "under-file") {
+        QVERIFY(writeFile(temp.filePath("plain"), "a file, not a folder\n"));
+        knownHosts = temp.filePath("plain/known_hosts");
+    } else if (place == "folder") {
+        QVERIFY(QDir().mkpath(knownHosts));
+    } else if (place == "unreadable" || place.startsWith("not-writable")) {
+        QVERIFY(writeFile(knownHosts, place == "not-writable-known" ? entry : QByteArray()));
+    }
+
+    // The user owns the folders and its key; the permissions make the case.
+    QString key = m_sandbox.keyFile("box", "root");
+    if (asUser) {
+        const QString userKey = temp.filePath("key");
+        QVERIFY(QFile::copy(key, userKey));
+        key = userKey;
+        for (const QString &path : {temp.path(), mountPoint, key, knownHosts})
+            QVERIFY(!QFileInfo::exists(path) || ::chown(qPrintable(path), 65534, 65534) == 0);
+        QVERIFY(QFile::setPermissions(key, QFile::ReadOwner | QFile::WriteOwner));
+        if (place == "locked-folder")
+            QVERIFY(QFile::setPermissions(mountPoint, QFile::ReadOwner | QFile::ExeOwner));
+        else if (place == "unreadable")
+            QVERIFY(QFile::setPermissions(knownHosts, QFile::WriteOwner));
+        else
+            QVERIFY(QFile::setPermissions(knownHosts, QFile::ReadOwner));
+    }
+    const QByteArray before = [&] {
+        QFile file(knownHosts);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+
+    // A process of its own: a fresh master, a fresh look at the file.
+    const QString command = "echo " + QString(QTest::currentDataTag()).replace(' ', '-');
+    QStringList arguments{QCoreApplication::applicationDirPath() + "/tst_ssh_helper",
+                          "127.0.0.1", QString::number(m_sandbox.port("box")), "root", key,
+                          knownHosts, command};
+    if (asUser)
+        arguments = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", "--"}
+                    + arguments;
+    QProcess helper;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", temp.path());
+    helper.setProcessEnvironment(environment);
+    const QString program = asUser ? QString("setpriv") : arguments.takeFirst();
+    helper.start(program, arguments);
+    QVERIFY(helper.waitForFinished(LongWait));
+    const QString said = QString::fromLocal8Bit(helper.readAllStandardError());
+    const bool reached = m_sandbox.commandsReceived("box").contains("root: " + command);
+
+    if (error.isEmpty()) {
+        QVERIFY2(helper.exitCode() == 0, qPrintable(said));
+        QCOMPARE(helper.readAllStandardOutput(), QByteArray("started\n"));
+        QVERIFY(reached);
+        return;
+    }
+    QCOMPARE(helper.exitCode(), 70); // the helper's connectionError()
+    for (const QString &part : std::as_const(error))
+        QVERIFY2(said.contains(QString(part).replace("%1", knownHosts)), qPrintable(said));
+    QVERIFY2(!said.contains("Permanently added"), qPrintable(said));
+    QVERIFY(!reached);
+    QFile after(knownHosts);
+    QCOMPARE(after.open(QIODevice::ReadOnly) ? after.readAll() : QByteArray(), before);
+}
+
+void tst_SshRemoteProcessRunner::idleConnectionIsClosedAndMadeAgainWhenNeeded()
+{
+    // Lowered from 10 minutes; read whenever a master's idle time starts.
+    qputenv("VZM_SSH_IDLE_SECONDS", "2");
+    const auto restore = qScopeGuard([] { qunsetenv("VZM_SSH_IDLE_SECONDS"); });
+    // A known hosts file of its own: a new place, and a mark on its master's command line.
+    QTemporaryDir temp;
+    SshConnectionParameters parameters = m_sandbox.parameters("box", "root");
+    parameters.knownHostsFile = temp.filePath("known_hosts_idle");
+    QVERIFY(QFile::copy(m_sandbox.knownHostsFile(), parameters.knownHostsFile));
+    const QByteArray mark = QFile::encodeName(parameters.knownHostsFile);
+    const auto masters = [&mark] {
+        QList<int> pids;
+        for (const ProcessInfo &p : allProcesses()) {
+            if (p.parent == getpid() && p.commandLine.contains(mark)
+                && p.commandLine.contains("ControlMaster=yes")) {
+                pids << p.pid;
+            }
+        }
+        return pids;
+    };
+
+    // A command that runs longer than the idle time keeps its master.
+    SshRemoteProcessRunner runner;
+    Recorder recorder(&runner);
+    runner.run("sleep 4; echo slow", parameters);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.events, QStringList({"started"}), LongWait);
+    const QList<int> first = masters();
+    QCOMPARE(first.size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.ended(), LongWait);
+    QCOMPARE(recorder.events, QStringList({"started", "closed"}));
+    QCOMPARE(runner.readAllStandardOutput(), QByteArray("slow\n"));
+    QCOMPARE(masters(), first);
+
+    // Idle, it is closed; the next command makes a new one.
+    QTRY_COMPARE_WITH_TIMEOUT(masters(), QList<int>(), LongWait);
+    Recorder again(&runner);
+    QVERIFY(runToEnd(runner, again, "echo again", parameters));
+    QCOMPARE(again.events, QStringList({"started", "closed"}));
+    QCOMPARE(runner.readAllStandardOutput(), QByteArray("again\n"));
+    const QList<int> second = masters();
+    QCOMPARE(second.size(), 1);
+    QVERIFY(second != first);
 }
 
 QTEST_GUILESS_MAIN(tst_SshRemoteProcessRunner)
