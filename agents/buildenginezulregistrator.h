@@ -1,20 +1,12 @@
 #pragma once
 
+#include "registrationagentcore.h"
 #include "registrationcommands.h"
 
-#include "agentsupport.h"
-
 #include <registrationlogdialog.h>
-#include <sshconnection.h>
-#include <sshremoteprocessrunner.h>
 
-#include <QMetaObject>
 #include <QObject>
-#include <QPointer>
 #include <QString>
-#include <QTimer>
-
-#include <functional>
 
 namespace Hoxa { class BuildEngine; }
 
@@ -40,44 +32,24 @@ signals:
     void logStep(QString message, RegistrationLogDialog::TEXT_TYPE);
 
 public slots:
-    void stopRegistration();
+    void stopRegistration() { m_core.stop(); }
 
 private slots:
-    void performNextRegistrationStep(QString error);
-    void finishRegistrationOnSshConnectionError();
-    void authorize();
-    void runZulRegistrationOnVirtualMachineConnected();
+    void performNextRegistrationStep(QString error) { Q_UNUSED(error) m_core.commandClosed(); }
+    void finishRegistrationOnSshConnectionError() { m_core.connectionFailed(); }
+    void authorize() { m_core.authorize(); }
+    void runZulRegistrationOnVirtualMachineConnected() { m_core.machineStateChanged(); }
 
 private:
-    bool checkConnectionState();
-    void runRegisterCommand();
-    void logCommandResult(std::function<void()> then);
-    void takeNextRegistrationStep();
-    void onMachineConnectFinished(bool connected);
-    void finishOnMachineNotConnected();
-    void onComponentGone();
-    void finishRegistration(Status status);
-    QString nameText() const;
-    void runCommand(const QString &command);
+    friend class RegistrationAgentCore;
+
+    static AgentTexts texts();
+    void takeNextRegistrationStep(const QString &command, int exitCode);
 
     QString m_registerCommand;
     QString m_updateReposCommand;
     QString m_refreshCommand;
-    bool m_running = false;
-    QSsh::SshRemoteProcessRunner m_runner;
-    QSsh::SshConnectionParameters m_sshParameters;
-    // The SDK may drop (and delete) the component, and its machine with it, at any time.
-    QPointer<Hoxa::BuildEngine> m_buildEngine;
-    QString m_login;
-    QString m_password;
-    // Set while waiting for the machine; a stop then ends the registration at once.
-    QMetaObject::Connection m_machineConnection;
-    // Ends a command that hangs after a confirmed stop.
-    QTimer m_cancelTimer;
-    bool m_finished = false;
-    bool m_componentGone = false;
-    QString m_componentName;
-    CommandOutputLog m_outputLog{this};
+    RegistrationAgentCore m_core;
 };
 
 } // namespace Internal

@@ -1,18 +1,11 @@
 #pragma once
 
-#include "agentsupport.h"
+#include "registrationagentcore.h"
 
 #include <registrationlogdialog.h>
-#include <sshconnection.h>
-#include <sshremoteprocessrunner.h>
 
-#include <QMetaObject>
 #include <QObject>
-#include <QPointer>
 #include <QString>
-#include <QTimer>
-
-#include <functional>
 
 namespace Hoxa { class Emulator; }
 
@@ -37,41 +30,21 @@ signals:
     void logStep(QString message, RegistrationLogDialog::TEXT_TYPE);
 
 private slots:
-    void performNextRegistrationStep(QString error);
-    void finishRegistrationOnSshConnectionError();
-    void authorize();
-    void runZulRegistrationOnEmulatorConnected();
+    void performNextRegistrationStep(QString error) { Q_UNUSED(error) m_core.commandClosed(); }
+    void finishRegistrationOnSshConnectionError() { m_core.connectionFailed(); }
+    void authorize() { m_core.authorize(); }
+    void runZulRegistrationOnEmulatorConnected() { m_core.machineStateChanged(); }
 
 public slots:
-    void stopRegistration();
+    void stopRegistration() { m_core.stop(); }
 
 private:
-    bool checkConnectionState();
-    void runRegisterCommand();
-    void logCommandResult(std::function<void()> then);
-    void takeNextRegistrationStep();
-    void onMachineConnectFinished(bool connected);
-    void finishOnMachineNotConnected();
-    void onComponentGone();
-    void finishRegistration(Status status);
-    QString nameText() const;
-    void runCommand(const QString &command);
+    friend class RegistrationAgentCore;
 
-    QSsh::SshRemoteProcessRunner m_runner;
-    QSsh::SshConnectionParameters m_sshParameters;
-    // The SDK may drop (and delete) the component, and its machine with it, at any time.
-    QPointer<Hoxa::Emulator> m_emulator;
-    QString m_login;
-    QString m_password;
-    bool m_running = false;
-    // Set while waiting for the machine; a stop then ends the registration at once.
-    QMetaObject::Connection m_machineConnection;
-    // Ends a command that hangs after a confirmed stop.
-    QTimer m_cancelTimer;
-    bool m_finished = false;
-    bool m_componentGone = false;
-    QString m_componentName;
-    CommandOutputLog m_outputLog{this};
+    static AgentTexts texts();
+    void takeNextRegistrationStep(const QString &command, int exitCode);
+
+    RegistrationAgentCore m_core;
     // One installation per registration: a refresh that still finds no zypper afterwards
     // would otherwise repeat the installation for ever.
     bool m_zypperInstalled = false;

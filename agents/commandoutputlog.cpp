@@ -1,0 +1,128 @@
+#include "commandoutputlog.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+namespace VessanZULManagerPlugin {
+namespace Internal {
+
+namespace {
+
+// How long one turn may spend logging output; the window's own share of the turn follows.
+constexpr qint64 SLICE_NS = 6 * 1000 * 1000;
+// Lines logged between two looks at the clock.
+constexpr int LINES_PER_CLOCK_CHECK = 32;
+// An output this large is logged from the next turn on, not from the one that took it.
+constexpr qsizetype LARGE_OUTPUT_BYTES = 1024 * 1024;
+
+} // namespace
+
+void CommandOutputLog::start(QSsh::SshRemoteProcessRunner &runner,
+                             const CommandOutputTexts &texts, LogLine logLine,
+                             std::function<void()> then)
+{
+    m_texts = texts;
+    m_logLine = std::move(logLine);
+    m_then = std::move(then);
+    m_pieces.clear();
+    m_next = 0;
+    const QSsh::LeftOutOutput outputLeftOut = runner.standardOutputLeftOut();
+    const QSsh::LeftOutOutput errorLeftOut = runner.standardErrorLeftOut();
+    const QByteArray output = runner.readAllStandardOutput();
+    const QByteArray errorOutput = runner.readAllStandardError();
+    addStream(output, outputLeftOut, texts.outputHeading, RegistrationLogDialog::INFO);
+    addStream(errorOutput, errorLeftOut, texts.errorOutputHeading, RegistrationLogDialog::ERROR);
+    // Taking megabytes from the runner has cost this turn enough: the lines follow in the next.
+    if (output.size() + errorOutput.size() > LARGE_OUTPUT_BYTES) {
+        QTimer::singleShot(0, m_context, [this] { logSome(); });
+        return;
+    }
+    logSome();
+}
+
+void CommandOutputLog::addStream(const QByteArray &output, const QSsh::LeftOutOutput &leftOut,
+                                 const QString &heading, RegistrationLogDialog::TEXT_TYPE kind)
+{
+    if (output.isEmpty())
+        return;
+    m_pieces.append({{}, heading, kind, false, 0});
+    if (leftOut.at < 0 || leftOut.bytes == 0) {
+        m_pieces.append({output, {}, kind, true, 0});
+        return;
+    }
+    // The note stands where the left-out part was; the output on either side keeps its lines.
+    // Both parts share the output's bytes: a copy of megabytes costs the turn milliseconds.
+    const qsizetype at = qMin<qsizetype>(leftOut.at, output.size());
+    m_pieces.append({output, {}, kind, true, 0, 0, at});
+    m_pieces.append({{}, m_texts.leftOutBytes.arg(leftOut.bytes).arg(leftOut.lineFeeds), kind,
+                     false, 0});
+    m_pieces.append({output, {}, kind, true, 0, at, output.size() - at});
+}
+
+void CommandOutputLog::logSome()
+{
+    QElapsedTimer clock;
+    clock.start();
+    int sinceCheck = 0;
+    while (m_next < m_pieces.size()) {
+        Piece &piece = m_pieces[m_next];
+        if (!piece.isOutput) {
+            m_logLine(piece.text, piece.kind);
+            ++m_next;
+            continue;
+        }
+        if (!piece.bytes.isEmpty()) {
+            QByteArrayView bytes(piece.bytes);
+            if (piece.bytesSize >= 0)
+                bytes = bytes.sliced(piece.bytesFrom, piece.bytesSize);
+            piece.text = QString::fromUtf8(bytes);
+            piece.bytes.clear();
+        }
+        while (piece.position < piece.text.size()) {
+            qsizetype end = piece.text.indexOf(QLatin1Char('\n'), piece.position);
+            if (end < 0)
+                end = piece.text.size();
+            const qsizetype length = end - piece.position;
+            if (length > 0) // blank parts are dropped
+                logOutputLine(QStringView(piece.text).mid(piece.position, length), piece.kind);
+            piece.position = end + 1;
+            // A line too long to be shown whole costs the window as much as many short ones.
+            sinceCheck += length > MAX_OUTPUT_LINE_CHARS ? LINES_PER_CLOCK_CHECK : 1;
+            if (sinceCheck >= LINES_PER_CLOCK_CHECK) {
+                sinceCheck = 0;
+                if (clock.nsecsElapsed() > SLICE_NS && piece.position < piece.text.size()) {
+                    QTimer::singleShot(0, m_context, [this] { logSome(); });
+                    return;
+                }
+            }
+        }
+        piece.text.clear();
+        ++m_next;
+        // The next part waits for the next turn once this one has had its share.
+        if (clock.nsecsElapsed() > SLICE_NS && m_next < m_pieces.size()) {
+            QTimer::singleShot(0, m_context, [this] { logSome(); });
+            return;
+        }
+    }
+    m_pieces.clear();
+    m_next = 0;
+    std::function<void()> then = std::exchange(m_then, {});
+    if (then)
+        then();
+}
+
+void CommandOutputLog::logOutputLine(QStringView part, RegistrationLogDialog::TEXT_TYPE kind)
+{
+    if (part.size() <= MAX_OUTPUT_LINE_CHARS) {
+        m_logLine(RegistrationLogDialog::plainTextLine(part), kind);
+        return;
+    }
+    qsizetype kept = MAX_OUTPUT_LINE_CHARS;
+    if (part.at(kept - 1).isHighSurrogate())
+        --kept;
+    m_logLine(RegistrationLogDialog::plainTextLine(part.first(kept)), kind);
+    m_logLine(m_texts.leftOutOfLine.arg(part.size() - kept), kind);
+}
+
+} // namespace Internal
+} // namespace VessanZULManagerPlugin

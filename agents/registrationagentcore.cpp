@@ -1,0 +1,240 @@
+#include "registrationagentcore.h"
+
+#include <QVariant>
+
+namespace VessanZULManagerPlugin {
+namespace Internal {
+
+using QSsh::SshRemoteProcessRunner;
+
+namespace {
+
+// After a confirmed stop, a command that does not end by itself is cancelled after this long.
+constexpr int STOP_CANCEL_DELAY_MS = 10000;
+
+} // namespace
+
+RegistrationAgentCore::RegistrationAgentCore(QObject *agent, AgentTexts texts, Outcomes outcomes)
+    : m_agent(agent)
+    , m_texts(std::move(texts))
+    , m_outcomes(outcomes)
+    , m_outputLog(agent)
+{
+    m_cancelTimer.setSingleShot(true);
+    m_cancelTimer.setInterval(STOP_CANCEL_DELAY_MS);
+    QObject::connect(&m_cancelTimer, &QTimer::timeout, &m_runner, &SshRemoteProcessRunner::cancel);
+}
+
+void RegistrationAgentCore::setCredentials(QString login, QString password)
+{
+    m_login = std::move(login);
+    m_password = std::move(password);
+}
+
+void RegistrationAgentCore::start(QObject *component, Hoxa::VirtualMachine *machine,
+                                  const QString &name,
+                                  const QSsh::SshConnectionParameters &parameters,
+                                  const QString &registerCommand, const QString &updateCommand)
+{
+    m_running = true;
+    m_component = component;
+    m_machine = machine;
+    m_componentName = name;
+    m_sshParameters = parameters;
+    m_registerCommand = registerCommand;
+    m_updateCommand = updateCommand;
+    QObject::connect(component, &QObject::destroyed, m_agent, [this] { onComponentGone(); });
+    QObject::connect(machine, &QObject::destroyed, m_agent, [this] { onComponentGone(); });
+
+    if (checkConnectionState()) {
+        runRegisterCommand();
+        return;
+    }
+
+    log(m_texts.starting.arg(nameText()), RegistrationLogDialog::INFO);
+    m_machineConnection = m_connectMachine(machine);
+    machine->connectTo({}, m_agent, [this](bool connected) { onMachineConnectFinished(connected); });
+}
+
+void RegistrationAgentCore::stop()
+{
+    m_running = false;
+    if (m_finished || !m_component)
+        return;
+    if (m_machineConnection) {
+        // Nothing runs yet, so there is nothing to wait for.
+        QObject::disconnect(m_machineConnection);
+        m_machineConnection = {};
+        finish(m_outcomes.stopped);
+        return;
+    }
+    if (!m_cancelTimer.isActive())
+        m_cancelTimer.start();
+}
+
+void RegistrationAgentCore::commandClosed()
+{
+    if (m_finished)
+        return;
+    logCommandResult([this] { takeNextStep(); });
+}
+
+void RegistrationAgentCore::connectionFailed()
+{
+    if (m_finished)
+        return;
+    log(m_texts.connectionError, RegistrationLogDialog::ERROR);
+    // A confirmed stop holds whichever way the running command ends.
+    logCommandResult([this] {
+        finish(m_running ? m_outcomes.connectionError : m_outcomes.stopped);
+    });
+}
+
+void RegistrationAgentCore::authorize()
+{
+    m_runner.writeDataToProcess(QString(m_login + QLatin1Char('\n')).toUtf8());
+    m_runner.writeDataToProcess(QString(m_password + QLatin1Char('\n')).toUtf8());
+}
+
+void RegistrationAgentCore::machineStateChanged()
+{
+    if (m_finished || !m_machineConnection)
+        return;
+    if (!checkConnectionState()) {
+        if (m_machine->state() == Hoxa::VirtualMachine::Failed)
+            finishOnMachineNotConnected();
+        return;
+    }
+    log(m_texts.running.arg(nameText()), RegistrationLogDialog::INFO);
+    QObject::disconnect(m_machineConnection);
+    m_machineConnection = {};
+    runRegisterCommand();
+}
+
+void RegistrationAgentCore::run(const QString &command)
+{
+    m_runner.run(command, m_sshParameters, QProcess::ManagedInputChannel);
+}
+
+void RegistrationAgentCore::finish(int status)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_cancelTimer.stop();
+    m_emitFinished(status);
+}
+
+void RegistrationAgentCore::log(const QString &text, RegistrationLogDialog::TEXT_TYPE kind)
+{
+    m_emitLogStep(text, kind);
+}
+
+bool RegistrationAgentCore::checkConnectionState()
+{
+    const bool connected = m_machine->state() == Hoxa::VirtualMachine::Connected;
+    log(m_texts.connectionState.arg(nameText(), QVariant(connected).toString()),
+        RegistrationLogDialog::INFO);
+    return connected;
+}
+
+void RegistrationAgentCore::runRegisterCommand()
+{
+    m_authorizeConnection = m_connectAuthorize();
+    run(m_registerCommand);
+}
+
+void RegistrationAgentCore::logCommandResult(std::function<void()> then)
+{
+    const QString command = RegistrationLogDialog::plainTextLine(m_runner.command());
+    log(m_texts.command.arg(command), RegistrationLogDialog::INFO);
+    log(m_texts.returnCode.arg(m_runner.processExitCode()), RegistrationLogDialog::INFO);
+    m_outputLog.start(m_runner, m_texts.output, m_emitLogStep, std::move(then));
+}
+
+void RegistrationAgentCore::takeNextStep()
+{
+    if (m_finished)
+        return;
+    if (!m_running) {
+        finish(m_outcomes.stopped);
+        return;
+    }
+    if (m_componentGone) {
+        finish(m_outcomes.connectionError);
+        return;
+    }
+    const QString command = m_runner.command();
+    const int exitCode = m_runner.processExitCode();
+    if (command == m_registerCommand)
+        takeRegistrationResult(exitCode);
+    else
+        m_takeStep(command, exitCode);
+}
+
+void RegistrationAgentCore::takeRegistrationResult(int exitCode)
+{
+    QObject::disconnect(m_authorizeConnection);
+    if (exitCode == 0) {
+        log(m_texts.authorized, RegistrationLogDialog::INFO);
+        run(m_updateCommand);
+    } else {
+        log(m_texts.notAuthorized, RegistrationLogDialog::ERROR);
+        finish(m_outcomes.authorizationError);
+    }
+}
+
+void RegistrationAgentCore::onMachineConnectFinished(bool connected)
+{
+    if (m_finished || !m_machineConnection)
+        return;
+    if (!connected)
+        finishOnMachineNotConnected();
+    else if (m_machine->state() == Hoxa::VirtualMachine::Connected)
+        machineStateChanged();
+}
+
+void RegistrationAgentCore::finishOnMachineNotConnected()
+{
+    QObject::disconnect(m_machineConnection);
+    m_machineConnection = {};
+    const QString reason = m_machine->errorString();
+    if (reason.isEmpty()) {
+        log(m_texts.notConnected.arg(nameText()), RegistrationLogDialog::ERROR);
+    } else {
+        log(m_texts.notConnectedBecause.arg(nameText(), RegistrationLogDialog::plainTextLine(reason)),
+            RegistrationLogDialog::ERROR);
+    }
+    finish(m_outcomes.connectionError);
+}
+
+void RegistrationAgentCore::onComponentGone()
+{
+    if (m_finished || m_componentGone)
+        return;
+    m_componentGone = true;
+    if (m_machineConnection) {
+        QObject::disconnect(m_machineConnection);
+        m_machineConnection = {};
+    }
+    log(m_texts.removed.arg(nameText()), RegistrationLogDialog::ERROR);
+    if (m_runner.isProcessRunning()) {
+        // Nothing of the command may stay behind; the agent ends when it has closed.
+        m_runner.cancel();
+        return;
+    }
+    // The machine is gone with its pending start, so no callback will come; end from the
+    // event loop rather than from inside the component's destructor.
+    QTimer::singleShot(0, m_agent, [this] {
+        finish(m_running ? m_outcomes.connectionError : m_outcomes.stopped);
+    });
+}
+
+// The component's name is the SDK's text, never markup of the log.
+QString RegistrationAgentCore::nameText() const
+{
+    return RegistrationLogDialog::plainTextLine(m_componentName);
+}
+
+} // namespace Internal
+} // namespace VessanZULManagerPlugin

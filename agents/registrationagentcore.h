@@ -1,0 +1,161 @@
+#pragma once
+
+#include "commandoutputlog.h"
+
+#include <registrationlogdialog.h>
+#include <sshconnection.h>
+#include <sshremoteprocessrunner.h>
+#include <virtualmachine.h>
+
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+
+namespace VessanZULManagerPlugin {
+namespace Internal {
+
+// The texts the machinery logs, translated by each agent class in its own context.
+struct AgentTexts
+{
+    QString connectionState;        // "%1 connection state: %2"
+    QString starting;               // "Starting %1"
+    QString running;                // "%1 is running"
+    QString notConnected;           // "%1 could not be connected"
+    QString notConnectedBecause;    // "%1 could not be connected: %2"
+    QString removed;                // "%1 was removed from the SDK during its registration"
+    QString connectionError;        // "Connection error"
+    QString command;                // "Command: %1"
+    QString returnCode;             // "Command return code: %2"
+    QString authorized;             // "Authorization is successful"
+    QString notAuthorized;          // "Authorization has failed"
+    CommandOutputTexts output;
+};
+
+// What both agent classes do the same way, held by each as a member: the wait for the
+// component's machine, the command chain on one runner, the credentials on the registration
+// command's input, the logging of each command's result, stop, and a component that leaves the
+// SDK. The agent class keeps its command lines, its step table after the registration command,
+// its Status, its texts and its meta-object; its slots call in here, and the core speaks through
+// the agent's signals.
+class RegistrationAgentCore
+{
+public:
+    // The agent's private slots are named as the agents' common interface fixes them; the one
+    // that differs, the slot for the machine's state, is handed in. The step table is the
+    // agent's takeNextRegistrationStep(command, exitCode).
+    template<typename Agent>
+    RegistrationAgentCore(Agent *agent, void (Agent::*machineStateSlot)(), AgentTexts texts);
+
+    RegistrationAgentCore(const RegistrationAgentCore &) = delete;
+    RegistrationAgentCore &operator=(const RegistrationAgentCore &) = delete;
+
+    void setCredentials(QString login, QString password);
+
+    // Begins the one registration: `registerCommand` once the machine is connected, and
+    // `updateCommand` after it when the credentials are accepted.
+    void start(QObject *component, Hoxa::VirtualMachine *machine, const QString &name,
+               const QSsh::SshConnectionParameters &parameters, const QString &registerCommand,
+               const QString &updateCommand);
+
+    // The bodies of the agent's slots.
+    void stop();
+    void commandClosed();
+    void connectionFailed();
+    void authorize();
+    void machineStateChanged();
+
+    // For the agent's step table.
+    void run(const QString &command);
+    void finish(int status);
+
+private:
+    // The agent's Status values for the ends the machinery itself decides.
+    struct Outcomes
+    {
+        int connectionError;
+        int authorizationError;
+        int stopped;
+    };
+
+    RegistrationAgentCore(QObject *agent, AgentTexts texts, Outcomes outcomes);
+
+    void log(const QString &text, RegistrationLogDialog::TEXT_TYPE kind);
+    bool checkConnectionState();
+    void runRegisterCommand();
+    void logCommandResult(std::function<void()> then);
+    void takeNextStep();
+    void takeRegistrationResult(int exitCode);
+    void onMachineConnectFinished(bool connected);
+    void finishOnMachineNotConnected();
+    void onComponentGone();
+    QString nameText() const;
+
+    QObject *m_agent;
+    const AgentTexts m_texts;
+    const Outcomes m_outcomes;
+    std::function<void(const QString &, RegistrationLogDialog::TEXT_TYPE)> m_emitLogStep;
+    std::function<void(int)> m_emitFinished;
+    std::function<void(const QString &, int)> m_takeStep;
+    std::function<QMetaObject::Connection()> m_connectAuthorize;
+    std::function<QMetaObject::Connection(Hoxa::VirtualMachine *)> m_connectMachine;
+
+    bool m_running = false;
+    QSsh::SshRemoteProcessRunner m_runner;
+    QSsh::SshConnectionParameters m_sshParameters;
+    // The SDK may drop (and delete) the component, and its machine with it, at any time.
+    QPointer<QObject> m_component;
+    QPointer<Hoxa::VirtualMachine> m_machine;
+    QString m_componentName;
+    QString m_login;
+    QString m_password;
+    QString m_registerCommand;
+    QString m_updateCommand;
+    QMetaObject::Connection m_authorizeConnection;
+    // Set while waiting for the machine; a stop then ends the registration at once.
+    QMetaObject::Connection m_machineConnection;
+    // Ends a command that hangs after a confirmed stop.
+    QTimer m_cancelTimer;
+    bool m_finished = false;
+    bool m_componentGone = false;
+    CommandOutputLog m_outputLog;
+};
+
+template<typename Agent>
+RegistrationAgentCore::RegistrationAgentCore(Agent *agent, void (Agent::*machineStateSlot)(),
+                                             AgentTexts texts)
+    : RegistrationAgentCore(agent, std::move(texts),
+                            {Agent::ConnectionError, Agent::AuthorizationError, Agent::Stopped})
+{
+    using QSsh::SshRemoteProcessRunner;
+    // Registered here because a static library's own initialisers may never be linked in.
+    qRegisterMetaType<typename Agent::Status>();
+
+    QObject::connect(&m_runner, &SshRemoteProcessRunner::processClosed,
+                     agent, &Agent::performNextRegistrationStep);
+    QObject::connect(&m_runner, &SshRemoteProcessRunner::connectionError,
+                     agent, &Agent::finishRegistrationOnSshConnectionError);
+    m_connectAuthorize = [this, agent] {
+        return QObject::connect(&m_runner, &SshRemoteProcessRunner::processStarted,
+                                agent, &Agent::authorize);
+    };
+    m_connectMachine = [agent, machineStateSlot](Hoxa::VirtualMachine *machine) {
+        return QObject::connect(machine, &Hoxa::VirtualMachine::stateChanged,
+                                agent, machineStateSlot);
+    };
+    m_emitLogStep = [agent](const QString &text, RegistrationLogDialog::TEXT_TYPE kind) {
+        emit agent->logStep(text, kind);
+    };
+    m_emitFinished = [agent](int status) {
+        emit agent->registrationFinished(typename Agent::Status(status));
+    };
+    m_takeStep = [agent](const QString &command, int exitCode) {
+        agent->takeNextRegistrationStep(command, exitCode);
+    };
+}
+
+} // namespace Internal
+} // namespace VessanZULManagerPlugin

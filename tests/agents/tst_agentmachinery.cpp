@@ -1,0 +1,312 @@
+// What both agent classes do through the machinery they share, checked against each of them.
+
+#include <buildenginezulregistrator.h>
+#include <emulatorzulregistrator.h>
+
+#include <QtTest>
+
+#include "agenttestsupport.h"
+
+#include <buildengine.h>
+#include <emulator.h>
+#include <registrationcommands.h>
+#include <registrationlogdialog.h>
+#include <scriptedrunner.h>
+#include <sdk.h>
+#include <virtualmachine.h>
+
+#include <QTranslator>
+
+#include <memory>
+
+using namespace VessanZULManagerPlugin::Internal;
+using VzmTest::LogLine;
+using VzmTest::ScriptedReply;
+using VzmTest::ScriptedRunner;
+
+namespace {
+
+const char COMPONENT_NAME[] = "Vessan Component";
+const char LOGIN[] = "developer-3k";
+const char PASSWORD[] = "pw 8&x";
+
+enum class Kind { Engine, Emulator };
+
+QString className(Kind kind)
+{
+    return kind == Kind::Engine ? "BuildEngineZULRegistrator" : "EmulatorZULRegistrator";
+}
+
+QStringList commandsOf(Kind kind)
+{
+    return {"zul register", "zul updaterepos",
+            kind == Kind::Engine ? "zypper refresh" : "zypper --non-interactive refresh"};
+}
+
+// Either agent class on the SDK's one component, and everything it emits.
+class Driver
+{
+public:
+    explicit Driver(Kind kind) : m_kind(kind)
+    {
+        if (kind == Kind::Engine) {
+            auto agent = std::make_unique<BuildEngineZULRegistrator>(LOGIN, PASSWORD, nullptr);
+            record(agent.get());
+            m_agent = std::move(agent);
+        } else {
+            auto agent = std::make_unique<EmulatorZULRegistrator>();
+            record(agent.get());
+            m_agent = std::move(agent);
+        }
+    }
+
+    void start()
+    {
+        if (m_kind == Kind::Engine) {
+            static_cast<BuildEngineZULRegistrator *>(m_agent.get())
+                ->startRegistration(RegistrationCommands(), "root", engine());
+        } else {
+            static_cast<EmulatorZULRegistrator *>(m_agent.get())
+                ->startRegistration(LOGIN, PASSWORD, emulator());
+        }
+    }
+
+    // The SDK's one component of each kind.
+    static Hoxa::BuildEngine *engine() { return Hoxa::Sdk::buildEngines().value(0); }
+    static Hoxa::Emulator *emulator() { return Hoxa::Sdk::emulators().value(0); }
+    static Hoxa::VirtualMachine *machine(Kind kind)
+    {
+        return kind == Kind::Engine ? engine()->virtualMachine() : emulator()->virtualMachine();
+    }
+
+    bool removeComponent()
+    {
+        return m_kind == Kind::Engine ? Hoxa::Sdk::removeBuildEngine(engine())
+                                      : Hoxa::Sdk::removeEmulator(emulator());
+    }
+
+    QList<LogLine> lines;
+    QList<int> results;
+
+private:
+    template<typename Agent>
+    void record(Agent *agent)
+    {
+        QObject::connect(agent, &Agent::logStep, agent,
+                         [this](const QString &text, RegistrationLogDialog::TEXT_TYPE type) {
+                             lines.append({text, int(type)});
+                         });
+        QObject::connect(agent, &Agent::registrationFinished, agent,
+                         [this](typename Agent::Status status) { results.append(status); });
+    }
+
+    Kind m_kind;
+    std::unique_ptr<QObject> m_agent;
+};
+
+// Marks every text with the context it was looked up in: the two agents' translations are the
+// same words, so only this shows whose context a text came from.
+class ContextMarkingTranslator : public QTranslator
+{
+public:
+    bool isEmpty() const override { return false; }
+
+    QString translate(const char *context, const char *sourceText, const char *disambiguation,
+                      int n) const override
+    {
+        Q_UNUSED(disambiguation)
+        Q_UNUSED(n)
+        const QByteArray name(context);
+        if (!name.startsWith("VessanZULManagerPlugin::Internal::"))
+            return {};
+        return '<' + QString::fromLatin1(name.mid(name.lastIndexOf(':') + 1)) + "> "
+               + QString::fromUtf8(sourceText);
+    }
+};
+
+QString joined(const QList<LogLine> &lines)
+{
+    QStringList texts;
+    for (const LogLine &line : lines)
+        texts.append(line.text);
+    return texts.join('\n');
+}
+
+ScriptedReply reply(int exitCode, const QByteArray &output = {}, const QByteArray &errors = {})
+{
+    ScriptedReply reply;
+    reply.exitCode = exitCode;
+    reply.standardOutput = output;
+    reply.standardError = errors;
+    return reply;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Kind)
+
+class tst_AgentMachinery : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void machineryTextsAreTranslatedInTheAgentsOwnContext_data();
+    void machineryTextsAreTranslatedInTheAgentsOwnContext();
+
+private:
+    bool load(Kind kind, quint16 port, const QJsonObject &start = {});
+
+    std::unique_ptr<VzmTest::TestSdk> m_sdk;
+    std::unique_ptr<VzmTest::AnsweringMachine> m_machine;
+};
+
+void tst_AgentMachinery::init()
+{
+    ScriptedRunner::reset();
+    m_sdk = std::make_unique<VzmTest::TestSdk>();
+    m_machine = std::make_unique<VzmTest::AnsweringMachine>();
+    QVERIFY(m_machine->listen());
+}
+
+void tst_AgentMachinery::cleanup()
+{
+    m_sdk.reset();
+    m_machine.reset();
+    ScriptedRunner::reset();
+}
+
+// One component of the kind on a machine at the port; connected first when nothing starts it.
+bool tst_AgentMachinery::load(Kind kind, quint16 port, const QJsonObject &start)
+{
+    QJsonObject component{{"name", COMPONENT_NAME},
+                          {"machine", m_sdk->machine(port, "keys/one/id_yodsdk", start)}};
+    QJsonArray engines, emulators;
+    if (kind == Kind::Engine) {
+        component.insert("targets", QJsonArray());
+        engines.append(component);
+    } else {
+        emulators.append(component);
+    }
+    QString errorString;
+    if (!m_sdk->load({{"buildEngines", engines}, {"emulators", emulators}}, &errorString)) {
+        qWarning() << errorString;
+        return false;
+    }
+    if (!start.isEmpty())
+        return true;
+    Hoxa::VirtualMachine *machine = Driver::machine(kind);
+    QObject context;
+    machine->connectTo({}, &context, [](bool) {});
+    return QTest::qWaitFor(
+        [machine] { return machine->state() == Hoxa::VirtualMachine::Connected; });
+}
+
+void tst_AgentMachinery::machineryTextsAreTranslatedInTheAgentsOwnContext_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QString>("path");
+    // Lines that must come in this order, each marked with the agent's context.
+    QTest::addColumn<QStringList>("expected");
+
+    const QString name = VzmTest::nameText(COMPONENT_NAME);
+    for (Kind kind : {Kind::Engine, Kind::Emulator}) {
+        const QByteArray tag = className(kind).toLatin1() + ", ";
+        QTest::newRow(tag + "results, output and a broken connection")
+            << kind << "broken"
+            << QStringList{name + " connection state: true",
+                           VzmTest::commandLine("zul register").text, "Command return code: 0",
+                           "Output:", "Error output:", "Authorization is successful",
+                           "Connection error", VzmTest::commandLine("zul updaterepos").text,
+                           "Command return code: -1"};
+        QTest::newRow(tag + "refused with a long line")
+            << kind << "refused"
+            << QStringList{"Output:", "[1000 more characters of the line above left out]",
+                           "Authorization has failed"};
+        QTest::newRow(tag + "machine started") << kind << "started"
+                                               << QStringList{name + " connection state: false",
+                                                              "Starting " + name,
+                                                              name + " connection state: true",
+                                                              name + " is running"};
+        QTest::newRow(tag + "machine fails to start")
+            << kind << "fails"
+            << QStringList{name + " connection state: false", "Starting " + name,
+                           name + " could not be connected: "};
+        QTest::newRow(tag + "component removed while its machine starts")
+            << kind << "removed"
+            << QStringList{"Starting " + name,
+                           name + " was removed from the SDK during its registration"};
+    }
+}
+
+void tst_AgentMachinery::machineryTextsAreTranslatedInTheAgentsOwnContext()
+{
+    QFETCH(Kind, kind);
+    QFETCH(QString, path);
+    QFETCH(QStringList, expected);
+
+    ContextMarkingTranslator translator;
+    QVERIFY(QCoreApplication::installTranslator(&translator));
+    const auto uninstall = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
+
+    const QStringList commands = commandsOf(kind);
+    ScriptedRunner::setReply(commands.at(1), reply(0));
+    ScriptedRunner::setReply(commands.at(2), reply(0));
+    QStringList outputLines; // as the log gets them
+    VzmTest::AnsweringMachine later;
+    quint16 port = m_machine->port();
+    QJsonObject start;
+    if (path == "broken") {
+        outputLines = {VzmTest::outputLine("out line").text, VzmTest::outputLine("err line").text};
+        ScriptedRunner::setReply(commands.at(0), reply(0, "out line\n", "err line\n"));
+        ScriptedReply broken = reply(-1);
+        broken.connectionError = true;
+        ScriptedRunner::setReply(commands.at(1), broken);
+    } else if (path == "refused") {
+        const QByteArray longLine(MAX_OUTPUT_LINE_CHARS + 1000, 'x');
+        outputLines = {VzmTest::outputLine(longLine.left(MAX_OUTPUT_LINE_CHARS)).text};
+        ScriptedRunner::setReply(commands.at(0), reply(1, longLine + '\n'));
+    } else {
+        ScriptedRunner::setReply(commands.at(0), reply(0));
+        port = VzmTest::AnsweringMachine::silentPort();
+        const QStringList program = path == "started" ? QStringList{"/bin/true"}
+                                    : path == "fails" ? QStringList{"/bin/false"}
+                                                      : QStringList{"/bin/sleep", "30"};
+        start = VzmTest::TestSdk::start(program.first(), program.mid(1), 20000);
+    }
+    QVERIFY(load(kind, port, start));
+    if (path == "started") {
+        Hoxa::VirtualMachine *machine = Driver::machine(kind);
+        connect(machine, &Hoxa::VirtualMachine::stateChanged, this, [&later, machine, port] {
+            if (machine->state() == Hoxa::VirtualMachine::Starting)
+                later.listen(port);
+        });
+    }
+
+    Driver driver(kind);
+    driver.start();
+    if (path == "removed") {
+        QTRY_VERIFY(!driver.lines.isEmpty() && driver.lines.last().text.contains("Starting"));
+        QVERIFY(driver.removeComponent());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!driver.results.isEmpty(), 20000);
+
+    const QString mark = '<' + className(kind) + "> ";
+    qsizetype next = 0;
+    for (const LogLine &line : std::as_const(driver.lines)) {
+        if (outputLines.contains(line.text))
+            continue;
+        QVERIFY2(line.text.startsWith(mark), qPrintable(line.text.left(200)));
+        if (next < expected.size() && line.text.mid(mark.size()).startsWith(expected.at(next)))
+            ++next;
+    }
+    QVERIFY2(next == expected.size(),
+             qPrintable("missing from the log: " + expected.value(next) + "\nlog: "
+                        + joined(driver.lines)));
+}
+
+QTEST_MAIN(tst_AgentMachinery)
+
+#include "tst_agentmachinery.moc"
