@@ -6,8 +6,10 @@
 #include "virtualmachine.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QStandardPaths>
 
 #include <utility>
 
@@ -130,6 +132,20 @@ void Sdk::clear()
 QString Sdk::configurationFile()
 {
     return sdkData().configurationFile;
+}
+
+QString Sdk::findConfigurationFile(const std::optional<QString> &optionFile, bool *named)
+{
+    if (named)
+        *named = true;
+    if (optionFile)
+        return *optionFile;
+    if (!qEnvironmentVariableIsEmpty(ConfigurationVariable))
+        return qEnvironmentVariable(ConfigurationVariable);
+    if (named)
+        *named = false;
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+        .filePath(QString::fromLatin1(DefaultConfigurationFile));
 }
 
 QList<BuildEngine *> Sdk::buildEngines()

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace Hoxa {
 
 class BuildEngine;
@@ -21,6 +23,15 @@ public:
     static void clear();
 
     static QString configurationFile();
+
+    // Where the SDK's front ends (the IDE, the command-line program) take the configuration
+    // from: the file the user named by an option, else $VESSAN_SDK_CONFIG, else
+    // VessanSDK/sdk.json in the user's configuration folder. *named tells whether the file was
+    // named (by the option or the variable) rather than being the default place.
+    static QString findConfigurationFile(const std::optional<QString> &optionFile,
+                                         bool *named = nullptr);
+    static constexpr char ConfigurationVariable[] = "VESSAN_SDK_CONFIG";
+    static constexpr char DefaultConfigurationFile[] = "VessanSDK/sdk.json";
     static QList<BuildEngine *> buildEngines();
     static QList<Emulator *> emulators();
 

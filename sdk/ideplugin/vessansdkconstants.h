@@ -7,9 +7,6 @@ namespace Constants {
 const char SDK_MENU_ID[] = "Yod.Tools.Menu";
 
 const char SDK_ARGUMENT[] = "-vessan-sdk";
-const char SDK_CONFIG_VARIABLE[] = "VESSAN_SDK_CONFIG";
-// Below the user's configuration folder.
-const char DEFAULT_SDK_FILE[] = "VessanSDK/sdk.json";
 
 } // namespace Constants
 } // namespace VessanSdk

@@ -9,12 +9,11 @@
 
 #include <sdk.h>
 
-#include <QDir>
 #include <QFileInfo>
 #include <QMenu>
-#include <QStandardPaths>
 
 #include <cstdio>
+#include <optional>
 
 namespace VessanSdk {
 namespace Internal {
@@ -52,23 +51,17 @@ ExtensionSystem::IPlugin::ShutdownFlag VessanSdkPlugin::aboutToShutdown()
 
 void VessanSdkPlugin::loadSdk(const QStringList &arguments)
 {
-    // The command line first, then the environment, then the user's default file.
-    QString file;
-    bool chosen = true;
+    std::optional<QString> optionFile;
     const qsizetype option = arguments.indexOf(Constants::SDK_ARGUMENT);
-    if (option >= 0 && option + 1 < arguments.size()) {
-        file = arguments.at(option + 1);
-    } else if (!qEnvironmentVariableIsEmpty(Constants::SDK_CONFIG_VARIABLE)) {
-        file = qEnvironmentVariable(Constants::SDK_CONFIG_VARIABLE);
-    } else {
-        chosen = false;
-        file = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
-                   .filePath(Constants::DEFAULT_SDK_FILE);
-    }
+    if (option >= 0 && option + 1 < arguments.size())
+        optionFile = arguments.at(option + 1);
+    bool chosen = false;
+    const QString file = Hoxa::Sdk::findConfigurationFile(optionFile, &chosen);
 
     if (!chosen && !QFileInfo::exists(file)) {
         printLine(tr("No SDK configuration at %1; choose one with %2 FILE or $%3.")
-                      .arg(file, Constants::SDK_ARGUMENT, Constants::SDK_CONFIG_VARIABLE));
+                      .arg(file, Constants::SDK_ARGUMENT,
+                           Hoxa::Sdk::ConfigurationVariable));
         return;
     }
     QString error;

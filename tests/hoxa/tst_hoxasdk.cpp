@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <optional>
+
 using namespace Hoxa;
 
 namespace {
@@ -42,6 +44,8 @@ private slots:
     void reloadReplacesComponentsAndOldOnesGoLater();
     void removedComponentsLeaveTheSdkAndGoLater();
     void clearDropsEveryComponent();
+    void configurationFileIsTheOptionsThenTheVariablesThenTheDefault_data();
+    void configurationFileIsTheOptionsThenTheVariablesThenTheDefault();
 
 private:
     QString write(const QString &name, const QByteArray &content);
@@ -481,6 +485,63 @@ void tst_HoxaSdk::clearDropsEveryComponent()
     QVERIFY(Sdk::configurationFile().isEmpty());
     QVERIFY(engine);
     QTRY_VERIFY(!engine);
+}
+
+void tst_HoxaSdk::configurationFileIsTheOptionsThenTheVariablesThenTheDefault_data()
+{
+    QTest::addColumn<bool>("optionGiven");
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QByteArray>("variable");
+    QTest::addColumn<QString>("expected"); // @C@: the user's configuration folder
+    QTest::addColumn<bool>("named");
+
+    QTest::newRow("the option wins over the variable")
+        << true << "/opt/a.json" << QByteArray("/opt/b.json") << "/opt/a.json" << true;
+    QTest::newRow("an empty option is still the user's choice")
+        << true << "" << QByteArray("/opt/b.json") << "" << true;
+    QTest::newRow("the variable without an option")
+        << false << "" << QByteArray("/opt/b.json") << "/opt/b.json" << true;
+    QTest::newRow("an empty variable counts as unset")
+        << false << "" << QByteArray("") << "@C@/VessanSDK/sdk.json" << false;
+    QTest::newRow("neither: the default place")
+        << false << "" << QByteArray() << "@C@/VessanSDK/sdk.json" << false;
+}
+
+void tst_HoxaSdk::configurationFileIsTheOptionsThenTheVariablesThenTheDefault()
+{
+    QFETCH(bool, optionGiven);
+    QFETCH(QString, option);
+    QFETCH(QByteArray, variable);
+    QFETCH(QString, expected);
+    QFETCH(bool, named);
+
+    const auto saved = [](const char *name) {
+        return qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt;
+    };
+    const std::optional<QByteArray> oldVariable = saved(Sdk::ConfigurationVariable);
+    const std::optional<QByteArray> oldConfigHome = saved("XDG_CONFIG_HOME");
+    const auto restore = qScopeGuard([&] {
+        for (const auto &[name, value] : {std::pair(Sdk::ConfigurationVariable, oldVariable),
+                                          std::pair("XDG_CONFIG_HOME", oldConfigHome)}) {
+            if (value)
+                qputenv(name, *value);
+            else
+                qunsetenv(name);
+        }
+    });
+    if (variable.isNull())
+        qunsetenv(Sdk::ConfigurationVariable);
+    else
+        qputenv(Sdk::ConfigurationVariable, variable);
+    const QString configHome = m_dir.filePath("config");
+    QVERIFY(QDir().mkpath(configHome));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome));
+
+    bool wasNamed = !named;
+    const QString file = Sdk::findConfigurationFile(
+        optionGiven ? std::optional<QString>(option) : std::nullopt, &wasNamed);
+    QCOMPARE(file, QString(expected).replace("@C@", configHome));
+    QCOMPARE(wasNamed, named);
 }
 
 QTEST_GUILESS_MAIN(tst_HoxaSdk)

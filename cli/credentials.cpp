@@ -1,0 +1,179 @@
+#include "credentials.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace VessanZULManagerPlugin {
+namespace Internal {
+
+namespace {
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// Reads until a line feed has come or the input ends, into a buffer that never grows: a
+// buffer that grows leaves copies of the secret in memory it has given back.
+bool readLine(int fd, bool wholeInput, QByteArray *bytes, bool *moreLines, QString *error)
+{
+    bytes->clear();
+    bytes->reserve(Credentials::MaxLineBytes + 1);
+    *moreLines = false;
+    char buffer[4096];
+    bool ok = true;
+    bool lineEnded = false;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            *error = systemError();
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        qsizetype rest = 0; // where what follows the first line starts in this buffer
+        if (!lineEnded) {
+            const char *end = static_cast<const char *>(std::memchr(buffer, '\n', size_t(n)));
+            const qsizetype take = end ? end - buffer : n;
+            if (bytes->size() + take > Credentials::MaxLineBytes) {
+                *error = Credentials::tr("its first line is longer than %1 bytes")
+                             .arg(Credentials::MaxLineBytes);
+                ok = false;
+                break;
+            }
+            bytes->append(buffer, take);
+            if (!end)
+                continue;
+            lineEnded = true;
+            if (!wholeInput)
+                break;
+            rest = take + 1;
+        }
+        // What follows the first line may only be blank.
+        if (std::any_of(buffer + rest, buffer + n,
+                        [](char c) { return !QChar::isSpace(uchar(c)); })) {
+            *moreLines = true;
+            break;
+        }
+    }
+    ::explicit_bzero(buffer, sizeof buffer);
+    if (!ok)
+        Credentials::wipe(bytes);
+    return ok;
+}
+} // namespace
+
+void Credentials::wipe()
+{
+    wipe(&login);
+    wipe(&password);
+}
+
+void Credentials::overwrite(QString *text)
+{
+    if (text->isDetached() && !text->isEmpty())
+        std::fill_n(text->data(), text->size(), QChar());
+}
+
+void Credentials::wipe(QString *text)
+{
+    overwrite(text);
+    text->clear();
+}
+
+void Credentials::wipe(QByteArray *bytes)
+{
+    if (bytes->isDetached() && !bytes->isEmpty())
+        ::explicit_bzero(bytes->data(), size_t(bytes->size()));
+    bytes->clear();
+}
+
+QString Credentials::cleaned(const QString &text)
+{
+    QString result = text.trimmed();
+    result.removeIf([](QChar c) { return c == QLatin1Char('\n') || c == QLatin1Char('\r'); });
+    return result;
+}
+
+bool Credentials::fromBytes(QByteArray *bytes, QString *text, QString *error)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString decoded = decoder.decode(*bytes);
+    wipe(bytes);
+    if (decoder.hasError()) {
+        wipe(&decoded);
+        *error = tr("it is not UTF-8 text");
+        return false;
+    }
+    *text = cleaned(decoded);
+    wipe(&decoded);
+    return true;
+}
+
+bool Credentials::readFirstLine(int fd, QString *text, QString *error)
+{
+    QByteArray bytes;
+    bool moreLines = false;
+    if (!readLine(fd, false, &bytes, &moreLines, error))
+        return false;
+    return fromBytes(&bytes, text, error);
+}
+
+bool Credentials::readPasswordFile(const QString &fileName, QString *password, QString *warning,
+                                   QString *error)
+{
+    warning->clear();
+    const QByteArray path = QFile::encodeName(fileName);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        *error = tr("the password file %1 cannot be read: %2").arg(fileName, systemError());
+        return false;
+    }
+    struct stat status = {};
+    if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+        const QString reason = S_ISDIR(status.st_mode) ? tr("it is a folder") : systemError();
+        ::close(fd);
+        *error = tr("the password file %1 cannot be read: %2").arg(fileName, reason);
+        return false;
+    }
+    // A pipe (<(command)) has no permissions to speak of; a file that others can read does.
+    if (S_ISREG(status.st_mode) && (status.st_mode & (S_IRGRP | S_IROTH))) {
+        *warning = tr("the password file %1 can be read by other users (mode %2); "
+                      "chmod 600 it")
+                       .arg(fileName)
+                       .arg(uint(status.st_mode & 07777), 4, 8, QLatin1Char('0'));
+    }
+    QByteArray bytes;
+    bool moreLines = false;
+    QString reason;
+    const bool read = readLine(fd, true, &bytes, &moreLines, &reason);
+    ::close(fd);
+    if (!read) {
+        *error = tr("the password file %1 cannot be read: %2").arg(fileName, reason);
+        return false;
+    }
+    if (moreLines) {
+        wipe(&bytes);
+        *error = tr("the password file %1 holds more than one line; it must hold the "
+                    "password alone").arg(fileName);
+        return false;
+    }
+    if (!fromBytes(&bytes, password, &reason)) {
+        *error = tr("the password file %1 cannot be used: %2").arg(fileName, reason);
+        return false;
+    }
+    return true;
+}
+
+} // namespace Internal
+} // namespace VessanZULManagerPlugin

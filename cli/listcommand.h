@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QCoreApplication>
+
+namespace VessanZULManagerPlugin {
+namespace Internal {
+
+struct Options;
+
+// vessan-zul list: the components in the run's order, each with its machine, the machine's
+// state and whether it can be reached now. Looks, never starts or logs in.
+class ListCommand final
+{
+    Q_DECLARE_TR_FUNCTIONS(VessanZULManagerPlugin::Internal::ListCommand)
+
+public:
+    static int run(const Options &options);
+
+    // How long the machines' first look (one probe each, at most 1 s) is waited for.
+    static constexpr int FirstLookLimitMs = 5000;
+};
+
+} // namespace Internal
+} // namespace VessanZULManagerPlugin

@@ -1,0 +1,39 @@
+#include "commandline.h"
+#include "exitstatus.h"
+#include "listcommand.h"
+#include "messages.h"
+#include "registercommand.h"
+
+#include <QCoreApplication>
+
+using namespace VessanZULManagerPlugin::Internal;
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QString::fromLatin1(CommandLine::ProgramName));
+
+    Options options;
+    QString error;
+    if (!CommandLine::parse(QCoreApplication::arguments().mid(1), &options, &error)) {
+        Messages::usageError(error);
+        return ExitStatus::UsageError;
+    }
+    if (options.help) {
+        Messages::print(CommandLine::help());
+        return ExitStatus::AllRegistered;
+    }
+    if (options.version) {
+        Messages::print(CommandLine::version());
+        return ExitStatus::AllRegistered;
+    }
+    switch (options.command) {
+    case Options::Command::List:
+        return ListCommand::run(options);
+    case Options::Command::Register:
+        return RegisterCommand::run(options);
+    case Options::Command::None:
+        break;
+    }
+    return ExitStatus::UsageError;
+}

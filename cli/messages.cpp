@@ -1,0 +1,58 @@
+#include "messages.h"
+
+#include "commandline.h"
+#include "terminalwriter.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace VessanZULManagerPlugin {
+namespace Internal {
+namespace Messages {
+
+namespace {
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("VessanZULManagerPlugin::Internal::Messages", text);
+}
+
+void write(FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+QString programLine(const QString &text)
+{
+    return QStringLiteral("%1: %2\n")
+        .arg(QString::fromLatin1(CommandLine::ProgramName), TerminalWriter::visible(text));
+}
+} // namespace
+
+void error(const QString &text)
+{
+    write(stderr, programLine(text));
+}
+
+void warning(const QString &text)
+{
+    write(stderr, programLine(tr("warning: %1").arg(text)));
+}
+
+void usageError(const QString &text)
+{
+    write(stderr, programLine(text) + CommandLine::usageLines()
+                      + tr("Try '%1 --help' for more.").arg(CommandLine::ProgramName)
+                      + QLatin1Char('\n'));
+}
+
+void print(const QString &text)
+{
+    write(stdout, text);
+}
+
+} // namespace Messages
+} // namespace Internal
+} // namespace VessanZULManagerPlugin

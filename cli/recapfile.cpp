@@ -1,0 +1,288 @@
+#include "recapfile.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+
+#include <cmath>
+
+namespace VessanZULManagerPlugin {
+namespace Internal {
+
+namespace {
+const char KEY_FORMAT[] = "format";
+const char KEY_VERSION[] = "version";
+const char KEY_COUNTS[] = "counts";
+const char KEY_COMPONENTS[] = "components";
+const char KEY_KIND[] = "kind";
+const char KEY_NAME[] = "name";
+const char KEY_BUILD_ENGINE[] = "buildEngine";
+const char KEY_OUTCOME[] = "outcome";
+const char KEY_TIME_MS[] = "timeMs";
+const char COUNT_COMPONENTS[] = "components";
+const char COUNT_REGISTERED[] = "registered";
+const char COUNT_FAILED[] = "failed";
+const char COUNT_NOT_COMPLETED[] = "notCompleted";
+
+const RecapOutcome ALL_OUTCOMES[] = {
+    RecapOutcome::Registered,         RecapOutcome::ConnectionFailed,
+    RecapOutcome::AuthorizationFailed, RecapOutcome::RefreshFailed,
+    RecapOutcome::InstallationFailed, RecapOutcome::Stopped,
+    RecapOutcome::Skipped,            RecapOutcome::NotReached,
+};
+
+std::optional<qint64> wholeNumber(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (number < 0 || number > 9007199254740992.0 || std::floor(number) != number)
+        return std::nullopt;
+    return qint64(number);
+}
+
+bool isCompleted(RecapOutcome outcome)
+{
+    return outcome != RecapOutcome::Stopped && outcome != RecapOutcome::Skipped
+           && outcome != RecapOutcome::NotReached;
+}
+
+bool sameComponent(const RunComponent &component, const RecapEntry &entry)
+{
+    return component.kind == entry.kind && component.name == entry.name
+           && component.engineName() == entry.buildEngine;
+}
+} // namespace
+
+RecapCounts RecapFile::counts(const QList<RecapEntry> &entries)
+{
+    RecapCounts counts;
+    counts.components = entries.size();
+    for (const RecapEntry &entry : entries) {
+        if (entry.outcome == RecapOutcome::Registered)
+            ++counts.registered;
+        else if (isCompleted(entry.outcome))
+            ++counts.failed;
+        else
+            ++counts.notCompleted;
+    }
+    return counts;
+}
+
+QByteArray RecapFile::toJson(const QList<RecapEntry> &entries)
+{
+    const RecapCounts c = counts(entries);
+    QJsonArray components;
+    for (const RecapEntry &entry : entries) {
+        QJsonObject component{{KEY_KIND, componentKindId(entry.kind)}, {KEY_NAME, entry.name}};
+        if (entry.kind == ComponentKind::BuildTarget)
+            component.insert(KEY_BUILD_ENGINE, entry.buildEngine);
+        component.insert(KEY_OUTCOME, outcomeId(entry.outcome));
+        component.insert(KEY_TIME_MS, entry.timeMs);
+        components.append(component);
+    }
+    const QJsonObject root{
+        {KEY_FORMAT, QString::fromLatin1(Format)},
+        {KEY_VERSION, Version},
+        {KEY_COUNTS, QJsonObject{{COUNT_COMPONENTS, c.components},
+                                 {COUNT_REGISTERED, c.registered},
+                                 {COUNT_FAILED, c.failed},
+                                 {COUNT_NOT_COMPLETED, c.notCompleted}}},
+        {KEY_COMPONENTS, components},
+    };
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+bool RecapFile::fromJson(const QByteArray &json, QList<RecapEntry> *entries, QString *error)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        const QByteArray before = json.left(parseError.offset);
+        const qsizetype lineStart = before.lastIndexOf('\n') + 1;
+        *error = tr("line %1, column %2: JSON syntax error: %3")
+                     .arg(before.count('\n') + 1)
+                     .arg(QString::fromUtf8(before.mid(lineStart)).size() + 1)
+                     .arg(parseError.errorString());
+        return false;
+    }
+    if (!document.isObject()) {
+        *error = tr("the top level must be an object");
+        return false;
+    }
+    const QJsonObject root = document.object();
+    if (root.value(KEY_FORMAT).toString() != QLatin1String(Format)) {
+        *error = tr("\"%1\" must be \"%2\": it is not a recap of this program")
+                     .arg(KEY_FORMAT, Format);
+        return false;
+    }
+    if (wholeNumber(root.value(KEY_VERSION)) != Version) {
+        *error = tr("\"%1\" must be %2").arg(KEY_VERSION).arg(Version);
+        return false;
+    }
+    if (!root.value(KEY_COMPONENTS).isArray()) {
+        *error = tr("\"%1\" must be an array").arg(KEY_COMPONENTS);
+        return false;
+    }
+
+    QList<RecapEntry> read;
+    const QJsonArray components = root.value(KEY_COMPONENTS).toArray();
+    for (qsizetype i = 0; i < components.size(); ++i) {
+        const QString where = QStringLiteral("%1[%2]").arg(KEY_COMPONENTS).arg(i);
+        if (!components.at(i).isObject()) {
+            *error = tr("%1: must be an object").arg(where);
+            return false;
+        }
+        const QJsonObject component = components.at(i).toObject();
+        RecapEntry entry;
+        const std::optional<ComponentKind> kind
+            = componentKindFromId(component.value(KEY_KIND).toString());
+        if (!kind) {
+            *error = tr("%1.%2: must be \"emulator\", \"build-engine\" or \"build-target\"")
+                         .arg(where, KEY_KIND);
+            return false;
+        }
+        entry.kind = *kind;
+        entry.name = component.value(KEY_NAME).toString();
+        if (entry.name.isEmpty()) {
+            *error = tr("%1.%2: must be a name that is not empty").arg(where, KEY_NAME);
+            return false;
+        }
+        if (entry.kind == ComponentKind::BuildTarget) {
+            entry.buildEngine = component.value(KEY_BUILD_ENGINE).toString();
+            if (entry.buildEngine.isEmpty()) {
+                *error = tr("%1.%2: a build target needs the name of its build engine")
+                             .arg(where, KEY_BUILD_ENGINE);
+                return false;
+            }
+        }
+        const std::optional<RecapOutcome> outcome
+            = outcomeFromId(component.value(KEY_OUTCOME).toString());
+        if (!outcome) {
+            QStringList ids;
+            for (RecapOutcome known : ALL_OUTCOMES)
+                ids.append(QLatin1Char('"') + outcomeId(known) + QLatin1Char('"'));
+            *error = tr("%1.%2: must be one of %3").arg(where, KEY_OUTCOME, ids.join(", "));
+            return false;
+        }
+        entry.outcome = *outcome;
+        const std::optional<qint64> timeMs = wholeNumber(component.value(KEY_TIME_MS));
+        if (!timeMs) {
+            *error = tr("%1.%2: must be a whole number of milliseconds").arg(where, KEY_TIME_MS);
+            return false;
+        }
+        entry.timeMs = *timeMs;
+        read.append(entry);
+    }
+
+    // The counts are the heading of the recap: if they disagree with its lines, the file has
+    // been changed by hand or is not what it seems.
+    const RecapCounts expected = counts(read);
+    const QJsonObject countsObject = root.value(KEY_COUNTS).toObject();
+    const std::pair<const char *, qsizetype> countsToCheck[] = {
+        {COUNT_COMPONENTS, expected.components},
+        {COUNT_REGISTERED, expected.registered},
+        {COUNT_FAILED, expected.failed},
+        {COUNT_NOT_COMPLETED, expected.notCompleted},
+    };
+    for (const auto &[key, value] : countsToCheck) {
+        const std::optional<qint64> given = wholeNumber(countsObject.value(key));
+        if (given != value) {
+            *error = tr("%1.%2 must be %3, as its components say")
+                         .arg(KEY_COUNTS, key).arg(value);
+            return false;
+        }
+    }
+    *entries = read;
+    return true;
+}
+
+bool RecapFile::read(const QString &fileName, QList<RecapEntry> *entries, QString *error)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = tr("the recap file %1 cannot be read: %2").arg(fileName, file.errorString());
+        return false;
+    }
+    // A recap holds one short line per component.
+    const qint64 limit = 64 * 1024 * 1024;
+    const QByteArray json = file.read(limit + 1);
+    if (json.size() > limit) {
+        *error = tr("the recap file %1 is larger than %2 bytes").arg(fileName).arg(limit);
+        return false;
+    }
+    QString fault;
+    if (!fromJson(json, entries, &fault)) {
+        *error = tr("the recap file %1: %2").arg(fileName, fault);
+        return false;
+    }
+    return true;
+}
+
+bool RecapFile::needsRetry(RecapOutcome outcome)
+{
+    return outcome != RecapOutcome::Registered && outcome != RecapOutcome::Skipped;
+}
+
+QList<RunComponent> RecapFile::componentsToRetry(const QList<RunComponent> &order,
+                                                 const QList<RecapEntry> &entries,
+                                                 QList<RecapEntry> *missing)
+{
+    QList<RecapEntry> wanted;
+    for (const RecapEntry &entry : entries) {
+        if (needsRetry(entry.outcome))
+            wanted.append(entry);
+    }
+    QList<RunComponent> chosen;
+    for (const RunComponent &component : order) {
+        const auto isIt = [&](const RecapEntry &e) { return sameComponent(component, e); };
+        if (std::any_of(wanted.cbegin(), wanted.cend(), isIt))
+            chosen.append(component);
+    }
+    if (missing) {
+        missing->clear();
+        for (const RecapEntry &entry : std::as_const(wanted)) {
+            const auto isIt = [&](const RunComponent &c) { return sameComponent(c, entry); };
+            if (std::none_of(order.cbegin(), order.cend(), isIt))
+                missing->append(entry);
+        }
+    }
+    return chosen;
+}
+
+QString RecapFile::outcomeId(RecapOutcome outcome)
+{
+    switch (outcome) {
+    case RecapOutcome::Registered:
+        return QStringLiteral("registered");
+    case RecapOutcome::ConnectionFailed:
+        return QStringLiteral("connection-failed");
+    case RecapOutcome::AuthorizationFailed:
+        return QStringLiteral("authorization-failed");
+    case RecapOutcome::RefreshFailed:
+        return QStringLiteral("refresh-failed");
+    case RecapOutcome::InstallationFailed:
+        return QStringLiteral("installation-failed");
+    case RecapOutcome::Stopped:
+        return QStringLiteral("stopped");
+    case RecapOutcome::Skipped:
+        return QStringLiteral("skipped");
+    case RecapOutcome::NotReached:
+        return QStringLiteral("not-reached");
+    }
+    return {};
+}
+
+std::optional<RecapOutcome> RecapFile::outcomeFromId(const QString &id)
+{
+    for (RecapOutcome outcome : ALL_OUTCOMES) {
+        if (outcomeId(outcome) == id)
+            return outcome;
+    }
+    return std::nullopt;
+}
+
+} // namespace Internal
+} // namespace VessanZULManagerPlugin

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "signalpipe.h"
+
+#include <QObject>
+
+class QSocketNotifier;
+
+namespace VessanZULManagerPlugin {
+namespace Internal {
+
+// Ctrl-C (SIGINT) and SIGTERM during a run: the first asks the run to stop as the log
+// window's Abort answered Yes does, every later one asks it to cancel the running command at
+// once. Delivered from the event loop, never from the signal handler.
+class StopSignals final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit StopSignals(QObject *parent = nullptr);
+    ~StopSignals() override;
+
+    bool isValid() const { return m_pipe.isValid(); }
+    int signalsReceived() const { return m_received; }
+
+signals:
+    void stopRequested();
+    void cancelRequested();
+
+private:
+    void takeSignals();
+
+    SignalPipe m_pipe;
+    QSocketNotifier *m_notifier = nullptr;
+    int m_received = 0;
+};
+
+} // namespace Internal
+} // namespace VessanZULManagerPlugin

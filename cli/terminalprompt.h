@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace VessanZULManagerPlugin {
+namespace Internal {
+
+// Questions to the user at the terminal, for what has no other source.
+namespace TerminalPrompt {
+
+enum class Answer { Given, EndOfInput, Interrupted, Failed };
+
+// Whether someone can answer: standard input is a terminal.
+bool isAvailable();
+
+// Writes the prompt to the terminal and reads one line from it into *line, without its line
+// feed; with echo false what is typed is not shown. Ctrl-C or SIGTERM end the wait
+// (Interrupted). The terminal's settings are as before when it returns.
+Answer ask(const QString &prompt, bool echo, QByteArray *line, QString *error);
+
+// The longest answer taken, the terminal's own limit for a line.
+constexpr qsizetype MaxLineBytes = 4096;
+
+} // namespace TerminalPrompt
+
+} // namespace Internal
+} // namespace VessanZULManagerPlugin

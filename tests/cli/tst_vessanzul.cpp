@@ -1,0 +1,494 @@
+#include <QtTest>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+namespace {
+
+const char PASSWORD[] = "pw-7f3a-never-shown";
+
+struct Result
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// A port on loopback that refuses connections while this object lives: bound, not listening.
+class RefusingPort
+{
+public:
+    RefusingPort()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr *>(&address), length) != 0
+            || ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+            qFatal("cannot bind a loopback port");
+        }
+        m_port = ntohs(address.sin_port);
+    }
+    ~RefusingPort() { ::close(m_fd); }
+    int port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+} // namespace
+
+class tst_VessanZul : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void usageErrorsExitWithTwoAndSayWhy_data();
+    void usageErrorsExitWithTwoAndSayWhy();
+    void helpAndVersionExitWithZero_data();
+    void helpAndVersionExitWithZero();
+    void sdkFileIsFoundAsTheIdeFindsIt_data();
+    void sdkFileIsFoundAsTheIdeFindsIt();
+    void badSdkFileIsAConfigurationError_data();
+    void badSdkFileIsAConfigurationError();
+    void withoutTerminalOrCredentialsItFailsAtOnce_data();
+    void withoutTerminalOrCredentialsItFailsAtOnce();
+    void passwordSourcesAreTakenAsTheyCome_data();
+    void passwordSourcesAreTakenAsTheyCome();
+    void onlyWithAnUnknownNameListsTheKnownOnes();
+    void retryTakesItsRecapFile_data();
+    void retryTakesItsRecapFile();
+
+private:
+    // The program with a home of its own and no SDK variable; standard input is a pipe that
+    // holds `input` and is closed after it unless `keepInputOpen`.
+    Result run(const QStringList &arguments, const QByteArray &input = {},
+               bool keepInputOpen = false, const QProcessEnvironment &extra = {});
+    QString write(const QString &name, const QByteArray &content, int mode = 0600);
+    QByteArray sdk(const QString &emulatorName) const;
+
+    QTemporaryDir m_dir;
+    RefusingPort m_port;
+    QString m_sdkFile;
+};
+
+void tst_VessanZul::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(QDir().mkpath(m_dir.filePath("home")));
+    m_sdkFile = write("sdk.json", R"({
+        "buildEngines": [{"name": "E1", "machine": @M@, "targets": [{"name": "t1"},
+                                                                    {"name": "t2"}]},
+                         {"name": "E2", "machine": @M@, "targets": [{"name": "t3"}]}],
+        "emulators": [{"name": "A", "machine": @M@}, {"name": "B", "machine": @M@}]})");
+}
+
+QByteArray tst_VessanZul::sdk(const QString &emulatorName) const
+{
+    return QStringLiteral(R"({"emulators": [{"name": "%1", "machine": @M@}]})")
+        .arg(emulatorName)
+        .toUtf8();
+}
+
+QString tst_VessanZul::write(const QString &name, const QByteArray &content, int mode)
+{
+    const QString path = m_dir.filePath(name);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write %s", qPrintable(path));
+    const QByteArray machine = QStringLiteral(R"({"host": "127.0.0.1", "port": %1,
+        "user": "yodsdk", "privateKey": "/keys/id_yodsdk"})").arg(m_port.port()).toUtf8();
+    file.write(QByteArray(content).replace("@M@", machine));
+    file.close();
+    ::chmod(QFile::encodeName(path).constData(), mode_t(mode));
+    return path;
+}
+
+Result tst_VessanZul::run(const QStringList &arguments, const QByteArray &input,
+                          bool keepInputOpen, const QProcessEnvironment &extra)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("VESSAN_SDK_CONFIG");
+    environment.remove("XDG_CONFIG_HOME");
+    environment.remove("NO_COLOR");
+    environment.insert("HOME", m_dir.filePath("home"));
+    for (const QString &name : extra.keys())
+        environment.insert(name, extra.value(name));
+
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(VZM_CLI_PROGRAM, arguments);
+    if (!process.waitForStarted())
+        return {};
+    process.write(input);
+    if (!keepInputOpen)
+        process.closeWriteChannel();
+    // Far longer than any of these takes; a program that waits for input ends the test here.
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return {-2, process.readAllStandardOutput(), process.readAllStandardError()};
+    }
+    Result result{process.exitCode(), process.readAllStandardOutput(),
+                  process.readAllStandardError()};
+    if (process.exitStatus() != QProcess::NormalExit)
+        result.exitCode = -3;
+    // Whatever the case, the password never shows.
+    if (result.out.contains(PASSWORD) || result.err.contains(PASSWORD))
+        result.exitCode = -4;
+    return result;
+}
+
+void tst_VessanZul::usageErrorsExitWithTwoAndSayWhy_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+
+    const QString password = QString::fromLatin1(PASSWORD);
+    const QString refused = "a password is never taken from the command line";
+    QTest::newRow("no command") << QStringList() << "no command given: register or list";
+    QTest::newRow("unknown command") << QStringList{"regster"}
+                                     << "unknown command \"regster\"; the commands are register "
+                                        "and list";
+    QTest::newRow("unknown option") << QStringList{"list", "--colour=always"}
+                                    << "Unknown option 'colour'";
+    QTest::newRow("an option of the other command") << QStringList{"list", "--user", "u"}
+                                                    << "--user is not an option of list";
+    QTest::newRow("--json with register") << QStringList{"register", "--json"}
+                                          << "--json is not an option of register";
+    QTest::newRow("a value missing") << QStringList{"list", "--sdk"}
+                                     << "Missing value after '--sdk'.";
+    QTest::newRow("an empty value") << QStringList{"list", "--sdk="}
+                                    << "--sdk needs a value that is not empty";
+    QTest::newRow("given twice") << QStringList{"register", "--jobs", "2", "--jobs=3"}
+                                 << "--jobs is given more than once";
+    QTest::newRow("jobs 0") << QStringList{"register", "--jobs", "0"}
+                            << "--jobs needs a whole number of at least 1, not \"0\"";
+    QTest::newRow("jobs negative") << QStringList{"register", "--jobs=-2"}
+                                   << "--jobs needs a whole number of at least 1, not \"-2\"";
+    QTest::newRow("jobs not a number") << QStringList{"register", "--jobs", "4x"}
+                                       << "--jobs needs a whole number of at least 1, not \"4x\"";
+    QTest::newRow("password file and standard input")
+        << QStringList{"register", "--password-stdin", "--password-file", "f"}
+        << "--password-file and --password-stdin cannot be given together";
+    QTest::newRow("--only and --retry") << QStringList{"register", "--only", "A", "--retry", "r"}
+                                        << "--only and --retry cannot be given together";
+    QTest::newRow("a further argument is not repeated")
+        << QStringList{"register", "--user", "developer", password}
+        << "register takes options only, and one more argument was given";
+    QTest::newRow("--password VALUE") << QStringList{"register", "--password", password}
+                                      << refused;
+    QTest::newRow("--password=VALUE") << QStringList{"register", "--user", "u",
+                                                     "--password=" + password}
+                                      << refused;
+    QTest::newRow("-password=VALUE") << QStringList{"register", "-password=" + password}
+                                     << refused;
+    QTest::newRow("--password before the command") << QStringList{"--password", password,
+                                                                  "register"}
+                                                   << refused;
+    QTest::newRow("--password with list") << QStringList{"list", "--password", password}
+                                          << refused;
+}
+
+void tst_VessanZul::usageErrorsExitWithTwoAndSayWhy()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+
+    const Result result = run(arguments);
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY(result.out.isEmpty());
+    const QString err = QString::fromUtf8(result.err);
+    QVERIFY2(err.startsWith("vessan-zul: " + message), qPrintable(err));
+    QVERIFY2(err.contains("\nUsage: vessan-zul register [--sdk FILE]"), qPrintable(err));
+    QVERIFY2(err.endsWith("Try 'vessan-zul --help' for more.\n"), qPrintable(err));
+}
+
+void tst_VessanZul::helpAndVersionExitWithZero_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("shown");
+
+    const QStringList help{"Usage: vessan-zul register", "--password-stdin", "Exit status:",
+                           "  130  stopped", "never taken from the command line"};
+    QTest::newRow("--help") << QStringList{"--help"} << help;
+    QTest::newRow("-h") << QStringList{"-h"} << help;
+    QTest::newRow("register --help") << QStringList{"register", "--help"} << help;
+    QTest::newRow("--help wins over a wrong option value")
+        << QStringList{"register", "--jobs", "0", "--help"} << help;
+    QTest::newRow("--version") << QStringList{"--version"} << QStringList{"vessan-zul 16.0.0\n"};
+}
+
+void tst_VessanZul::helpAndVersionExitWithZero()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, shown);
+
+    const Result result = run(arguments);
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(result.err.isEmpty(), result.err.constData());
+    for (const QString &text : shown)
+        QVERIFY2(result.out.contains(text.toUtf8()), qPrintable(text));
+}
+
+void tst_VessanZul::sdkFileIsFoundAsTheIdeFindsIt_data()
+{
+    QTest::addColumn<bool>("option");
+    QTest::addColumn<QString>("variable"); // "-": not set
+    QTest::addColumn<bool>("defaultFile");
+    QTest::addColumn<QString>("expected"); // the emulator of the file taken; empty: none
+
+    QTest::newRow("the option over the variable and the default")
+        << true << "variable.json" << true << "from the option";
+    QTest::newRow("the variable over the default") << false << "variable.json" << true
+                                                   << "from the variable";
+    QTest::newRow("the default") << false << "-" << true << "from the default";
+    QTest::newRow("an empty variable counts as unset") << false << "" << true
+                                                       << "from the default";
+    QTest::newRow("nothing anywhere") << false << "-" << false << "";
+}
+
+void tst_VessanZul::sdkFileIsFoundAsTheIdeFindsIt()
+{
+    QFETCH(bool, option);
+    QFETCH(QString, variable);
+    QFETCH(bool, defaultFile);
+    QFETCH(QString, expected);
+
+    const QString optionFile = write("option.json", sdk("from the option"));
+    const QString variableFile = write("variable.json", sdk("from the variable"));
+    const QString defaultPath = m_dir.filePath("home/.config/VessanSDK/sdk.json");
+    QFile::remove(defaultPath);
+    if (defaultFile)
+        write("home/.config/VessanSDK/sdk.json", sdk("from the default"));
+
+    QStringList arguments{"list", "--json"};
+    if (option)
+        arguments << "--sdk" << optionFile;
+    QProcessEnvironment extra;
+    if (variable != "-")
+        extra.insert("VESSAN_SDK_CONFIG", variable.isEmpty() ? "" : variableFile);
+    const Result result = run(arguments, {}, false, extra);
+
+    if (expected.isEmpty()) {
+        QCOMPARE(result.exitCode, 2);
+        QCOMPARE(QString::fromUtf8(result.err),
+                 QStringLiteral("vessan-zul: SDK configuration %1: the file does not exist "
+                                "(choose the SDK configuration with --sdk FILE or "
+                                "$VESSAN_SDK_CONFIG)\n").arg(defaultPath));
+        return;
+    }
+    QCOMPARE(result.exitCode, 0);
+    const QJsonObject list = QJsonDocument::fromJson(result.out).object();
+    const QString taken = option ? optionFile
+                                 : !variable.isEmpty() && variable != "-" ? variableFile
+                                                                           : defaultPath;
+    QCOMPARE(list.value("sdk").toString(), taken);
+    const QJsonArray components = list.value("components").toArray();
+    QCOMPARE(components.size(), 1);
+    QCOMPARE(components.at(0).toObject().value("name").toString(), expected);
+}
+
+void tst_VessanZul::badSdkFileIsAConfigurationError_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QByteArray>("content"); // empty: no file
+    QTest::addColumn<QString>("message");    // @F@: the file's absolute path
+
+    QTest::newRow("list: no such file") << "list" << QByteArray()
+                                        << "SDK configuration @F@: the file does not exist";
+    QTest::newRow("list: broken JSON") << "list" << QByteArray("{\"emulators\": [\n  {]}")
+                                       << "SDK configuration @F@, line 2, column 5: JSON syntax "
+                                          "error: ";
+    QTest::newRow("list: a field wrong") << "list"
+                                         << QByteArray(R"({"emulators": [{"name": "A"}]})")
+                                         << "SDK configuration @F@, emulators[0] (\"A\").machine: "
+                                            "the field is missing";
+    QTest::newRow("register: broken JSON") << "register" << QByteArray("[]")
+                                           << "SDK configuration @F@: the top level must be an "
+                                              "object, not an array";
+}
+
+void tst_VessanZul::badSdkFileIsAConfigurationError()
+{
+    QFETCH(QString, command);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+
+    QString file = m_dir.filePath("missing/sdk.json");
+    if (!content.isEmpty())
+        file = write("bad.json", content);
+    QStringList arguments{command, "--sdk", file};
+    if (command == "register")
+        arguments << "--user" << "developer" << "--password-stdin";
+    const Result result = run(arguments, QByteArray(PASSWORD) + '\n');
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY(result.out.isEmpty());
+    const QString err = QString::fromUtf8(result.err);
+    const QString expected = "vessan-zul: " + QString(message).replace("@F@", file);
+    QVERIFY2(err.startsWith(expected), qPrintable(err));
+    QCOMPARE(err.count('\n'), 1);
+}
+
+void tst_VessanZul::withoutTerminalOrCredentialsItFailsAtOnce_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("no password source") << QStringList{"--user", "developer"}
+                                        << "there is no terminal to ask for the password on; "
+                                           "give --password-file FILE or --password-stdin";
+    QTest::newRow("no user name") << QStringList{"--password-stdin"}
+                                  << "there is no terminal to ask for the user name on; give "
+                                     "--user NAME";
+    QTest::newRow("a user name of blanks") << QStringList{"--user", "  ", "--password-stdin"}
+                                           << "the user name given with --user is empty";
+}
+
+void tst_VessanZul::withoutTerminalOrCredentialsItFailsAtOnce()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+
+    // Standard input stays open and empty: a program that waited on it would never end.
+    const Result result = run(QStringList{"register", "--sdk", m_sdkFile} + arguments, {}, true);
+    QCOMPARE(result.exitCode, 2);
+    const QString err = QString::fromUtf8(result.err);
+    QVERIFY2(err.startsWith("vessan-zul: " + message + "\nUsage: "), qPrintable(err));
+}
+
+void tst_VessanZul::passwordSourcesAreTakenAsTheyCome_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // @F@: the password file
+    QTest::addColumn<int>("fileMode");          // 0: no file
+    QTest::addColumn<QByteArray>("content");    // of the file, or else standard input
+    QTest::addColumn<QString>("err");           // what standard error says, all of it
+
+    const QString notWired = "vessan-zul: internal error: the registration run is not wired "
+                             "into this program yet; nothing was registered\n";
+    const QByteArray password = QByteArray(PASSWORD) + '\n';
+    QTest::newRow("a private password file") << QStringList{"--password-file", "@F@"} << 0600
+                                             << password << notWired;
+    QTest::newRow("a password file others can read")
+        << QStringList{"--password-file", "@F@"} << 0644 << password
+        << "vessan-zul: warning: the password file @F@ can be read by other users (mode 0644); "
+           "chmod 600 it\n" + notWired;
+    QTest::newRow("no such password file")
+        << QStringList{"--password-file", "@F@"} << 0 << QByteArray()
+        << "vessan-zul: the password file @F@ cannot be read: No such file or directory\n";
+    QTest::newRow("a password file of two lines")
+        << QStringList{"--password-file", "@F@"} << 0600 << "developer\n" + password
+        << "vessan-zul: the password file @F@ holds more than one line; it must hold the "
+           "password alone\n";
+    QTest::newRow("an empty password file") << QStringList{"--password-file", "@F@"} << 0600
+                                            << QByteArray("  \n")
+                                            << "vessan-zul: the password is empty\n";
+    // Standard input stays open after its first line: the rest is never waited for.
+    QTest::newRow("the first line of standard input") << QStringList{"--password-stdin"} << 0
+                                                      << password + "more\n" << notWired;
+    QTest::newRow("one line of standard input") << QStringList{"--password-stdin"} << 0
+                                                << password << notWired;
+    QTest::newRow("an empty first line of standard input")
+        << QStringList{"--password-stdin"} << 0 << "\n" + password
+        << "vessan-zul: the password is empty\n";
+}
+
+void tst_VessanZul::passwordSourcesAreTakenAsTheyCome()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, fileMode);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, err);
+
+    const QString file = m_dir.filePath("password");
+    QFile::remove(file);
+    if (fileMode)
+        write("password", content, fileMode);
+    arguments.replaceInStrings("@F@", file);
+    const bool fromInput = arguments.contains("--password-stdin");
+    const Result result = run(QStringList{"register", "--sdk", m_sdkFile, "--user", "developer"}
+                                  + arguments,
+                              fromInput ? content : QByteArray(), fromInput);
+    QCOMPARE(result.exitCode, 2);
+    QCOMPARE(QString::fromUtf8(result.err), QString(err).replace("@F@", file));
+    QVERIFY(result.out.isEmpty());
+}
+
+void tst_VessanZul::onlyWithAnUnknownNameListsTheKnownOnes()
+{
+    const Result result = run({"register", "--sdk", m_sdkFile, "--user", "developer",
+                               "--password-stdin", "--only", "A", "--only", "Z"},
+                              QByteArray(PASSWORD) + '\n');
+    QCOMPARE(result.exitCode, 2);
+    const QString err = QString::fromUtf8(result.err);
+    QVERIFY2(err.startsWith("vessan-zul: --only: no component is named \"Z\"; the SDK's "
+                            "components are \"B\", \"A\", \"E2\", \"E1\", \"t3\", \"t2\", "
+                            "\"t1\"\nUsage: "),
+             qPrintable(err));
+}
+
+void tst_VessanZul::retryTakesItsRecapFile_data()
+{
+    QTest::addColumn<QByteArray>("recap"); // empty: no file
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err"); // @F@: the recap file
+
+    const auto recap = [](const QByteArray &components, int registered, int failed) {
+        return QStringLiteral(R"({"format": "vessan-zul-recap", "version": 1,
+            "counts": {"components": %1, "registered": %2, "failed": %3, "notCompleted": 0},
+            "components": [%4]})")
+            .arg(registered + failed).arg(registered).arg(failed)
+            .arg(QString::fromUtf8(components)).toUtf8();
+    };
+    QTest::newRow("everything registered: nothing to ask, nothing to do")
+        << recap(R"({"kind": "emulator", "name": "A", "outcome": "registered", "timeMs": 4},
+                    {"kind": "build-target", "name": "t3", "buildEngine": "E2",
+                     "outcome": "registered", "timeMs": 4})", 2, 0)
+        << 0 << "Nothing to retry: @F@ lists every component as registered.\n" << "";
+    QTest::newRow("what failed is gone from the SDK")
+        << recap(R"({"kind": "emulator", "name": "Gone", "outcome": "connection-failed",
+                     "timeMs": 4})", 0, 1)
+        << 1 << ""
+        << "vessan-zul: warning: Emulator Gone of the recap is no longer part of the SDK and is "
+           "skipped\n";
+    QTest::newRow("no such recap file")
+        << QByteArray() << 2 << ""
+        << "vessan-zul: the recap file @F@ cannot be read: No such file or directory\n";
+    QTest::newRow("a recap that is not one")
+        << QByteArray(R"({"format": "other"})") << 2 << ""
+        << "vessan-zul: the recap file @F@: \"format\" must be \"vessan-zul-recap\": it is not "
+           "a recap of this program\n";
+}
+
+void tst_VessanZul::retryTakesItsRecapFile()
+{
+    QFETCH(QByteArray, recap);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+
+    const QString file = m_dir.filePath("recap.json");
+    QFile::remove(file);
+    if (!recap.isEmpty())
+        write("recap.json", recap);
+    // Standard input open and empty: had it asked for the password, it would wait forever.
+    const Result result = run({"register", "--sdk", m_sdkFile, "--user", "developer",
+                               "--password-stdin", "--retry", file},
+                              {}, true);
+    QCOMPARE(result.exitCode, exitCode);
+    QCOMPARE(QString::fromUtf8(result.out), QString(out).replace("@F@", file));
+    QCOMPARE(QString::fromUtf8(result.err), QString(err).replace("@F@", file));
+}
+
+QTEST_GUILESS_MAIN(tst_VessanZul)
+
+#include "tst_vessanzul.moc"
