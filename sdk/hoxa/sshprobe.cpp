@@ -16,9 +16,14 @@ const char SSH_IDENTIFICATION[] = "SSH-";
 } // namespace
 
 // The turns of every probe in the process. A turn is held from the grant to the end of the
-// look, so the sockets open at once never outnumber the turns.
+// look, so the sockets open at once never outnumber the turns. Watching never takes the last
+// few turns: a machine someone connects to begins its look at once, even while thousands of
+// silent machines each hold a turn for a whole time limit.
 struct ProbeTurns
 {
+    static constexpr int MaxWatching = VirtualMachine::MaxConcurrentProbes
+                                       - VirtualMachine::ProbesKeptForConnecting;
+
     static ProbeTurns &instance()
     {
         static ProbeTurns turns;
@@ -39,10 +44,13 @@ struct ProbeTurns
     {
         if (watched.removeOne(probe))
             awaited.append(probe);
+        grant(); // a turn kept for it may be free
     }
-    void release()
+    void release(SshProbe::Priority priority)
     {
         --holding;
+        if (priority == SshProbe::Priority::Watch)
+            --watching;
         grant();
     }
     // The granted look begins from the event loop: a refusal that is reported at once must
@@ -50,17 +58,24 @@ struct ProbeTurns
     void grant()
     {
         while (holding < VirtualMachine::MaxConcurrentProbes) {
-            QList<SshProbe *> &queue = awaited.isEmpty() ? watched : awaited;
-            if (queue.isEmpty())
+            SshProbe *next = nullptr;
+            if (!awaited.isEmpty())
+                next = awaited.takeFirst();
+            else if (!watched.isEmpty() && watching < MaxWatching)
+                next = watched.takeFirst();
+            else
                 return;
-            SshProbe *next = queue.takeFirst();
             ++holding;
+            if (next->m_priority == SshProbe::Priority::Watch)
+                ++watching;
+            next->m_turnPriority = next->m_priority;
             next->m_stage = SshProbe::Stage::Granted;
             next->m_turnTimer.start(0);
         }
     }
 
     int holding = 0;
+    int watching = 0;
     QList<SshProbe *> awaited;
     QList<SshProbe *> watched;
 };
@@ -130,10 +145,10 @@ void SshProbe::leaveTurns()
         break;
     case Stage::Granted:
         m_turnTimer.stop();
-        ProbeTurns::instance().release();
+        ProbeTurns::instance().release(m_turnPriority);
         break;
     case Stage::Connecting:
-        ProbeTurns::instance().release();
+        ProbeTurns::instance().release(m_turnPriority);
         break;
     }
 }

@@ -15,8 +15,8 @@ namespace Internal {
 //
 // Looks take turns: at most VirtualMachine::MaxConcurrentProbes hold a socket at once, in
 // the whole process, so the descriptors they hold do not grow with the number of machines.
-// A look someone waits for goes before those that only keep the state current. GUI thread
-// only.
+// A look someone waits for goes before those that only keep the state current, and some
+// turns are kept for it. GUI thread only.
 class SshProbe : public QObject
 {
     Q_OBJECT
@@ -70,6 +70,7 @@ private:
     quint16 m_port = 0;
     int m_timeoutMs = 0;
     Priority m_priority = Priority::Watch;
+    Priority m_turnPriority = Priority::Watch; // what the turn was granted for
     Stage m_stage = Stage::Idle;
 };
 

@@ -52,6 +52,9 @@ public:
     // How many machines are probed at once, in the whole process; the others wait their turn
     // (a machine not looked at yet stays Unknown until then). Each probe holds one socket.
     static constexpr int MaxConcurrentProbes = 32;
+    // Of those, how many are never taken by the probes that only find out the state after
+    // loading: a connectTo's probe begins at once.
+    static constexpr int ProbesKeptForConnecting = 4;
 
 signals:
     void stateChanged();
