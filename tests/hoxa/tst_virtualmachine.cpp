@@ -606,10 +606,16 @@ void tst_VirtualMachine::manyMachinesAreProbedAFewAtATime_data()
     QTest::addColumn<int>("machines");
     QTest::addColumn<bool>("silent");
     QTest::addColumn<QString>("fault");
+    // Silent probes each hold their turn for a whole time limit, so the first turns taken
+    // end about when the awaited probe, begun at once on a turn kept for it, ends: at most
+    // they are done, not the next ones (-1: refusals end too fast to tell).
+    QTest::addColumn<int>("lookedAtBeforeAnswer");
     // A silent probe holds its socket for its whole time limit, so fewer of them.
-    QTest::newRow("5000 machines, every port refuses") << 5000 << false << "Connection refused";
+    QTest::newRow("5000 machines, every port refuses")
+        << 5000 << false << "Connection refused" << -1;
     QTest::newRow("300 machines that accept and stay silent")
-        << 300 << true << "no SSH identification";
+        << 300 << true << "no SSH identification"
+        << VirtualMachine::MaxConcurrentProbes - VirtualMachine::ProbesKeptForConnecting;
 }
 
 // Far more machines than descriptors: each is looked at in its turn, the descriptors held
@@ -620,6 +626,7 @@ void tst_VirtualMachine::manyMachinesAreProbedAFewAtATime()
     QFETCH(int, machines);
     QFETCH(bool, silent);
     QFETCH(QString, fault);
+    QFETCH(int, lookedAtBeforeAnswer);
 
     // Every machine on the same port: this process holds one descriptor for all of them.
     const quint16 port = closedPort(silent);
@@ -686,6 +693,11 @@ void tst_VirtualMachine::manyMachinesAreProbedAFewAtATime()
     QVERIFY2(unknownAtOutcome > machines / 2,
              qPrintable(QString("%1 of %2 machines still unknown when the awaited one answered")
                             .arg(unknownAtOutcome).arg(machines)));
+    if (lookedAtBeforeAnswer >= 0) {
+        QVERIFY2(machines - 1 - unknownAtOutcome <= lookedAtBeforeAnswer,
+                 qPrintable(QString("%1 machines looked at before the awaited one answered")
+                                .arg(machines - 1 - unknownAtOutcome)));
+    }
     // The probe's own fault, not one of running out of descriptors.
     QVERIFY2(awaited->errorString().contains(fault), qPrintable(awaited->errorString()));
     QCOMPARE(states.value(awaited), (QList<int>{VirtualMachine::PoweredOff,
