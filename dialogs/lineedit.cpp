@@ -11,6 +11,11 @@ namespace Internal {
 
 namespace {
 
+// The line control cuts what goes beyond its own maximum before any validator sees it. So it
+// may hold more than a field takes, and a text that reaches even this much is refused as
+// possibly cut; it also bounds what a huge drop or paste costs before it is refused.
+const int CONTROL_MAXIMUM_LENGTH = 2 * LineEdit::MaximumTextLength + 2;
+
 // A credential is one line of the registration command's input: a line feed or carriage
 // return inside it would end that line and start another. They are dropped, as a browser's
 // password field does, whichever way the text comes in: typed, pasted by key, menu or middle
@@ -23,6 +28,9 @@ public:
 
     State validate(QString &input, int &position) const override
     {
+        // Invalid makes the line control take the whole change back and emit inputRejected.
+        if (input.size() >= CONTROL_MAXIMUM_LENGTH)
+            return Invalid;
         for (qsizetype i = input.size() - 1; i >= 0; --i) {
             const QChar c = input.at(i);
             if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
@@ -31,7 +39,7 @@ public:
                     --position;
             }
         }
-        return Acceptable;
+        return input.size() > LineEdit::MaximumTextLength ? Invalid : Acceptable;
     }
 };
 
@@ -40,6 +48,7 @@ public:
 LineEdit::LineEdit(QWidget *parent)
     : QLineEdit(parent)
 {
+    setMaxLength(CONTROL_MAXIMUM_LENGTH);
     setValidator(new LineBreakFilter(this));
 }
 

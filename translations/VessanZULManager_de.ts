@@ -19,6 +19,14 @@
         <source>Password:</source>
         <translation>Passwort:</translation>
     </message>
+    <message>
+        <source>A user name can be at most %1 characters long. The text was not inserted.</source>
+        <translation>Ein Benutzername darf höchstens %1 Zeichen lang sein. Der Text wurde nicht eingefügt.</translation>
+    </message>
+    <message>
+        <source>A password can be at most %1 characters long. The text was not inserted.</source>
+        <translation>Ein Passwort darf höchstens %1 Zeichen lang sein. Der Text wurde nicht eingefügt.</translation>
+    </message>
 </context>
 <context>
     <name>VessanZULManagerPlugin::Internal::BuildEngineZULRegistrator</name>

@@ -19,6 +19,14 @@
         <source>Password:</source>
         <translation>Пароль:</translation>
     </message>
+    <message>
+        <source>A user name can be at most %1 characters long. The text was not inserted.</source>
+        <translation>Имя пользователя может содержать не более %1 символов. Текст не вставлен.</translation>
+    </message>
+    <message>
+        <source>A password can be at most %1 characters long. The text was not inserted.</source>
+        <translation>Пароль может содержать не более %1 символов. Текст не вставлен.</translation>
+    </message>
 </context>
 <context>
     <name>VessanZULManagerPlugin::Internal::BuildEngineZULRegistrator</name>

@@ -11,10 +11,16 @@
 #include <QJsonParseError>
 #include <QJsonValue>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QSet>
 
+#include <cerrno>
 #include <cmath>
 #include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Hoxa {
 namespace Internal {
@@ -30,6 +36,22 @@ const char HOST_KEY_ACCEPT_NEW[] = "accept-new";
 const int MAX_TIMEOUT_SECONDS = 3600;
 const int MAX_BOOT_TIMEOUT_MS = 3600 * 1000;
 const char HOST_KEY_STRICT[] = "strict";
+
+// A real configuration is a few kilobytes. The limit keeps a wrong path (a log, an image, an
+// endless device) from taking the IDE's memory and time at start.
+const qint64 MAX_FILE_BYTES = 16 * 1024 * 1024;
+const int MAX_FILE_MIB = 16;
+// Names are laid out in log lines; a longer one is a mistake, and a huge one freezes the
+// window that lays it out.
+const int MAX_NAME_CHARACTERS = 256;
+
+// Characters that reorder the text around them: a name holding them can make a log line
+// read as something else than what it says.
+bool isBidirectionalControl(char32_t c)
+{
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E)
+           || (c >= 0x2066 && c <= 0x2069);
+}
 
 // Checks one configuration file and turns it into plain values. Every check names the entry
 // by its path in the file, so that a user can find the fault without reading this code.
@@ -76,6 +98,10 @@ private:
     bool readArray(const QJsonObject &object, const QString &entry, const QString &key,
                    QJsonArray *array);
     bool readName(const QJsonObject &object, const QString &entry, QString *name);
+    static QString nameFault(const QString &name);
+    bool readFile(QByteArray *data);
+    QString pathFault(int error) const;
+    static QString notRegularFault(mode_t mode);
     bool checkUniqueKeys(const QByteArray &data, const QJsonDocument &document);
     QString labelled(const QString &entry, const QString &name) const
     {
@@ -206,18 +232,41 @@ bool ConfigurationReader::readName(const QJsonObject &object, const QString &ent
 {
     if (!readString(object, entry, QStringLiteral("name"), true, name))
         return false;
-    // A name ends up in log lines and in remote command lines, where a NUL or line feed
-    // would cut the command short or start another one.
-    for (qsizetype i = 0; i < name->size(); ++i) {
-        const QChar c = name->at(i);
-        if (c.category() == QChar::Other_Control) {
-            return fail(field(entry, QStringLiteral("name")),
-                        tr("must not contain control characters (U+%1 at character %2)")
-                            .arg(c.unicode(), 4, 16, QLatin1Char('0'))
-                            .arg(i + 1));
+    const QString fault = nameFault(*name);
+    if (!fault.isEmpty())
+        return fail(field(entry, QStringLiteral("name")), fault);
+    return true;
+}
+
+// A name ends up in log lines and in remote command lines, where a NUL or line feed would cut
+// the command short or start another one, and a line separator or a bidirectional control
+// would make a line read as another. Characters are counted as code points.
+QString ConfigurationReader::nameFault(const QString &name)
+{
+    const QList<uint> characters = name.toUcs4();
+    if (characters.size() > MAX_NAME_CHARACTERS) {
+        return tr("must be at most %1 characters long, not %2")
+            .arg(QString::number(MAX_NAME_CHARACTERS), QString::number(characters.size()));
+    }
+    for (qsizetype i = 0; i < characters.size(); ++i) {
+        const char32_t c = characters.at(i);
+        const QString code = QStringLiteral("%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
+        const QString position = QString::number(i + 1);
+        const QChar::Category category = QChar::category(c);
+        if (category == QChar::Other_Control) {
+            return tr("must not contain control characters (U+%1 at character %2)")
+                .arg(code, position);
+        }
+        if (category == QChar::Separator_Line || category == QChar::Separator_Paragraph) {
+            return tr("must not contain line or paragraph separators (U+%1 at character %2)")
+                .arg(code, position);
+        }
+        if (isBidirectionalControl(c)) {
+            return tr("must not contain bidirectional text controls (U+%1 at character %2)")
+                .arg(code, position);
         }
     }
-    return true;
+    return QString();
 }
 
 bool ConfigurationReader::checkUnique(const QString &name, const QString &entry,
@@ -533,7 +582,8 @@ bool ConfigurationReader::checkUniqueKeys(const QByteArray &data, const QJsonDoc
                 const QJsonValue name = value.toObject().value(QStringLiteral("name"));
                 const bool nameIsTheFault = k + 2 == levels.size()
                                             && text == QLatin1String("name");
-                if (name.isString() && !nameIsTheFault)
+                // Only a name that will pass its own check: the others are not shown.
+                if (name.isString() && !nameIsTheFault && nameFault(name.toString()).isEmpty())
                     entry = labelled(entry, name.toString());
             }
             int line = 0;
@@ -552,22 +602,121 @@ bool ConfigurationReader::checkUniqueKeys(const QByteArray &data, const QJsonDoc
     return true;
 }
 
+// Why the path cannot be looked at or opened, from errno: a loop of links or a folder that
+// may not be entered is not a missing file.
+QString ConfigurationReader::pathFault(int error) const
+{
+    switch (error) {
+    case ENOENT: {
+        struct stat link;
+        const QByteArray path = QFile::encodeName(m_fileName);
+        if (::lstat(path.constData(), &link) == 0 && S_ISLNK(link.st_mode)) {
+            return tr("it is a symbolic link to %1, which does not exist")
+                .arg(QDir::toNativeSeparators(QFileInfo(m_fileName).symLinkTarget()));
+        }
+        return tr("the file does not exist");
+    }
+    case ENOTDIR:
+        return tr("a part of its path is not a folder");
+    case ELOOP:
+        return tr("its path runs into a loop of symbolic links (or more links than the system "
+                  "follows)");
+    case EACCES:
+        return tr("a folder on its path may not be entered (permission denied)");
+    case ENAMETOOLONG:
+        return tr("its path is too long");
+    default:
+        return tr("the file cannot be read: %1").arg(qt_error_string(error));
+    }
+}
+
+QString ConfigurationReader::notRegularFault(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return tr("it is a folder, not a file");
+    if (S_ISFIFO(mode))
+        return tr("it is a FIFO (named pipe), not a regular file");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return tr("it is a device, not a regular file");
+    if (S_ISSOCK(mode))
+        return tr("it is a socket, not a regular file");
+    return tr("it is not a regular file");
+}
+
+// Only a regular file of at most MAX_FILE_BYTES is read. A FIFO would block open() until a
+// writer comes, a device may never end; neither is opened for reading, and what was opened is
+// checked again, since the path may have changed in between.
+bool ConfigurationReader::readFile(QByteArray *data)
+{
+    const QByteArray path = QFile::encodeName(m_fileName);
+    struct stat info;
+    if (::stat(path.constData(), &info) != 0)
+        return failFile(pathFault(errno));
+    if (!S_ISREG(info.st_mode))
+        return failFile(notRegularFault(info.st_mode));
+    const auto tooLarge = [this](qint64 size) {
+        return failFile(tr("the file is too large: %1 bytes, more than the %2 MiB an SDK "
+                           "configuration may have")
+                            .arg(QString::number(size), QString::number(MAX_FILE_MIB)));
+    };
+    if (info.st_size > MAX_FILE_BYTES)
+        return tooLarge(info.st_size);
+
+    int fd;
+    do {
+        fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (errno == EACCES)
+            return failFile(tr("the file may not be read (permission denied)"));
+        return failFile(pathFault(errno));
+    }
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    if (::fstat(fd, &info) != 0)
+        return failFile(tr("the file cannot be read: %1").arg(qt_error_string(errno)));
+    if (!S_ISREG(info.st_mode))
+        return failFile(notRegularFault(info.st_mode));
+    if (info.st_size > MAX_FILE_BYTES)
+        return tooLarge(info.st_size);
+
+    // The size may have changed since fstat (or be 0, as in /proc): read to the end, but
+    // never more than the limit and one byte.
+    QByteArray result;
+    result.reserve(qsizetype(info.st_size) + 1);
+    const qsizetype chunk = 64 * 1024;
+    while (result.size() <= MAX_FILE_BYTES) {
+        const qsizetype at = result.size();
+        const qsizetype wanted = qMin<qsizetype>(chunk, MAX_FILE_BYTES + 1 - at);
+        result.resize(at + wanted);
+        const ssize_t got = ::read(fd, result.data() + at, size_t(wanted));
+        if (got < 0 && errno == EINTR) {
+            result.resize(at);
+            continue;
+        }
+        if (got < 0)
+            return failFile(tr("the file cannot be read: %1").arg(qt_error_string(errno)));
+        result.resize(at + got);
+        if (got == 0)
+            break;
+    }
+    if (result.size() > MAX_FILE_BYTES) {
+        return failFile(tr("the file grew beyond the %1 MiB an SDK configuration may have "
+                           "while it was read")
+                            .arg(QString::number(MAX_FILE_MIB)));
+    }
+    *data = result;
+    return true;
+}
+
 bool ConfigurationReader::read(Configuration *configuration)
 {
     if (m_fileName.isEmpty()) {
         m_errorString = tr("No SDK configuration file is given.");
         return false;
     }
-    QFile file(m_fileName);
-    if (!QFileInfo(m_fileName).exists())
-        return failFile(tr("the file does not exist"));
-    if (QFileInfo(m_fileName).isDir())
-        return failFile(tr("it is a folder, not a file"));
-    if (!file.open(QIODevice::ReadOnly))
-        return failFile(tr("the file cannot be read: %1").arg(file.errorString()));
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return failFile(tr("the file cannot be read: %1").arg(file.errorString()));
+    QByteArray data;
+    if (!readFile(&data))
+        return false;
     if (data.trimmed().isEmpty())
         return failFile(tr("the file is empty"));
 

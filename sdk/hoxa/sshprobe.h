@@ -12,23 +12,47 @@ namespace Internal {
 // One look at a machine: does something on host:port answer with an SSH identification
 // line ("SSH-...")? An open port alone is not enough: while a machine boots, a port
 // forwarder may already accept connections that nothing serves yet.
+//
+// Looks take turns: at most VirtualMachine::MaxConcurrentProbes hold a socket at once, in
+// the whole process, so the descriptors they hold do not grow with the number of machines.
+// A look someone waits for goes before those that only keep the state current, and some
+// turns are kept for it. GUI thread only.
 class SshProbe : public QObject
 {
     Q_OBJECT
 
 public:
+    enum class Priority {
+        Awaited, // a caller waits for the answer
+        Watch    // only keeps the machine's state current
+    };
+
     explicit SshProbe(QObject *parent = nullptr);
     ~SshProbe() override;
 
-    void start(const QString &host, quint16 port, int timeoutMs);
+    // Queues the look; it begins from the event loop once it has its turn, and its time
+    // limit counts from then. Never reports from inside this call.
+    void start(const QString &host, quint16 port, int timeoutMs, Priority priority);
+    // A queued look that someone now waits for goes before the others.
+    void hurry();
     void abort();
-    bool isRunning() const { return m_running; }
+    bool isRunning() const { return m_stage != Stage::Idle; }
 
 signals:
     // fault says in a few words why it did not answer; empty when it did
     void finished(bool answered, const QString &fault);
 
 private:
+    enum class Stage {
+        Idle,
+        Queued,    // waiting for a turn
+        Granted,   // has a turn, begins on the next pass of the event loop
+        Connecting // has a turn and a socket
+    };
+    friend struct ProbeTurns;
+
+    void begin();
+    void leaveTurns();
     void readIdentification();
     void onSocketError();
     void onDisconnected();
@@ -40,9 +64,14 @@ private:
     // refused keeps its descriptor until it is used again or destroyed.
     QTcpSocket *m_socket = nullptr;
     QTimer m_timer;
+    QTimer m_turnTimer;
     QByteArray m_received;
+    QString m_host;
+    quint16 m_port = 0;
     int m_timeoutMs = 0;
-    bool m_running = false;
+    Priority m_priority = Priority::Watch;
+    Priority m_turnPriority = Priority::Watch; // what the turn was granted for
+    Stage m_stage = Stage::Idle;
 };
 
 } // namespace Internal

@@ -115,7 +115,9 @@ void VirtualMachine::Private::probeOnce()
     int timeoutMs = PROBE_TIMEOUT_MS;
     if (phase == Phase::Booting)
         timeoutMs = qBound(1, remainingBootTimeMs(), PROBE_TIMEOUT_MS);
-    probe.start(parameters.host(), quint16(parameters.port()), timeoutMs);
+    probe.start(parameters.host(), quint16(parameters.port()), timeoutMs,
+                phase == Phase::Watch ? Internal::SshProbe::Priority::Watch
+                                      : Internal::SshProbe::Priority::Awaited);
 }
 
 int VirtualMachine::Private::remainingBootTimeMs() const
@@ -327,9 +329,10 @@ VirtualMachine::VirtualMachine(const QString &name,
     connect(&d->probe, &Internal::SshProbe::finished, this,
             [this](bool answered, const QString &fault) { d->onProbeFinished(answered, fault); });
     // Like an SDK that watches its machines, know from the start whether this one is up, so
-    // that a caller asking state() before connecting gets an answer, not Unknown.
+    // that a caller asking state() before connecting gets an answer, not Unknown. The probe
+    // waits for its turn behind the other machines'.
     d->phase = Private::Phase::Watch;
-    d->retryTimer.start(0);
+    d->probeOnce();
 }
 
 VirtualMachine::~VirtualMachine()
@@ -388,7 +391,9 @@ void VirtualMachine::connectTo(QFlags<ConnectOption> options, const QObject *con
     Q_UNUSED(options)
     d->waiters.append({context != nullptr, context, callback});
     if (d->phase == Private::Phase::Watch) {
-        d->phase = Private::Phase::FirstProbe; // the probe under way now serves the waiters
+        // The probe under way or queued now serves the waiters, before mere watching.
+        d->phase = Private::Phase::FirstProbe;
+        d->probe.hurry();
         return;
     }
     if (d->phase != Private::Phase::Idle)

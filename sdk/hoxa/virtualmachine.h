@@ -49,6 +49,12 @@ public:
     // How long a start program that is still running when its machine object goes (at the
     // latest when the application quits) has between SIGTERM and SIGKILL.
     static constexpr int StartCommandStopGraceMs = 5000;
+    // How many machines are probed at once, in the whole process; the others wait their turn
+    // (a machine not looked at yet stays Unknown until then). Each probe holds one socket.
+    static constexpr int MaxConcurrentProbes = 32;
+    // Of those, how many are never taken by the probes that only find out the state after
+    // loading: a connectTo's probe begins at once.
+    static constexpr int ProbesKeptForConnecting = 4;
 
 signals:
     void stateChanged();

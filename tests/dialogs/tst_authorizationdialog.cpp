@@ -7,6 +7,8 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
 #include <QMimeData>
 #include <QMetaMethod>
 #include <QPushButton>
@@ -64,6 +66,55 @@ void pasteByKey(QWidget *widget)
     QTest::keySequence(widget, QKeySequence(QKeySequence::Paste));
 }
 
+// Puts the text into the field the way a user or a caller would; false if that way is not
+// there on this platform.
+bool insertBy(const QString &way, LineEdit *edit, const QString &text)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->setText(text);
+    if (way == "Ctrl+V") {
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    } else if (way == "Shift+Insert") {
+        QTest::keyClick(edit, Qt::Key_Insert, Qt::ShiftModifier);
+    } else if (way == "paste() slot") {
+        return QMetaObject::invokeMethod(edit, "paste");
+    } else if (way == "context menu Paste") {
+        std::unique_ptr<QMenu> menu(edit->createStandardContextMenu());
+        QAction *paste = nullptr;
+        for (QAction *action : menu->actions()) {
+            if (action->text().remove('&').startsWith("Paste"))
+                paste = action;
+        }
+        if (!paste || !paste->isEnabled())
+            return false;
+        paste->trigger();
+    } else if (way == "middle click") {
+        if (!clipboard->supportsSelection())
+            return false;
+        clipboard->setText(text, QClipboard::Selection);
+        QTest::mouseClick(edit, Qt::MiddleButton);
+    } else if (way == "drop") {
+        QMimeData data;
+        data.setText(text);
+        const QPointF where(5, edit->height() / 2);
+        QDragEnterEvent enter(where.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(edit, &enter);
+        QDropEvent drop(where, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(edit, &drop);
+        return drop.isAccepted();
+    } else if (way == "typed") {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, text);
+        QApplication::sendEvent(edit, &key);
+    } else if (way == "input method") {
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QApplication::sendEvent(edit, &commit);
+    } else {
+        edit->setText(text);
+    }
+    return true;
+}
+
 // What a plain QLineEdit makes of a paste of this text: the base behaviour to compare with.
 QString basePasteResult(const QString &text, QLineEdit::EchoMode echoMode)
 {
@@ -92,6 +143,8 @@ private slots:
     void pasteKeyTrimsClipboardText();
     void lineBreaksNeverEnterAField_data();
     void lineBreaksNeverEnterAField();
+    void overlongTextIsRefusedWholeWithAMessage_data();
+    void overlongTextIsRefusedWholeWithAMessage();
     void otherKeysReachTheBaseLineEdit();
     void pasteSlotDispatchesVirtually();
     void dialogEnds_data();
@@ -161,7 +214,9 @@ void tst_AuthorizationDialog::formIsBuiltAsDesigned()
     for (const char *name : {"loginEdit", "passwordEdit"}) {
         LineEdit *edit = field(dialog, name);
         QCOMPARE(edit->placeholderText(), QString());
-        QCOMPARE(edit->maxLength(), QLineEdit().maxLength());
+        // The form sets none; the line edit's own lets its validator see an overlong text
+        // whole (overlongTextIsRefusedWholeWithAMessage).
+        QCOMPARE(edit->maxLength(), LineEdit().maxLength());
         QCOMPARE(edit->inputMask(), QString());
         // Its one validator is the line edit's own, which keeps line breaks out
         // (lineBreaksNeverEnterAField); the form adds none.
@@ -381,48 +436,9 @@ void tst_AuthorizationDialog::lineBreaksNeverEnterAField()
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     LineEdit *edit = field(dialog, fieldName);
     edit->setFocus();
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    clipboard->setText(text);
-
-    if (way == "Ctrl+V") {
-        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
-    } else if (way == "Shift+Insert") {
-        QTest::keyClick(edit, Qt::Key_Insert, Qt::ShiftModifier);
-    } else if (way == "paste() slot") {
-        QVERIFY(QMetaObject::invokeMethod(edit, "paste"));
-    } else if (way == "context menu Paste") {
-        std::unique_ptr<QMenu> menu(edit->createStandardContextMenu());
-        QAction *paste = nullptr;
-        for (QAction *action : menu->actions()) {
-            if (action->text().remove('&').startsWith("Paste"))
-                paste = action;
-        }
-        QVERIFY(paste && paste->isEnabled());
-        paste->trigger();
-    } else if (way == "middle click") {
-        if (!clipboard->supportsSelection())
-            QSKIP("This platform has no primary selection to paste from.");
-        clipboard->setText(text, QClipboard::Selection);
-        QTest::mouseClick(edit, Qt::MiddleButton);
-    } else if (way == "drop") {
-        QMimeData data;
-        data.setText(text);
-        const QPointF where(5, edit->height() / 2);
-        QDragEnterEvent enter(where.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, {});
-        QApplication::sendEvent(edit, &enter);
-        QDropEvent drop(where, Qt::CopyAction, &data, Qt::LeftButton, {});
-        QApplication::sendEvent(edit, &drop);
-        QVERIFY(drop.isAccepted());
-    } else if (way == "typed") {
-        QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, text);
-        QApplication::sendEvent(edit, &key);
-    } else if (way == "input method") {
-        QInputMethodEvent commit;
-        commit.setCommitString(text);
-        QApplication::sendEvent(edit, &commit);
-    } else {
-        edit->setText(text);
-    }
+    if (way == "middle click" && !QGuiApplication::clipboard()->supportsSelection())
+        QSKIP("This platform has no primary selection to paste from.");
+    QVERIFY(insertBy(way, edit, text));
 
     QCOMPARE(edit->text(), expected);
     const QString other = fieldName == "loginEdit" ? "passwordEdit" : "loginEdit";
@@ -430,6 +446,93 @@ void tst_AuthorizationDialog::lineBreaksNeverEnterAField()
     QTest::keyClicks(field(dialog, other), "x");
     QCOMPARE(okButton(dialog)->isEnabled(), !expected.isEmpty());
     QCOMPARE(fieldName == "loginEdit" ? dialog.login() : dialog.password(), expected);
+}
+
+void tst_AuthorizationDialog::overlongTextIsRefusedWholeWithAMessage_data()
+{
+    QTest::addColumn<QString>("fieldName");
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<int>("before");     // characters in the field first, all selected if < 0
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("fits");
+
+    const int limit = LineEdit::MaximumTextLength;
+    const QString full(limit, 'p');
+    for (const char *name : {"loginEdit", "passwordEdit"}) {
+        const auto row = [name](const char *what, const char *way) -> QTestData & {
+            return QTest::addRow("%s: %s", name, what) << QString::fromLatin1(name)
+                                                       << QString::fromLatin1(way);
+        };
+        row("paste of the most it takes", "Ctrl+V") << 0 << full << true;
+        row("paste of one character more", "Ctrl+V") << 0 << full + 'p' << false;
+        row("paste fits once trimmed", "Ctrl+V") << 0 << "  " + full + "\r\n" << true;
+        row("paste fits once its line breaks are gone", "Ctrl+V")
+            << 0 << full.left(100) + "\n\n" + full.mid(100) << true;
+        row("paste beside text already there", "Ctrl+V") << 3 << full.left(limit - 2) << false;
+        row("paste replacing a selection", "Ctrl+V") << -100 << full << true;
+        row("paste of 100 000 characters", "Shift+Insert") << 0 << QString(100000, 'p') << false;
+        // More than the line control holds: it cuts such a text before any check sees it, so
+        // what is left once the line breaks are gone ("a") is not what was meant either.
+        row("paste of a million characters, nearly all line breaks", "paste() slot")
+            << 0 << "a" + QString(1000000, '\n') + "secret" << false;
+        row("context menu paste", "context menu Paste") << 0 << QString(40000, 'p') << false;
+        row("drop", "drop") << 0 << QString(40000, 'p') << false;
+        row("input method", "input method") << 0 << QString(40000, 'p') << false;
+        row("typed into a full field", "typed") << limit << "z" << false;
+    }
+}
+
+// A credential that does not fit is never cut to fit: what arrives is refused whole, the field
+// keeps what it had, and a message says why.
+void tst_AuthorizationDialog::overlongTextIsRefusedWholeWithAMessage()
+{
+    QFETCH(QString, fieldName);
+    QFETCH(QString, way);
+    QFETCH(int, before);
+    QFETCH(QString, text);
+    QFETCH(bool, fits);
+
+    AuthorizationDialog dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    LineEdit *edit = field(dialog, fieldName);
+    edit->setFocus();
+    const QString earlier(qAbs(before), 'e');
+    edit->setText(earlier);
+    if (before < 0)
+        edit->selectAll();
+    QVERIFY(!dialog.findChild<QMessageBox *>());
+
+    QVERIFY(insertBy(way, edit, text));
+
+    const auto box = dialog.findChild<QMessageBox *>();
+    if (fits) {
+        const QString inserted = QString(text.trimmed()).remove('\n').remove('\r');
+        QCOMPARE(edit->text(), before > 0 ? earlier + inserted : inserted);
+        QCOMPARE(edit->text().size(), LineEdit::MaximumTextLength);
+        QVERIFY(!box);
+        return;
+    }
+    QCOMPARE(edit->text(), earlier);
+    QVERIFY(box);
+    QTRY_VERIFY(box->isVisible());
+    const QString expected = fieldName == "loginEdit"
+        ? "A user name can be at most 32767 characters long. The text was not inserted."
+        : "A password can be at most 32767 characters long. The text was not inserted.";
+    QCOMPARE(box->text(), expected);
+    QCOMPARE(box->windowTitle(), QString("ZUL Registration"));
+    QCOMPARE(box->icon(), QMessageBox::Warning);
+    // A paste that is refused still leaves the clipboard trimmed, as every paste by key does.
+    if (way == "Ctrl+V" || way == "Shift+Insert" || way == "paste() slot")
+        QCOMPARE(QGuiApplication::clipboard()->text(), text.trimmed());
+    // One box, whatever refused it twice over; OK closes it and the field is as it was.
+    QCOMPARE(dialog.findChildren<QMessageBox *>().size(), 1);
+    const QPointer<QMessageBox> guard(box);
+    box->button(QMessageBox::Ok)->click();
+    QTRY_VERIFY(!guard);
+    QCOMPARE(edit->text(), earlier);
+    QTest::keyClicks(field(dialog, fieldName == "loginEdit" ? "passwordEdit" : "loginEdit"), "x");
+    QCOMPARE(okButton(dialog)->isEnabled(), !earlier.isEmpty());
 }
 
 void tst_AuthorizationDialog::otherKeysReachTheBaseLineEdit()

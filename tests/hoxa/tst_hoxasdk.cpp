@@ -5,12 +5,20 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <optional>
+#include <string>
+
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace Hoxa;
 
@@ -23,6 +31,39 @@ QByteArray withMachine(QByteArray json)
 {
     return json.replace("@M@", MACHINE);
 }
+
+QByteArray emulatorNamed(const QString &name)
+{
+    const QByteArray quoted = QJsonDocument(QJsonArray{name}).toJson(QJsonDocument::Compact);
+    return withMachine(R"({"emulators": [{"name": )" + quoted.mid(1, quoted.size() - 2)
+                       + R"(, "machine": @M@}]})");
+}
+
+// Root reads and enters whatever it likes; without these two capabilities it meets the file
+// modes as any user does. A no-op for a user without them.
+class WithoutAccessOverride
+{
+public:
+    WithoutAccessOverride()
+    {
+        m_saved = ::syscall(SYS_capget, &m_header, m_data) == 0;
+        if (!m_saved)
+            return;
+        __user_cap_data_struct reduced[2] = {m_data[0], m_data[1]};
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        ::syscall(SYS_capset, &m_header, reduced);
+    }
+    ~WithoutAccessOverride()
+    {
+        if (m_saved)
+            ::syscall(SYS_capset, &m_header, m_data);
+    }
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_data[2]{};
+    bool m_saved = false;
+};
 
 } // namespace
 
@@ -39,6 +80,8 @@ private slots:
     void relativePathsAreTakenFromTheConfigurationFolder();
     void explicitlyEmptyListsGiveAnEmptySdk();
     void unknownFieldsAreIgnoredWithAWarning();
+    void namesWithinTheRulesAreKept_data();
+    void namesWithinTheRulesAreKept();
     void badConfigurationIsReportedAndPreviousComponentsStay_data();
     void badConfigurationIsReportedAndPreviousComponentsStay();
     void reloadReplacesComponentsAndOldOnesGoLater();
@@ -209,13 +252,59 @@ void tst_HoxaSdk::unknownFieldsAreIgnoredWithAWarning()
     QCOMPARE(Sdk::emulators().size(), 1);
 }
 
+void tst_HoxaSdk::namesWithinTheRulesAreKept_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("256 characters") << QString(256, 'n');
+    // Characters are code points: 256 of them take 512 UTF-16 units here.
+    QTest::newRow("256 characters outside the BMP") << QString::fromUcs4(
+        std::u32string(256, U'\U0001F600').c_str(), 256);
+    // Joiners belong to emoji and to scripts such as Devanagari; they reorder nothing.
+    QTest::newRow("zero-width joiner and non-joiner")
+        << QString::fromUtf8("\U0001F469\u200D\U0001F4BB \u0915\u094D\u200D\u0937 a\u200Cb");
+    QTest::newRow("Cyrillic, Arabic and CJK") << QString::fromUtf8("Эмулятор محاكي 模拟器");
+}
+
+void tst_HoxaSdk::namesWithinTheRulesAreKept()
+{
+    QFETCH(QString, name);
+    const QString file = write("sdk.json", emulatorNamed(name));
+    QString error;
+    QVERIFY2(Sdk::load(file, &error), qPrintable(error));
+    QCOMPARE(Sdk::emulators().size(), 1);
+    QCOMPARE(Sdk::emulators().at(0)->name(), name);
+}
+
 void tst_HoxaSdk::badConfigurationIsReportedAndPreviousComponentsStay_data()
 {
-    QTest::addColumn<QByteArray>("content"); // null: no file at all
+    QTest::addColumn<QByteArray>("content"); // null: no file at all; @...@: a special file
     QTest::addColumn<QStringList>("parts");
 
-    QTest::newRow("missing file") << QByteArray() << QStringList{"does not exist"};
+    QTest::newRow("missing file") << QByteArray() << QStringList{": the file does not exist"};
     QTest::newRow("folder") << QByteArray("@DIR@") << QStringList{"folder, not a file"};
+    // Neither is opened for reading: the FIFO would block open(), the device never ends.
+    QTest::newRow("FIFO") << QByteArray("@FIFO@")
+                          << QStringList{": it is a FIFO (named pipe), not a regular file"};
+    QTest::newRow("symbolic link to /dev/zero")
+        << QByteArray("@LINK@/dev/zero") << QStringList{": it is a device, not a regular file"};
+    QTest::newRow("symbolic link to a folder")
+        << QByteArray("@LINK@/") << QStringList{": it is a folder, not a file"};
+    QTest::newRow("symbolic link loop")
+        << QByteArray("@LOOP@")
+        << QStringList{": its path runs into a loop of symbolic links"};
+    QTest::newRow("dangling symbolic link")
+        << QByteArray("@LINK@gone.json")
+        << QStringList{": it is a symbolic link to @DIR@/gone.json, which does not exist"};
+    QTest::newRow("path through a file")
+        << QByteArray("@NOTDIR@") << QStringList{": a part of its path is not a folder"};
+    QTest::newRow("file without read permission")
+        << QByteArray("@NOREAD@") << QStringList{": the file may not be read (permission denied)"};
+    QTest::newRow("file in a folder that may not be entered")
+        << QByteArray("@NOENTER@")
+        << QStringList{": a folder on its path may not be entered (permission denied)"};
+    QTest::newRow("larger than 16 MiB")
+        << QByteArray("@LARGE@")
+        << QStringList{": the file is too large: 16777217 bytes, more than the 16 MiB"};
     QTest::newRow("empty file") << QByteArray(" \n") << QStringList{"empty"};
     // Qt places a syntax error just inside the token where it noticed the fault.
     QTest::newRow("JSON syntax error: missing comma")
@@ -322,11 +411,55 @@ void tst_HoxaSdk::badConfigurationIsReportedAndPreviousComponentsStay_data()
         << withMachine(R"({"buildEngines": [{"name": "E", "machine": @M@,
                               "targets": [{"name": "T"}, {"name": "T\nzul register"}]}]})")
         << QStringList{"buildEngines[0] (\"E\").targets[1].name: must not contain control "
-                       "characters (U+000a at character 2)"};
+                       "characters (U+000A at character 2)"};
     QTest::newRow("escape character in an emulator name")
         << withMachine(R"({"emulators": [{"name": "\u001b[32mOK", "machine": @M@}]})")
         << QStringList{"emulators[0].name: must not contain control characters "
-                       "(U+001b at character 1)"};
+                       "(U+001B at character 1)"};
+    QTest::newRow("carriage return in an emulator name")
+        << emulatorNamed("Emu\rEmulator B: authorization failed")
+        << QStringList{"emulators[0].name: must not contain control characters "
+                       "(U+000D at character 4)"};
+    QTest::newRow("C1 next line in an emulator name")
+        << emulatorNamed(QString("Emu") + QChar(0x85) + "x")
+        << QStringList{"emulators[0].name: must not contain control characters "
+                       "(U+0085 at character 4)"};
+    QTest::newRow("line separator in an emulator name")
+        << emulatorNamed(QString("Emu") + QChar(0x2028) + "Emulator B: authorization failed")
+        << QStringList{"emulators[0].name: must not contain line or paragraph separators "
+                       "(U+2028 at character 4)"};
+    QTest::newRow("paragraph separator in a target name")
+        << withMachine(R"({"buildEngines": [{"name": "E", "machine": @M@,
+                              "targets": [{"name": "T\u2029x"}]}]})")
+        << QStringList{"buildEngines[0] (\"E\").targets[0].name: must not contain line or "
+                       "paragraph separators (U+2029 at character 2)"};
+    for (const char32_t c : {0x202A, 0x202B, 0x202C, 0x202D, 0x202E, 0x2066, 0x2067, 0x2068,
+                             0x2069, 0x200E, 0x200F, 0x061C}) {
+        const QString code = QString::number(uint(c), 16).toUpper().rightJustified(4, '0');
+        QTest::addRow("bidirectional control U+%s in an engine name", qPrintable(code))
+            << withMachine(QString(R"({"buildEngines": [{"name": "Engine %1 5", "machine": @M@,
+                                                         "targets": []}]})")
+                               .arg(QString::fromUcs4(&c, 1)).toUtf8())
+            << QStringList{QString("buildEngines[0].name: must not contain bidirectional text "
+                                   "controls (U+%1 at character 8)").arg(code)};
+    }
+    // Positions count characters, not UTF-16 units.
+    QTest::newRow("override after a character outside the BMP")
+        << emulatorNamed(QString::fromUtf8("\U0001F600\u202Eevil"))
+        << QStringList{"emulators[0].name: must not contain bidirectional text controls "
+                       "(U+202E at character 2)"};
+    QTest::newRow("name of 257 characters")
+        << emulatorNamed(QString(257, 'n'))
+        << QStringList{"emulators[0].name: must be at most 256 characters long, not 257"};
+    // Refused at once, and the message does not repeat it.
+    QTest::newRow("name of a million characters")
+        << emulatorNamed(QString(1000000, 'n'))
+        << QStringList{"emulators[0].name: must be at most 256 characters long, not 1000000"};
+    QTest::newRow("duplicate key beside a name that is refused is not labelled with it")
+        << QByteArray("{\"buildEngines\": [{\"name\": \"E\\u202Ex\", \"targets\": [],\n"
+                      "  \"machine\": {\"host\": \"h\", \"port\": 1, \"port\": 2}}]}")
+        << QStringList{"buildEngines[0].machine.port: the field is given more than once "
+                       "(again at line 2, column 39)"};
     QTest::newRow("duplicate key in a machine")
         << QByteArray("{\"buildEngines\": [{\"name\": \"E\", \"targets\": [],\n"
                       "  \"machine\": {\"host\": \"127.0.0.1\", \"port\": 2201, \"user\": \"u\",\n"
@@ -402,14 +535,46 @@ void tst_HoxaSdk::badConfigurationIsReportedAndPreviousComponentsStay()
     if (content == "@DIR@") {
         bad = m_dir.filePath("folder.json");
         QVERIFY(QDir().mkpath(bad));
+    } else if (content == "@FIFO@") {
+        bad = m_dir.filePath("fifo.json");
+        QCOMPARE(::mkfifo(QFile::encodeName(bad).constData(), 0600), 0);
+    } else if (content.startsWith("@LINK@")) {
+        bad = m_dir.filePath(QString("link-%1.json").arg(QString(QTest::currentDataTag()).replace('/', '_')));
+        QVERIFY(QFile::link(QString::fromUtf8(content.mid(6)), bad));
+    } else if (content == "@LOOP@") {
+        bad = m_dir.filePath("loop.json");
+        QVERIFY(QFile::link(m_dir.filePath("loop2.json"), bad));
+        QVERIFY(QFile::link(bad, m_dir.filePath("loop2.json")));
+    } else if (content == "@NOTDIR@") {
+        bad = write("plain", "{}") + "/sdk.json";
+    } else if (content == "@NOREAD@") {
+        bad = write("unreadable.json", "{\"emulators\": []}");
+        QVERIFY(QFile::setPermissions(bad, {}));
+    } else if (content == "@NOENTER@") {
+        QVERIFY(QDir(m_dir.path()).mkdir("locked"));
+        bad = write("locked/sdk.json", "{\"emulators\": []}");
+        QVERIFY(QFile::setPermissions(m_dir.filePath("locked"), {}));
+    } else if (content == "@LARGE@") {
+        // Sparse: no disk and no memory for the test; the reader must refuse it unread.
+        bad = write("large.json", "{\"emulators\": []}");
+        QVERIFY(QFile::resize(bad, 16 * 1024 * 1024 + 1));
     } else if (!content.isNull()) {
         bad = write("bad.json", content);
     }
-    QVERIFY(!Sdk::load(bad, &error));
+    {
+        const WithoutAccessOverride asAnyUser;
+        QVERIFY(!Sdk::load(bad, &error));
+    }
+    QFile::setPermissions(m_dir.filePath("locked"), QFile::ReadOwner | QFile::WriteOwner
+                                                        | QFile::ExeOwner);
     QVERIFY2(error.contains(bad), qPrintable(error));
-    for (const QString &part : std::as_const(parts))
+    for (QString part : std::as_const(parts)) {
+        part.replace("@DIR@", m_dir.path());
         QVERIFY2(error.contains(part), qPrintable(QString("'%1' not in: %2").arg(part, error)));
+    }
     QVERIFY2(!error.contains('\n'), qPrintable(error));
+    // Whatever the file holds, the message stays a line to read.
+    QVERIFY2(error.size() < 1000, qPrintable(error.left(1000)));
 
     QCOMPARE(Sdk::buildEngines(), engines);
     QCOMPARE(Sdk::emulators(), emulators);

@@ -22,6 +22,7 @@
 #include <arpa/inet.h>
 #include <csignal>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -121,12 +122,14 @@ private slots:
     void sandboxMachinesAreConnectedAndBooted();
     void refusedProbesLeaveNoDescriptorOpen_data();
     void refusedProbesLeaveNoDescriptorOpen();
+    void manyMachinesAreProbedAFewAtATime_data();
+    void manyMachinesAreProbedAFewAtATime();
     void startProgramStillRunningAtQuitGetsSigtermFirst_data();
     void startProgramStillRunningAtQuitGetsSigtermFirst();
 
 private:
     VirtualMachine *machine(quint16 port, const QJsonObject &start = {});
-    quint16 closedPort();
+    quint16 closedPort(bool listening = false);
 
     // Held until the test function ends, so that the ports keep refusing.
     QList<int> m_closedPorts;
@@ -159,7 +162,9 @@ void tst_VirtualMachine::cleanup()
 // a moment ago may meanwhile be taken by a server of a test running beside this one (the
 // sandbox's sshd), and a "machine that never answers" then answers. Bound without
 // SO_REUSEADDR and not listening, it refuses, and no other bind gets it.
-quint16 tst_VirtualMachine::closedPort()
+// Listening, it accepts connections (the kernel completes them) that nobody ever serves: a
+// machine that takes TCP and stays silent.
+quint16 tst_VirtualMachine::closedPort(bool listening)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -167,7 +172,8 @@ quint16 tst_VirtualMachine::closedPort()
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
     if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
-        || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+        || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0
+        || (listening && ::listen(fd, SOMAXCONN) != 0)) {
         qFatal("no port to hold closed");
     }
     m_closedPorts.append(fd);
@@ -593,6 +599,116 @@ void tst_VirtualMachine::refusedProbesLeaveNoDescriptorOpen()
     QVERIFY2(openDescriptors() - before < 10,
              qPrintable(QString("%1 descriptors before, %2 after").arg(before)
                             .arg(openDescriptors())));
+}
+
+void tst_VirtualMachine::manyMachinesAreProbedAFewAtATime_data()
+{
+    QTest::addColumn<int>("machines");
+    QTest::addColumn<bool>("silent");
+    QTest::addColumn<QString>("fault");
+    // Silent probes each hold their turn for a whole time limit, so the first turns taken
+    // end about when the awaited probe, begun at once on a turn kept for it, ends: at most
+    // they are done, not the next ones (-1: refusals end too fast to tell).
+    QTest::addColumn<int>("lookedAtBeforeAnswer");
+    // A silent probe holds its socket for its whole time limit, so fewer of them.
+    QTest::newRow("5000 machines, every port refuses")
+        << 5000 << false << "Connection refused" << -1;
+    QTest::newRow("300 machines that accept and stay silent")
+        << 300 << true << "no SSH identification"
+        << VirtualMachine::MaxConcurrentProbes - VirtualMachine::ProbesKeptForConnecting;
+}
+
+// Far more machines than descriptors: each is looked at in its turn, the descriptors held
+// stay those of the turns, and a machine someone connects to is not kept waiting behind the
+// ones only looked at.
+void tst_VirtualMachine::manyMachinesAreProbedAFewAtATime()
+{
+    QFETCH(int, machines);
+    QFETCH(bool, silent);
+    QFETCH(QString, fault);
+    QFETCH(int, lookedAtBeforeAnswer);
+
+    // Every machine on the same port: this process holds one descriptor for all of them.
+    const quint16 port = closedPort(silent);
+    QJsonArray emulators;
+    for (int i = 0; i < machines; ++i) {
+        const QJsonObject machine{{"host", "127.0.0.1"},
+                                  {"port", port},
+                                  {"user", "yodsdk"},
+                                  {"privateKey", m_dir->filePath("keys/emu/id_yodsdk")}};
+        emulators.append(QJsonObject{{"name", QString("Emulator %1").arg(i)},
+                                     {"machine", machine}});
+    }
+    const QString path = m_dir->filePath("sdk.json");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(QJsonObject{{"emulators", emulators}}).toJson());
+    file.close();
+
+    // Fewer descriptors than machines, as an IDE under `ulimit -n 1024` has for 5000.
+    rlimit original{};
+    QVERIFY(::getrlimit(RLIMIT_NOFILE, &original) == 0);
+    const rlim_t lowered = 256;
+    rlimit limit = original;
+    limit.rlim_cur = qMin<rlim_t>(lowered, original.rlim_cur);
+    QVERIFY(::setrlimit(RLIMIT_NOFILE, &limit) == 0);
+    const auto restore = qScopeGuard([&original] { ::setrlimit(RLIMIT_NOFILE, &original); });
+    const int before = openDescriptors();
+    QVERIFY(before + VirtualMachine::MaxConcurrentProbes < int(limit.rlim_cur));
+
+    QString error;
+    QVERIFY2(Sdk::load(path, &error), qPrintable(error));
+    const QList<Emulator *> all = Sdk::emulators();
+    QCOMPARE(all.size(), machines);
+    int peak = openDescriptors();
+    QHash<VirtualMachine *, QList<int>> states;
+    for (Emulator *emulator : all) {
+        VirtualMachine *vm = emulator->virtualMachine();
+        QCOMPARE(vm->state(), VirtualMachine::Unknown); // nothing looked at inside load()
+        connect(vm, &VirtualMachine::stateChanged, this, [&states, &peak, vm] {
+            states[vm].append(vm->state());
+            peak = qMax(peak, openDescriptors());
+        });
+    }
+    QTimer sampler;
+    connect(&sampler, &QTimer::timeout, this, [&peak] { peak = qMax(peak, openDescriptors()); });
+    sampler.start(1);
+
+    // A run's first machine, the last of the list: its probe goes before the thousands queued.
+    VirtualMachine *awaited = all.last()->virtualMachine();
+    Outcome outcome;
+    int unknownAtOutcome = -1;
+    awaited->connectTo({}, this, [&](bool connected) {
+        outcome.callback()(connected);
+        unknownAtOutcome = int(std::count_if(all.cbegin(), all.cend(), [](Emulator *e) {
+            return e->virtualMachine()->state() == VirtualMachine::Unknown;
+        }));
+    });
+    const auto allLookedAt = [&states, machines] { return states.size() == machines; };
+    QTRY_VERIFY_WITH_TIMEOUT(allLookedAt(), 60000);
+    sampler.stop();
+
+    QCOMPARE(outcome.calls, 1);
+    QVERIFY(!outcome.result);
+    QVERIFY2(unknownAtOutcome > machines / 2,
+             qPrintable(QString("%1 of %2 machines still unknown when the awaited one answered")
+                            .arg(unknownAtOutcome).arg(machines)));
+    if (lookedAtBeforeAnswer >= 0) {
+        QVERIFY2(machines - 1 - unknownAtOutcome <= lookedAtBeforeAnswer,
+                 qPrintable(QString("%1 machines looked at before the awaited one answered")
+                                .arg(machines - 1 - unknownAtOutcome)));
+    }
+    // The probe's own fault, not one of running out of descriptors.
+    QVERIFY2(awaited->errorString().contains(fault), qPrintable(awaited->errorString()));
+    QCOMPARE(states.value(awaited), (QList<int>{VirtualMachine::PoweredOff,
+                                                VirtualMachine::Failed}));
+    for (Emulator *emulator : all) {
+        VirtualMachine *vm = emulator->virtualMachine();
+        if (vm != awaited)
+            QCOMPARE(states.value(vm), QList<int>{VirtualMachine::PoweredOff});
+    }
+    QVERIFY2(peak - before <= VirtualMachine::MaxConcurrentProbes + 4,
+             qPrintable(QString("%1 descriptors before, %2 at the most").arg(before).arg(peak)));
 }
 
 void tst_VirtualMachine::startProgramStillRunningAtQuitGetsSigtermFirst_data()
