@@ -79,11 +79,6 @@ public:
     // this one took them.
     WorkLists toRetry() const;
 
-    QString heading() const;
-    // One line per component, in taking order; the names are outside text.
-    QList<Line> lines() const;
-
-private:
     struct Entry
     {
         Component component;
@@ -91,6 +86,13 @@ private:
         qint64 elapsedMs = 0;
     };
 
+    QString heading() const;
+    // One line per component, in taking order; the names are outside text.
+    QList<Line> lines() const;
+    // In taking order.
+    const QList<Entry> &entries() const { return m_entries; }
+
+private:
     static bool needsRetry(Outcome outcome);
     static QString line(const Entry &entry);
 

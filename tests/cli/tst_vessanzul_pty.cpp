@@ -212,9 +212,13 @@ void tst_VessanZulPty::credentialsAreAskedAndThePasswordIsNotShown()
     QVERIFY(!(program.localModes() & ECHO));
     QVERIFY(program.type(QByteArray(PASSWORD) + '\n'));
 
-    QCOMPARE(program.waitForExit(), 2);
+    // The run itself: its one machine does not answer.
+    QCOMPARE(program.waitForExit(), 1);
     const QByteArray output = program.output();
-    QVERIFY2(output.contains("internal error: the registration run is not wired"),
+    QVERIFY2(output.contains("\x1b[1mStarting to register Emulator\x1b[0m\r\n"),
+             output.constData());
+    QVERIFY2(output.contains("\x1b[31mEmulator could not be connected"), output.constData());
+    QVERIFY2(output.contains("\x1b[1mRecap: 0 of 1 registered, 1 failed\x1b[0m\r\n"),
              output.constData());
     QVERIFY2(!output.contains(PASSWORD), output.constData());
     if (userAsked)
