@@ -5,6 +5,7 @@
 #include "exitstatus.h"
 #include "listcommand.h"
 #include "messages.h"
+#include "parallelrun.h"
 #include "recapfile.h"
 #include "runorder.h"
 #include "sdkconfiguration.h"
@@ -240,30 +241,46 @@ int RegisterCommand::registerComponents(const Options &options,
 
     TerminalWriter writer(STDOUT_FILENO);
     TerminalFrontEnd frontEnd(&writer, log, run.size());
-    Registrator registrator(&frontEnd);
     StopSignals stopSignals;
     if (!stopSignals.isValid()) {
         Messages::error(tr("Ctrl-C cannot be taken up; nothing was registered"));
         return ExitStatus::UsageError;
     }
+    // The IDE's way, one component after another with its lines as they come; or with
+    // --jobs, a run per machine, several at once.
+    Registrator registrator(&frontEnd);
+    ParallelRun parallel(components, options.jobs, &frontEnd, &writer);
+    const bool inParallel = options.jobs > 1;
     bool stopAsked = false;
     QObject::connect(&stopSignals, &StopSignals::stopRequested, &registrator, [&] {
         stopAsked = true;
         writer.progress(tr("Stopping after the running command; Ctrl-C again cancels it"));
-        emit registrator.stopRegistration();
+        if (inParallel)
+            parallel.stop();
+        else
+            emit registrator.stopRegistration();
     });
-    QObject::connect(&stopSignals, &StopSignals::cancelRequested, &registrator,
-                     [&registrator] { registrator.cancelRunningCommand(); });
+    QObject::connect(&stopSignals, &StopSignals::cancelRequested, &registrator, [&] {
+        if (inParallel)
+            parallel.cancelRunningCommands();
+        else
+            registrator.cancelRunningCommand();
+    });
     QEventLoop loop;
     bool ended = false;
-    QObject::connect(&registrator, &Registrator::registrationFinished, &loop, [&] {
+    const auto quit = [&] {
         ended = true;
         loop.quit();
-    });
+    };
+    QObject::connect(&registrator, &Registrator::registrationFinished, &loop, quit);
+    QObject::connect(&parallel, &ParallelRun::finished, &loop, quit);
 
     // As the IDE's run finds them after the credentials dialog: looked at, with a state.
     ListCommand::waitForFirstLook(components);
-    registrator.startRegistration(credentials->login, credentials->password, run);
+    if (inParallel)
+        parallel.start(credentials->login, credentials->password);
+    else
+        registrator.startRegistration(credentials->login, credentials->password, run);
     // The run holds the only copies from here on, and wipes them when it goes.
     credentials->wipe();
     if (!ended)
@@ -271,7 +288,8 @@ int RegisterCommand::registerComponents(const Options &options,
     // The agents the run let go.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    const QList<RecapEntry> recap = recapEntries(registrator.recap(), engineNames);
+    const QList<RecapEntry> recap
+        = recapEntries(inParallel ? parallel.recap() : registrator.recap(), engineNames);
     int status = ExitStatus::AllRegistered;
     if (std::any_of(recap.cbegin(), recap.cend(), [](const RecapEntry &entry) {
             return entry.outcome != RecapOutcome::Registered;

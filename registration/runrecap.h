@@ -53,6 +53,13 @@ public:
         QList<BuildTargetEntry> buildTargets;
     };
 
+    struct Entry
+    {
+        Component component;
+        Outcome outcome = Outcome::NotReached;
+        qint64 elapsedMs = 0;
+    };
+
     struct Line
     {
         QString text;
@@ -67,6 +74,8 @@ public:
     void end(Outcome outcome);
     // A component that got no agent.
     void add(const Component &component, Outcome outcome);
+    // An entry of another recap, as it is.
+    void add(const Entry &entry) { m_entries.append(entry); }
     // What a stopped run would have taken next, in that order: each list from its end.
     void addNotReached(const QList<Hoxa::Emulator *> &emulators,
                        const QList<Hoxa::BuildEngine *> &buildEngines,
@@ -78,13 +87,6 @@ public:
     // The components not registered, in work lists that a run takes in the same order as
     // this one took them.
     WorkLists toRetry() const;
-
-    struct Entry
-    {
-        Component component;
-        Outcome outcome = Outcome::NotReached;
-        qint64 elapsedMs = 0;
-    };
 
     QString heading() const;
     // One line per component, in taking order; the names are outside text.

@@ -105,6 +105,7 @@ private slots:
     void registerEndsAsItsComponentsDid_data();
     void registerEndsAsItsComponentsDid();
     void retryRegistersWhatTheRecapListsAsNotRegistered();
+    void jobsKeepEachComponentsLinesTogetherAndTheRecapInOrder();
     void ctrlCStopsTheRunAndLeavesNothingOnTheMachine_data();
     void ctrlCStopsTheRunAndLeavesNothingOnTheMachine();
 
@@ -369,6 +370,54 @@ void tst_VessanZulSandbox::retryRegistersWhatTheRecapListsAsNotRegistered()
     QVERIFY(!engineCommands.isEmpty());
     for (const QString &command : engineCommands)
         QVERIFY2(command.contains("sb2 -t "), qPrintable(command));
+}
+
+void tst_VessanZulSandbox::jobsKeepEachComponentsLinesTogetherAndTheRecapInOrder()
+{
+    VzmTest::Sandbox sandbox;
+    VZM_SANDBOX_UP(sandbox, SCENARIO);
+    // A failing machine among healthy ones.
+    QVERIFY(sandbox.set("emu1", "zul.register.exit", "2"));
+    QVERIFY(sandbox.set("eng1", "zul.delay", "0.5"));
+    const RegisterRun run = registerOn(sandbox, {"--jobs", "3"});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.out, run.log);
+    const QStringList order{"Emulator Two", "Emulator One", "Engine Two", "Engine One", "t-c",
+                            "t b", "t-a"};
+    QCOMPARE(::outcomes(run.recap),
+             (QStringList{"Emulator Two: registered", "Emulator One: authorization-failed",
+                          "Engine Two: registered", "Engine One: registered", "t-c: registered",
+                          "t b: registered", "t-a: registered"}));
+
+    // Each component's lines as one block, from its start to its outcome.
+    const QStringList lines = QString::fromUtf8(run.out).split('\n');
+    QStringList started;
+    QString current;
+    static const QRegularExpression outcome("^Registration of the .* (is successful|has failed)$");
+    for (const QString &line : lines) {
+        if (line.startsWith("Starting to register ")) {
+            QVERIFY2(current.isEmpty(), qPrintable(current + " interrupted by " + line));
+            current = line.mid(21);
+            started << current;
+        } else if (outcome.match(line).hasMatch()) {
+            QVERIFY2(!current.isEmpty(), qPrintable(line));
+            current.clear();
+        }
+    }
+    QCOMPARE(started.size(), order.size());
+    // One machine's components one after another in the run's order.
+    QVERIFY(started.indexOf("Engine One") < started.indexOf("t b"));
+    QVERIFY(started.indexOf("t b") < started.indexOf("t-a"));
+    QVERIFY(started.indexOf("Engine Two") < started.indexOf("t-c"));
+    // One closing line and one recap, after every component.
+    QCOMPARE(lines.filter(QRegularExpression("^Registration of the components is ")).size(), 1);
+    QCOMPARE(lines.filter(QRegularExpression("^Recap: ")),
+             QStringList{"Recap: 6 of 7 registered, 1 failed"});
+    const qsizetype recapAt = lines.indexOf("Recap: 6 of 7 registered, 1 failed");
+    for (qsizetype i = 0; i < order.size(); ++i)
+        QVERIFY2(lines.value(recapAt + 1 + i).contains(" " + order.at(i) + ": "),
+                 qPrintable(lines.value(recapAt + 1 + i)));
 }
 
 void tst_VessanZulSandbox::ctrlCStopsTheRunAndLeavesNothingOnTheMachine_data()
