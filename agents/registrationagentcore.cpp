@@ -72,6 +72,15 @@ void RegistrationAgentCore::stop()
         m_cancelTimer.start();
 }
 
+void RegistrationAgentCore::cancelNow()
+{
+    stop();
+    if (m_finished || !m_cancelTimer.isActive())
+        return;
+    m_cancelTimer.stop();
+    m_runner.cancel();
+}
+
 void RegistrationAgentCore::commandClosed()
 {
     if (m_finished)

@@ -63,6 +63,8 @@ public:
 
     // The bodies of the agent's slots.
     void stop();
+    // stop(), and the running command cancelled without the grace stop() gives it.
+    void cancelNow();
     void commandClosed();
     void connectionFailed();
     void authorize();

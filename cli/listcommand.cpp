@@ -78,9 +78,13 @@ QString address(const Hoxa::VirtualMachine *machine)
     return QStringLiteral("%1:%2").arg(parameters.host()).arg(parameters.port());
 }
 
-// Every machine is looked at once when the SDK is loaded; until that look has ended its state
-// says nothing.
-void waitForFirstLook(const QList<RunComponent> &order)
+QString padded(const QString &text, qsizetype width)
+{
+    return text + QString(std::max<qsizetype>(0, width - text.size()), QLatin1Char(' '));
+}
+} // namespace
+
+void ListCommand::waitForFirstLook(const QList<RunComponent> &order)
 {
     QList<Hoxa::VirtualMachine *> machines;
     for (const RunComponent &component : order) {
@@ -101,15 +105,9 @@ void waitForFirstLook(const QList<RunComponent> &order)
                 loop.quit();
         });
     }
-    QTimer::singleShot(ListCommand::FirstLookLimitMs, &loop, &QEventLoop::quit);
+    QTimer::singleShot(FirstLookLimitMs, &loop, &QEventLoop::quit);
     loop.exec();
 }
-
-QString padded(const QString &text, qsizetype width)
-{
-    return text + QString(std::max<qsizetype>(0, width - text.size()), QLatin1Char(' '));
-}
-} // namespace
 
 int ListCommand::run(const Options &options)
 {

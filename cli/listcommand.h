@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QList>
 
 namespace VessanZULManagerPlugin {
 namespace Internal {
 
 struct Options;
+struct RunComponent;
 
 // vessan-zul list: the components in the run's order, each with its machine, the machine's
 // state and whether it can be reached now. Looks, never starts or logs in.
@@ -18,6 +20,10 @@ public:
 
     // How long the machines' first look (one probe each, at most 1 s) is waited for.
     static constexpr int FirstLookLimitMs = 5000;
+
+    // Every machine is looked at once when the SDK is loaded; until that look has ended its
+    // state says nothing. Waits for it, at most FirstLookLimitMs.
+    static void waitForFirstLook(const QList<RunComponent> &order);
 };
 
 } // namespace Internal

@@ -3,11 +3,27 @@
 #include "commandline.h"
 #include "credentials.h"
 #include "exitstatus.h"
+#include "listcommand.h"
 #include "messages.h"
+#include "parallelrun.h"
 #include "recapfile.h"
 #include "runorder.h"
 #include "sdkconfiguration.h"
+#include "stopsignals.h"
+#include "terminalfrontend.h"
 #include "terminalprompt.h"
+#include "terminalwriter.h"
+
+#include <buildengine.h>
+#include <registrator.h>
+
+#include <QEventLoop>
+#include <QFile>
+#include <QHash>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <csignal>
 
 #include <unistd.h>
 
@@ -73,6 +89,59 @@ int ask(Asked asked, QString *text)
     }
     return 0;
 }
+
+ComponentKind componentKind(RunRecap::Kind kind)
+{
+    switch (kind) {
+    case RunRecap::Kind::Emulator:
+        return ComponentKind::Emulator;
+    case RunRecap::Kind::BuildEngine:
+        return ComponentKind::BuildEngine;
+    case RunRecap::Kind::BuildTarget:
+        break;
+    }
+    return ComponentKind::BuildTarget;
+}
+
+RecapOutcome recapOutcome(RunRecap::Outcome outcome)
+{
+    switch (outcome) {
+    case RunRecap::Outcome::Registered:
+        return RecapOutcome::Registered;
+    case RunRecap::Outcome::ConnectionFailed:
+        return RecapOutcome::ConnectionFailed;
+    case RunRecap::Outcome::AuthorizationFailed:
+        return RecapOutcome::AuthorizationFailed;
+    case RunRecap::Outcome::RefreshFailed:
+        return RecapOutcome::RefreshFailed;
+    case RunRecap::Outcome::InstallationFailed:
+        return RecapOutcome::InstallationFailed;
+    case RunRecap::Outcome::Stopped:
+        return RecapOutcome::Stopped;
+    case RunRecap::Outcome::Skipped:
+        return RecapOutcome::Skipped;
+    case RunRecap::Outcome::NotReached:
+        break;
+    }
+    return RecapOutcome::NotReached;
+}
+
+// The engines' names as the run started: an engine may leave the SDK during the run.
+QList<RecapEntry> recapEntries(const RunRecap &recap,
+                               const QHash<const Hoxa::BuildEngine *, QString> &engineNames)
+{
+    QList<RecapEntry> entries;
+    for (const RunRecap::Entry &entry : recap.entries()) {
+        const RunRecap::Component &component = entry.component;
+        const ComponentKind kind = componentKind(component.kind);
+        entries.append({kind, component.name,
+                        kind == ComponentKind::BuildTarget
+                            ? engineNames.value(component.target.engine)
+                            : QString(),
+                        recapOutcome(entry.outcome), entry.elapsedMs});
+    }
+    return entries;
+}
 } // namespace
 
 int RegisterCommand::run(const Options &options)
@@ -137,15 +206,116 @@ int RegisterCommand::run(const Options &options)
         }
     }
 
+    // Opened before the credentials are asked for: a log that cannot be written is found out
+    // before anything is done.
+    QFile log(options.logFile);
+    if (!options.logFile.isEmpty()
+        && !log.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        Messages::error(tr("the log file %1 cannot be written: %2")
+                            .arg(options.logFile, log.errorString()));
+        return ExitStatus::UsageError;
+    }
+
     Credentials credentials;
     if (const int status = readCredentials(options, &credentials))
         return status;
+    return registerComponents(options, components, &credentials,
+                              options.logFile.isEmpty() ? nullptr : &log);
+}
 
-    // This build has no run to hand the components and credentials to.
-    credentials.wipe();
-    Messages::error(tr("internal error: the registration run is not wired into this program "
-                       "yet; nothing was registered"));
-    return ExitStatus::UsageError;
+int RegisterCommand::registerComponents(const Options &options,
+                                        const QList<RunComponent> &components,
+                                        Credentials *credentials, QFile *log)
+{
+    // A reader of the output that goes away (| head) must not end the run half way: its
+    // machines would be left with a command running.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    QList<RunRecap::Component> run;
+    QHash<const Hoxa::BuildEngine *, QString> engineNames;
+    for (const RunComponent &component : components) {
+        run.append(runComponent(component));
+        if (component.engine)
+            engineNames.insert(component.engine, component.engine->name());
+    }
+
+    TerminalWriter writer(STDOUT_FILENO);
+    TerminalFrontEnd frontEnd(&writer, log, run.size());
+    StopSignals stopSignals;
+    if (!stopSignals.isValid()) {
+        Messages::error(tr("Ctrl-C cannot be taken up; nothing was registered"));
+        return ExitStatus::UsageError;
+    }
+    // The IDE's way, one component after another with its lines as they come; or with
+    // --jobs, a run per machine, several at once.
+    Registrator registrator(&frontEnd);
+    ParallelRun parallel(components, options.jobs, &frontEnd, &writer);
+    const bool inParallel = options.jobs > 1;
+    bool stopAsked = false;
+    QObject::connect(&stopSignals, &StopSignals::stopRequested, &registrator, [&] {
+        stopAsked = true;
+        writer.progress(tr("Stopping after the running command; Ctrl-C again cancels it"));
+        if (inParallel)
+            parallel.stop();
+        else
+            emit registrator.stopRegistration();
+    });
+    QObject::connect(&stopSignals, &StopSignals::cancelRequested, &registrator, [&] {
+        if (inParallel)
+            parallel.cancelRunningCommands();
+        else
+            registrator.cancelRunningCommand();
+    });
+    QEventLoop loop;
+    bool ended = false;
+    const auto quit = [&] {
+        ended = true;
+        loop.quit();
+    };
+    QObject::connect(&registrator, &Registrator::registrationFinished, &loop, quit);
+    QObject::connect(&parallel, &ParallelRun::finished, &loop, quit);
+
+    // As the IDE's run finds them after the credentials dialog: looked at, with a state.
+    ListCommand::waitForFirstLook(components);
+    if (inParallel)
+        parallel.start(credentials->login, credentials->password);
+    else
+        registrator.startRegistration(credentials->login, credentials->password, run);
+    // The run holds the only copies from here on, and wipes them when it goes.
+    credentials->wipe();
+    if (!ended)
+        loop.exec();
+    // The agents the run let go.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    const QList<RecapEntry> recap
+        = recapEntries(inParallel ? parallel.recap() : registrator.recap(), engineNames);
+    int status = ExitStatus::AllRegistered;
+    if (std::any_of(recap.cbegin(), recap.cend(), [](const RecapEntry &entry) {
+            return entry.outcome != RecapOutcome::Registered;
+        })) {
+        status = stopAsked ? ExitStatus::Stopped : ExitStatus::NotAllRegistered;
+    }
+
+    if (log) {
+        const bool written = frontEnd.finishLog() && log->flush();
+        log->close();
+        if (!written || log->error() != QFileDevice::NoError) {
+            Messages::error(tr("the log file %1 was not written completely")
+                                .arg(options.logFile));
+            status = std::max(status, int(ExitStatus::NotAllRegistered));
+        }
+    }
+    if (!options.recapJsonFile.isEmpty()) {
+        QSaveFile file(options.recapJsonFile);
+        if (!file.open(QIODevice::WriteOnly) || file.write(RecapFile::toJson(recap)) < 0
+            || !file.commit()) {
+            Messages::error(tr("the recap file %1 cannot be written: %2")
+                                .arg(options.recapJsonFile, file.errorString()));
+            status = std::max(status, int(ExitStatus::NotAllRegistered));
+        }
+    }
+    return status;
 }
 
 int RegisterCommand::readCredentials(const Options &options, Credentials *credentials)

@@ -1,6 +1,13 @@
 #pragma once
 
+#include "runorder.h"
+
 #include <QCoreApplication>
+#include <QList>
+
+QT_BEGIN_NAMESPACE
+class QFile;
+QT_END_NAMESPACE
 
 namespace VessanZULManagerPlugin {
 namespace Internal {
@@ -20,6 +27,9 @@ public:
 private:
     // 0 when *credentials holds both, else the exit status.
     static int readCredentials(const Options &options, Credentials *credentials);
+    // The run itself; `log` is open or null.
+    static int registerComponents(const Options &options, const QList<RunComponent> &components,
+                                  Credentials *credentials, QFile *log);
 };
 
 } // namespace Internal

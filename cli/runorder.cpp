@@ -1,8 +1,9 @@
 #include "runorder.h"
 
 #include <buildengine.h>
+#include <componentorder.h>
 #include <emulator.h>
-#include <sdk.h>
+#include <sdkcomponents.h>
 
 namespace VessanZULManagerPlugin {
 namespace Internal {
@@ -21,24 +22,41 @@ QString RunComponent::engineName() const
 
 QList<RunComponent> componentsInRunOrder()
 {
-    const QList<Hoxa::Emulator *> emulators = Hoxa::Sdk::emulators();
-    const QList<Hoxa::BuildEngine *> engines = Hoxa::Sdk::buildEngines();
-    QList<RunComponent> targets;
-    for (Hoxa::BuildEngine *engine : engines) {
-        const QList<Hoxa::BuildTargetData> engineTargets = engine->buildTargets();
-        for (const Hoxa::BuildTargetData &target : engineTargets)
-            targets.append({ComponentKind::BuildTarget, target.name, nullptr, engine});
-    }
-
+    SdkComponents components;
+    const RunRecap::WorkLists lists = ComponentOrder::fromSdk(&components);
+    const QList<RunRecap::Component> taken = ComponentOrder::inRunOrder(lists, components);
     QList<RunComponent> order;
-    order.reserve(emulators.size() + engines.size() + targets.size());
-    for (auto it = emulators.crbegin(); it != emulators.crend(); ++it)
-        order.append({ComponentKind::Emulator, (*it)->name(), *it, nullptr});
-    for (auto it = engines.crbegin(); it != engines.crend(); ++it)
-        order.append({ComponentKind::BuildEngine, (*it)->name(), nullptr, *it});
-    for (auto it = targets.crbegin(); it != targets.crend(); ++it)
-        order.append(*it);
+    order.reserve(taken.size());
+    for (const RunRecap::Component &component : taken) {
+        switch (component.kind) {
+        case RunRecap::Kind::Emulator:
+            order.append({ComponentKind::Emulator, component.name, component.emulator, nullptr});
+            break;
+        case RunRecap::Kind::BuildEngine:
+            order.append({ComponentKind::BuildEngine, component.name, nullptr,
+                          component.target.engine});
+            break;
+        case RunRecap::Kind::BuildTarget:
+            order.append({ComponentKind::BuildTarget, component.name, nullptr,
+                          component.target.engine});
+            break;
+        }
+    }
     return order;
+}
+
+RunRecap::Component runComponent(const RunComponent &component)
+{
+    switch (component.kind) {
+    case ComponentKind::Emulator:
+        return {RunRecap::Kind::Emulator, component.emulator, {}, component.name};
+    case ComponentKind::BuildEngine:
+        return {RunRecap::Kind::BuildEngine, nullptr, {{}, component.engine}, component.name};
+    case ComponentKind::BuildTarget:
+        break;
+    }
+    return {RunRecap::Kind::BuildTarget, nullptr, {{component.name}, component.engine},
+            component.name};
 }
 
 QList<RunComponent> componentsNamed(const QList<RunComponent> &order, const QStringList &names,

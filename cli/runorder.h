@@ -1,5 +1,7 @@
 #pragma once
 
+#include <runrecap.h>
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -32,6 +34,9 @@ struct RunComponent
 // engines, then build targets, each list from its end. Targets are listed engine by engine, so
 // the last engine's last target comes first.
 QList<RunComponent> componentsInRunOrder();
+
+// The component as the registration run takes it.
+RunRecap::Component runComponent(const RunComponent &component);
 
 // Those of `order` that bear one of the names, in the run's order; names that none bears go
 // to *unknown, as given.

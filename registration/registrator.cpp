@@ -1,7 +1,10 @@
 #include "registrator.h"
 
+#include "componentorder.h"
 #include "credentialwipe.h"
+#include "logwindowfrontend.h"
 #include "registrationconstants.h"
+#include "runfrontend.h"
 
 #include <authorizationdialog.h>
 #include <buildengine.h>
@@ -11,6 +14,7 @@
 #include <sdk.h>
 
 #include <QDialog>
+#include <QPointer>
 
 namespace VessanZULManagerPlugin {
 namespace Internal {
@@ -22,12 +26,21 @@ Registrator::Registrator(QObject *parent)
 {
     collectComponents();
     m_logDialog = new RegistrationLogDialog;
+    m_windowFrontEnd = std::make_unique<LogWindowFrontEnd>(m_logDialog);
+    m_frontEnd = m_windowFrontEnd.get();
     m_lifetime.setWindow(m_logDialog);
     connect(this, &Registrator::registrationFinished,
             m_logDialog, &RegistrationLogDialog::onRegistrationFinished);
     connect(m_logDialog, &RegistrationLogDialog::stopRegistration,
             this, &Registrator::stopRegistration);
 }
+
+Registrator::Registrator(RunFrontEnd *frontEnd, QObject *parent)
+    : QObject(parent)
+    , m_frontEnd(frontEnd)
+    , m_lifetime(this, [this] { wipeCredentials(); })
+    , m_earlyConnections(m_lifetime)
+{}
 
 Registrator::~Registrator()
 {
@@ -59,6 +72,32 @@ void Registrator::startRegistration()
     m_lifetime.execWindow();
 }
 
+void Registrator::startRegistration(const QString &login, const QString &password,
+                                    const QList<RunRecap::Component> &components)
+{
+    m_login = login;
+    m_password = password;
+    for (const RunRecap::Component &component : components) {
+        if (component.emulator)
+            m_components.add(component.emulator);
+        else if (component.target.engine)
+            m_components.add(component.target.engine);
+    }
+    RunRecap::WorkLists lists = ComponentOrder::workLists(components);
+    m_emulators = std::move(lists.emulators);
+    m_buildEngines = std::move(lists.buildEngines);
+    m_buildTargets = std::move(lists.buildTargets);
+
+    m_earlyConnections.open(m_emulators, m_buildEngines, m_buildTargets, m_components);
+    registerNextComponent();
+}
+
+void Registrator::cancelRunningCommand()
+{
+    if (m_cancelAgent)
+        m_cancelAgent();
+}
+
 void Registrator::buildEngineRegistrationFinished(BuildEngineZULRegistrator::Status status)
 {
     takeItemResult(RunRecap::outcome(status),
@@ -83,8 +122,10 @@ void Registrator::takeItemResult(RunRecap::Outcome outcome, const QString &succe
                                  const QString &failureLine)
 {
     m_lifetime.agentReported();
+    m_cancelAgent = {};
     m_recap.end(outcome);
     if (outcome == RunRecap::Outcome::Stopped) {
+        m_frontEnd->componentEnded(m_current, outcome);
         m_recap.addNotReached(m_emulators, m_buildEngines, m_buildTargets, m_components);
         m_emulators.clear();
         m_buildEngines.clear();
@@ -93,35 +134,29 @@ void Registrator::takeItemResult(RunRecap::Outcome outcome, const QString &succe
         return;
     }
     if (outcome == RunRecap::Outcome::Registered)
-        m_logDialog->updateLogText(successLine, RegistrationLogDialog::SUCCESS);
+        log(successLine, RegistrationLogDialog::SUCCESS);
     else
-        m_logDialog->updateLogText(failureLine, RegistrationLogDialog::ERROR);
+        log(failureLine, RegistrationLogDialog::ERROR);
+    m_frontEnd->componentEnded(m_current, outcome);
     registerNextComponent();
 }
 
 void Registrator::collectComponents()
 {
-    m_buildEngines = Hoxa::Sdk::buildEngines();
-    m_emulators = Hoxa::Sdk::emulators();
-    m_buildTargets.clear();
-    for (Hoxa::BuildEngine *engine : std::as_const(m_buildEngines)) {
-        const QList<Hoxa::BuildTargetData> targets = engine->buildTargets();
-        for (const Hoxa::BuildTargetData &target : targets)
-            m_buildTargets.append({target, engine});
-        m_components.add(engine);
-    }
-    for (Hoxa::Emulator *emulator : std::as_const(m_emulators))
-        m_components.add(emulator);
+    RunRecap::WorkLists lists = ComponentOrder::fromSdk(&m_components);
+    m_buildEngines = std::move(lists.buildEngines);
+    m_emulators = std::move(lists.emulators);
+    m_buildTargets = std::move(lists.buildTargets);
 }
 
 void Registrator::registerNextComponent()
 {
-    m_logDialog->updateLogText(tr("Emulators left for registration: %1")
-                                   .arg(m_emulators.size()), RegistrationLogDialog::INFO);
-    m_logDialog->updateLogText(tr("Build engines left for registration: %1")
-                                   .arg(m_buildEngines.size()), RegistrationLogDialog::INFO);
-    m_logDialog->updateLogText(tr("Build targets left for registration: %1")
-                                   .arg(m_buildTargets.size()), RegistrationLogDialog::INFO);
+    log(tr("Emulators left for registration: %1").arg(m_emulators.size()),
+        RegistrationLogDialog::INFO);
+    log(tr("Build engines left for registration: %1").arg(m_buildEngines.size()),
+        RegistrationLogDialog::INFO);
+    log(tr("Build targets left for registration: %1").arg(m_buildTargets.size()),
+        RegistrationLogDialog::INFO);
 
     if (!m_emulators.isEmpty())
         registerEmulator();
@@ -184,8 +219,9 @@ void Registrator::registerBuildTarget()
 void Registrator::skipComponent(const RunRecap::Component &component, const QString &line)
 {
     m_recap.add(component, RunRecap::Outcome::Skipped);
-    m_logDialog->updateLogText(RegistrationLogDialog::plainTextLine(line),
-                               RegistrationLogDialog::ERROR);
+    m_frontEnd->componentStarted(component);
+    log(RegistrationLogDialog::plainTextLine(line), RegistrationLogDialog::ERROR);
+    m_frontEnd->componentEnded(component, RunRecap::Outcome::Skipped);
     registerNextComponent();
 }
 
@@ -194,33 +230,47 @@ Agent *Registrator::startAgent(Agent *agent, ResultSlot resultSlot,
                                const RunRecap::Component &component)
 {
     m_recap.begin(component);
+    m_current = component;
     m_lifetime.agentStarted(agent);
     connect(agent, &Agent::registrationFinished, this, resultSlot);
     connect(this, &Registrator::stopRegistration, agent, &Agent::stopRegistration);
-    connect(agent, &Agent::logStep, m_logDialog, &RegistrationLogDialog::updateLogText);
-    m_logDialog->updateLogText(RegistrationLogDialog::plainTextLine(
-                                   tr("Starting to register %1").arg(component.name)),
-                               RegistrationLogDialog::TITLE);
+    // Not cut off with the agent's result, as the window was not: the agent's last lines
+    // still come through while the run lasts.
+    connect(agent, &Agent::logStep, agent,
+            [run = QPointer<Registrator>(this)](const QString &text,
+                                                 RegistrationLogDialog::TEXT_TYPE kind) {
+                if (run)
+                    run->log(text, kind);
+            });
+    m_cancelAgent = [agent = QPointer<Agent>(agent)] {
+        if (agent)
+            agent->cancelRegistrationNow();
+    };
+    m_frontEnd->componentStarted(component);
+    log(RegistrationLogDialog::plainTextLine(tr("Starting to register %1").arg(component.name)),
+        RegistrationLogDialog::TITLE);
     return agent;
 }
 
 void Registrator::endRun(const QString &closingLine)
 {
-    m_logDialog->updateLogText(closingLine, RegistrationLogDialog::TITLE);
+    m_frontEnd->runEnding();
+    log(closingLine, RegistrationLogDialog::TITLE);
     logRecap();
+    m_frontEnd->runEnded(m_recap);
     emit registrationFinished();
     // A window that has gone (Escape during the run) cannot offer anything.
-    if (!m_lifetime.isWindowClosed() && m_recap.hasAnythingToRetry())
+    if (m_logDialog && !m_lifetime.isWindowClosed() && m_recap.hasAnythingToRetry())
         m_logDialog->offerRetry([this] { retryFailed(); });
     m_lifetime.runEnded();
 }
 
 void Registrator::logRecap()
 {
-    m_logDialog->updateLogText(m_recap.heading(), RegistrationLogDialog::TITLE);
+    log(m_recap.heading(), RegistrationLogDialog::TITLE);
     const QList<RunRecap::Line> lines = m_recap.lines();
     for (const RunRecap::Line &line : lines)
-        m_logDialog->updateLogText(RegistrationLogDialog::plainTextLine(line.text), line.kind);
+        log(RegistrationLogDialog::plainTextLine(line.text), line.kind);
 }
 
 void Registrator::retryFailed()
@@ -233,9 +283,14 @@ void Registrator::retryFailed()
     m_buildTargets = std::move(again.buildTargets);
     m_recap.clear();
     m_lifetime.runResumed();
-    m_logDialog->updateLogText(tr("Retry for the components not registered: %1").arg(count),
-                               RegistrationLogDialog::TITLE);
+    log(tr("Retry for the components not registered: %1").arg(count),
+        RegistrationLogDialog::TITLE);
     registerNextComponent();
+}
+
+void Registrator::log(const QString &text, RegistrationLogDialog::TEXT_TYPE kind)
+{
+    m_frontEnd->line(text, kind);
 }
 
 void Registrator::wipeCredentials()

@@ -13,6 +13,9 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+#include <memory>
+
 namespace Hoxa {
 class BuildEngine;
 class Emulator;
@@ -22,6 +25,7 @@ namespace VessanZULManagerPlugin {
 namespace Internal {
 
 class RegistrationLogDialog;
+class RunFrontEnd;
 
 // One registration run: asks for the credentials, then registers the SDK's components one at
 // a time, each through an agent of its own, with the counts and outcomes in the log window.
@@ -31,9 +35,18 @@ class Registrator : public QObject
 
 public:
     explicit Registrator(QObject *parent = nullptr);
+    // A run without any window: its lines and its end go to `frontEnd`, which outlives it.
+    explicit Registrator(RunFrontEnd *frontEnd, QObject *parent = nullptr);
     ~Registrator() override;
 
     void startRegistration();
+    // The run of a Registrator made with a front end: these components in this order (the
+    // run's own, or a part of it), with the credentials given.
+    void startRegistration(const QString &login, const QString &password,
+                           const QList<RunRecap::Component> &components);
+    // After a stop: ends the running command now instead of letting it finish.
+    void cancelRunningCommand();
+    const RunRecap &recap() const { return m_recap; }
     // Whether the credentials entered for the run are still held: from the credentials dialog
     // until the log window has closed and no agent works any more.
     bool holdsCredentials() const { return !m_login.isEmpty() || !m_password.isEmpty(); }
@@ -58,6 +71,7 @@ private:
     void registerBuildEngine();
     void registerBuildTarget();
     void skipComponent(const RunRecap::Component &component, const QString &line);
+    void log(const QString &text, RegistrationLogDialog::TEXT_TYPE kind);
     template<typename Agent, typename ResultSlot>
     Agent *startAgent(Agent *agent, ResultSlot resultSlot, const RunRecap::Component &component);
     void takeItemResult(RunRecap::Outcome outcome, const QString &successLine,
@@ -72,11 +86,16 @@ private:
     QList<Hoxa::BuildEngine *> m_buildEngines;
     QList<BuildTargetEntry> m_buildTargets;
     QList<Hoxa::Emulator *> m_emulators;
-    RegistrationLogDialog *m_logDialog = nullptr;
+    RegistrationLogDialog *m_logDialog = nullptr; // the IDE's run only
+    std::unique_ptr<RunFrontEnd> m_windowFrontEnd;
+    RunFrontEnd *m_frontEnd = nullptr;
+    std::function<void()> m_cancelAgent;
 
     SdkComponents m_components;
     // The current run's (or retry's) components in the order it took them.
     RunRecap m_recap;
+    // The one whose agent works now.
+    RunRecap::Component m_current;
     RunLifetime m_lifetime;
     EarlyConnections m_earlyConnections;
 };

@@ -1,5 +1,6 @@
 #include "runrecap.h"
 
+#include "componentorder.h"
 #include "registrator.h"
 #include "sdkcomponents.h"
 
@@ -75,12 +76,10 @@ void RunRecap::addNotReached(const QList<Hoxa::Emulator *> &emulators,
                              const QList<BuildTargetEntry> &buildTargets,
                              const SdkComponents &components)
 {
-    for (auto it = emulators.crbegin(); it != emulators.crend(); ++it)
-        add({Kind::Emulator, *it, {}, components.name(*it)}, Outcome::NotReached);
-    for (auto it = buildEngines.crbegin(); it != buildEngines.crend(); ++it)
-        add({Kind::BuildEngine, nullptr, {{}, *it}, components.name(*it)}, Outcome::NotReached);
-    for (auto it = buildTargets.crbegin(); it != buildTargets.crend(); ++it)
-        add({Kind::BuildTarget, nullptr, *it, it->target.name}, Outcome::NotReached);
+    const QList<Component> left
+        = ComponentOrder::inRunOrder({emulators, buildEngines, buildTargets}, components);
+    for (const Component &component : left)
+        add(component, Outcome::NotReached);
 }
 
 void RunRecap::clear()
@@ -101,25 +100,12 @@ bool RunRecap::hasAnythingToRetry() const
 
 RunRecap::WorkLists RunRecap::toRetry() const
 {
-    // Each list is taken from its end, so it is filled back to front.
-    WorkLists lists;
-    for (auto it = m_entries.crbegin(); it != m_entries.crend(); ++it) {
-        if (!needsRetry(it->outcome))
-            continue;
-        const Component &component = it->component;
-        switch (component.kind) {
-        case Kind::Emulator:
-            lists.emulators.append(component.emulator);
-            break;
-        case Kind::BuildEngine:
-            lists.buildEngines.append(component.target.engine);
-            break;
-        case Kind::BuildTarget:
-            lists.buildTargets.append(component.target);
-            break;
-        }
+    QList<Component> again;
+    for (const Entry &entry : m_entries) {
+        if (needsRetry(entry.outcome))
+            again.append(entry.component);
     }
-    return lists;
+    return ComponentOrder::workLists(again);
 }
 
 QString RunRecap::heading() const

@@ -53,6 +53,13 @@ public:
         QList<BuildTargetEntry> buildTargets;
     };
 
+    struct Entry
+    {
+        Component component;
+        Outcome outcome = Outcome::NotReached;
+        qint64 elapsedMs = 0;
+    };
+
     struct Line
     {
         QString text;
@@ -67,6 +74,8 @@ public:
     void end(Outcome outcome);
     // A component that got no agent.
     void add(const Component &component, Outcome outcome);
+    // An entry of another recap, as it is.
+    void add(const Entry &entry) { m_entries.append(entry); }
     // What a stopped run would have taken next, in that order: each list from its end.
     void addNotReached(const QList<Hoxa::Emulator *> &emulators,
                        const QList<Hoxa::BuildEngine *> &buildEngines,
@@ -82,15 +91,10 @@ public:
     QString heading() const;
     // One line per component, in taking order; the names are outside text.
     QList<Line> lines() const;
+    // In taking order.
+    const QList<Entry> &entries() const { return m_entries; }
 
 private:
-    struct Entry
-    {
-        Component component;
-        Outcome outcome = Outcome::NotReached;
-        qint64 elapsedMs = 0;
-    };
-
     static bool needsRetry(Outcome outcome);
     static QString line(const Entry &entry);
 

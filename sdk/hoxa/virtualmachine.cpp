@@ -11,6 +11,8 @@
 #include <limits>
 #include <utility>
 
+#include <unistd.h>
+
 namespace Hoxa {
 
 namespace {
@@ -191,6 +193,8 @@ void VirtualMachine::Private::startMachine()
     process->setProgram(start.program);
     process->setArguments(start.arguments);
     process->setStandardInputFile(QProcess::nullDevice());
+    // A Ctrl-C at the terminal must not kill a machine's start half way.
+    process->setChildProcessModifier([] { ::setsid(); });
     QObject::connect(process, &QProcess::readyReadStandardError, q, [this] {
         appendTail(&errorOutputTail, process->readAllStandardError());
     });

@@ -91,6 +91,8 @@ void setParentDeathSignal(QProcess *process)
 {
     const pid_t parent = getpid();
     process->setChildProcessModifier([parent] {
+        // Out of the terminal's process group: a Ctrl-C is the run's to handle, not ssh's.
+        ::setsid();
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (::getppid() != parent) // the application died before the prctl
             ::_exit(255);

@@ -371,34 +371,35 @@ void tst_VessanZul::passwordSourcesAreTakenAsTheyCome_data()
     QTest::addColumn<int>("fileMode");          // 0: no file
     QTest::addColumn<QByteArray>("content");    // of the file, or else standard input
     QTest::addColumn<QString>("err");           // what standard error says, all of it
+    QTest::addColumn<bool>("taken");            // the run went on: its machines refuse
 
-    const QString notWired = "vessan-zul: internal error: the registration run is not wired "
-                             "into this program yet; nothing was registered\n";
     const QByteArray password = QByteArray(PASSWORD) + '\n';
     QTest::newRow("a private password file") << QStringList{"--password-file", "@F@"} << 0600
-                                             << password << notWired;
+                                             << password << QString() << true;
     QTest::newRow("a password file others can read")
         << QStringList{"--password-file", "@F@"} << 0644 << password
         << "vessan-zul: warning: the password file @F@ can be read by other users (mode 0644); "
-           "chmod 600 it\n" + notWired;
+           "chmod 600 it\n" << true;
     QTest::newRow("no such password file")
         << QStringList{"--password-file", "@F@"} << 0 << QByteArray()
-        << "vessan-zul: the password file @F@ cannot be read: No such file or directory\n";
+        << "vessan-zul: the password file @F@ cannot be read: No such file or directory\n"
+        << false;
     QTest::newRow("a password file of two lines")
         << QStringList{"--password-file", "@F@"} << 0600 << "developer\n" + password
         << "vessan-zul: the password file @F@ holds more than one line; it must hold the "
-           "password alone\n";
+           "password alone\n" << false;
     QTest::newRow("an empty password file") << QStringList{"--password-file", "@F@"} << 0600
                                             << QByteArray("  \n")
-                                            << "vessan-zul: the password is empty\n";
+                                            << "vessan-zul: the password is empty\n" << false;
     // Standard input stays open after its first line: the rest is never waited for.
     QTest::newRow("the first line of standard input") << QStringList{"--password-stdin"} << 0
-                                                      << password + "more\n" << notWired;
+                                                      << password + "more\n" << QString()
+                                                      << true;
     QTest::newRow("one line of standard input") << QStringList{"--password-stdin"} << 0
-                                                << password << notWired;
+                                                << password << QString() << true;
     QTest::newRow("an empty first line of standard input")
         << QStringList{"--password-stdin"} << 0 << "\n" + password
-        << "vessan-zul: the password is empty\n";
+        << "vessan-zul: the password is empty\n" << false;
 }
 
 void tst_VessanZul::passwordSourcesAreTakenAsTheyCome()
@@ -407,6 +408,7 @@ void tst_VessanZul::passwordSourcesAreTakenAsTheyCome()
     QFETCH(int, fileMode);
     QFETCH(QByteArray, content);
     QFETCH(QString, err);
+    QFETCH(bool, taken);
 
     const QString file = m_dir.filePath("password");
     QFile::remove(file);
@@ -417,9 +419,14 @@ void tst_VessanZul::passwordSourcesAreTakenAsTheyCome()
     const Result result = run(QStringList{"register", "--sdk", m_sdkFile, "--user", "developer"}
                                   + arguments,
                               fromInput ? content : QByteArray(), fromInput);
-    QCOMPARE(result.exitCode, 2);
+    QCOMPARE(result.exitCode, taken ? 1 : 2);
     QCOMPARE(QString::fromUtf8(result.err), QString(err).replace("@F@", file));
-    QVERIFY(result.out.isEmpty());
+    if (taken) {
+        QVERIFY2(result.out.contains("\nRecap: 0 of 7 registered, 7 failed\n"),
+                 result.out.constData());
+    } else {
+        QVERIFY(result.out.isEmpty());
+    }
 }
 
 void tst_VessanZul::onlyWithAnUnknownNameListsTheKnownOnes()

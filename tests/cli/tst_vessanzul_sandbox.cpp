@@ -1,3 +1,5 @@
+#include "ptyprogram.h"
+
 #include <sandbox.h>
 
 #include <QTcpSocket>
@@ -31,6 +33,52 @@ const Expected ORDER[] = {
     {"build-target", "t-a", "Engine One", "eng1", true},
 };
 
+// What a register run left: its exit code, its output and error, its --log and --recap-json.
+struct RegisterRun
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+    QByteArray log;
+    QJsonObject recap;
+};
+
+// "name: outcome" for each component of the recap file, in its order.
+QStringList outcomes(const QJsonObject &recap)
+{
+    QStringList result;
+    const QJsonArray components = recap.value("components").toArray();
+    for (const QJsonValue &value : components) {
+        const QJsonObject c = value.toObject();
+        result << c.value("name").toString() + ": " + c.value("outcome").toString();
+    }
+    return result;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Waits until the machine's sshd has nothing below it: no session, no command.
+bool nothingLeftOn(const VzmTest::Sandbox &sandbox, const QString &machine, QString *left)
+{
+    QDeadlineTimer deadline(15000);
+    QMap<int, QByteArray> processes;
+    do {
+        processes = sandbox.machineProcesses(machine);
+        if (processes.size() == 1)
+            return true;
+        QTest::qWait(100);
+    } while (!deadline.hasExpired());
+    QStringList lines;
+    for (auto it = processes.cbegin(); it != processes.cend(); ++it)
+        lines << QString::number(it.key()) + " " + QString::fromUtf8(it.value());
+    *left = lines.join('\n');
+    return false;
+}
+
 QString machineName(const QString &id)
 {
     static const QHash<QString, QString> names{{"emu1", "Emulator One"},
@@ -53,8 +101,18 @@ private slots:
     void listShowsTheRunsOrderAndWhatAnswers_data();
     void listShowsTheRunsOrderAndWhatAnswers();
 
+    void registerShowsTheLogWindowsLinesAndWritesWhatSaveWrites();
+    void registerEndsAsItsComponentsDid_data();
+    void registerEndsAsItsComponentsDid();
+    void retryRegistersWhatTheRecapListsAsNotRegistered();
+    void jobsKeepEachComponentsLinesTogetherAndTheRecapInOrder();
+    void ctrlCStopsTheRunAndLeavesNothingOnTheMachine_data();
+    void ctrlCStopsTheRunAndLeavesNothingOnTheMachine();
+
 private:
     QByteArray list(const QStringList &options, int *exitCode);
+    static RegisterRun registerOn(const VzmTest::Sandbox &sandbox, const QStringList &options);
+    static QStringList registerArguments(const VzmTest::Sandbox &sandbox);
 
     VzmTest::Sandbox m_sandbox;
 };
@@ -148,6 +206,288 @@ void tst_VessanZulSandbox::listShowsTheRunsOrderAndWhatAnswers()
     socket.connectToHost("127.0.0.1", quint16(m_sandbox.port("emu2")));
     QVERIFY(!socket.waitForConnected(5000));
     QCOMPARE(socket.error(), QAbstractSocket::ConnectionRefusedError);
+}
+
+QStringList tst_VessanZulSandbox::registerArguments(const VzmTest::Sandbox &sandbox)
+{
+    const QString passwordFile = sandbox.dir() + "/password";
+    QFile file(passwordFile);
+    if (!file.exists()) {
+        if (!file.open(QIODevice::WriteOnly)
+            || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)) {
+            qFatal("cannot write %s", qPrintable(passwordFile));
+        }
+        file.write(sandbox.password().toUtf8() + '\n');
+    }
+    return {"register", "--sdk", sandbox.sdkFile(), "--user", sandbox.login(),
+            "--password-file", passwordFile};
+}
+
+RegisterRun tst_VessanZulSandbox::registerOn(const VzmTest::Sandbox &sandbox,
+                                             const QStringList &options)
+{
+    static int runs = 0;
+    const QString log = sandbox.dir() + QStringLiteral("/run%1.log").arg(++runs);
+    const QString recap = sandbox.dir() + QStringLiteral("/run%1.json").arg(runs);
+    QProcess process;
+    process.start(VZM_CLI_PROGRAM, registerArguments(sandbox) + options
+                                       + QStringList{"--log", log, "--recap-json", recap});
+    process.closeWriteChannel();
+    RegisterRun run;
+    run.exitCode = process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit
+                       ? process.exitCode()
+                       : -1;
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    run.log = readAll(log);
+    run.recap = QJsonDocument::fromJson(readAll(recap)).object();
+    return run;
+}
+
+void tst_VessanZulSandbox::registerShowsTheLogWindowsLinesAndWritesWhatSaveWrites()
+{
+    VzmTest::Sandbox demo;
+    VZM_SANDBOX_UP(demo);
+    const RegisterRun run = registerOn(demo, {});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QByteArray());
+    // Not a terminal: plain, and line for line what Save writes for the run.
+    QVERIFY(!run.out.contains('\x1b'));
+    QCOMPARE(run.out, run.log);
+
+    // The very lines the log window shows for the demo.
+    QFile expectedFile(VZM_EXPECTED_LOG);
+    QVERIFY(expectedFile.open(QIODevice::ReadOnly));
+    const QStringList expected = QString::fromUtf8(expectedFile.readAll()).split('\n');
+    QStringList lines = QString::fromUtf8(run.out).split('\n');
+    static const QRegularExpression time(" \\(\\d+\\.\\d s\\)$");
+    lines.replaceInStrings(time, " (t s)");
+    for (qsizetype i = 0; i < std::min(lines.size(), expected.size()); ++i)
+        QCOMPARE(lines.at(i), expected.at(i));
+    QCOMPARE(lines.size(), expected.size());
+
+    const QJsonObject counts = run.recap.value("counts").toObject();
+    QCOMPARE(counts.value("components").toInt(), 5);
+    QCOMPARE(counts.value("registered").toInt(), 5);
+    QCOMPARE(outcomes(run.recap),
+             (QStringList{"Vessan Emulator 4.6: registered", "Vessan Emulator 5.0: registered",
+                          "Vessan Build Engine: registered", "VessanOS-i486: registered",
+                          "VessanOS-armv7hl: registered"}));
+    const QJsonArray components = run.recap.value("components").toArray();
+    QCOMPARE(components.at(3).toObject().value("buildEngine").toString(),
+             QStringLiteral("Vessan Build Engine"));
+    QVERIFY(components.at(0).toObject().value("timeMs").toInteger() > 0);
+}
+
+void tst_VessanZulSandbox::registerEndsAsItsComponentsDid_data()
+{
+    QTest::addColumn<QStringList>("setting"); // machine, key, value, ...
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("outcomes");
+    QTest::addColumn<QStringList>("untouched"); // machines no command reached
+
+    QTest::newRow("everything registered")
+        << QStringList() << QStringList() << 0
+        << QStringList{"Emulator Two: registered", "Emulator One: registered",
+                       "Engine Two: registered", "Engine One: registered", "t-c: registered",
+                       "t b: registered", "t-a: registered"}
+        << QStringList();
+    QTest::newRow("a refused registration")
+        << QStringList{"emu1", "zul.register.exit", "2"} << QStringList() << 1
+        << QStringList{"Emulator Two: registered", "Emulator One: authorization-failed",
+                       "Engine Two: registered", "Engine One: registered", "t-c: registered",
+                       "t b: registered", "t-a: registered"}
+        << QStringList();
+    QTest::newRow("--only, in the run's order")
+        << QStringList()
+        << QStringList{"--only", "t b", "--only", "Emulator One", "--only", "Engine One"} << 0
+        << QStringList{"Emulator One: registered", "Engine One: registered", "t b: registered"}
+        << QStringList{"emu2", "eng2"};
+}
+
+void tst_VessanZulSandbox::registerEndsAsItsComponentsDid()
+{
+    QFETCH(QStringList, setting);
+    QFETCH(QStringList, options);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, outcomes);
+    QFETCH(QStringList, untouched);
+
+    VzmTest::Sandbox sandbox;
+    VZM_SANDBOX_UP(sandbox, SCENARIO);
+    for (qsizetype i = 0; i + 2 < setting.size(); i += 3)
+        QVERIFY2(sandbox.set(setting[i], setting[i + 1], setting[i + 2]),
+                 qPrintable(sandbox.errorString()));
+
+    const RegisterRun run = registerOn(sandbox, options);
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(::outcomes(run.recap), outcomes);
+    QCOMPARE(run.out, run.log);
+    const QJsonObject counts = run.recap.value("counts").toObject();
+    QCOMPARE(counts.value("registered").toInt(), outcomes.filter(": registered").size());
+    QCOMPARE(counts.value("failed").toInt(),
+             outcomes.size() - outcomes.filter(": registered").size());
+    for (const QString &machine : std::as_const(untouched))
+        QVERIFY2(sandbox.commandsReceived(machine).isEmpty(),
+                 qPrintable(sandbox.commandsReceived(machine).join('\n')));
+}
+
+void tst_VessanZulSandbox::retryRegistersWhatTheRecapListsAsNotRegistered()
+{
+    VzmTest::Sandbox sandbox;
+    VZM_SANDBOX_UP(sandbox, SCENARIO);
+    QVERIFY(sandbox.set("emu1", "zul.register.exit", "2"));
+    QVERIFY(sandbox.set("eng1", "sb2.exit", "1"));
+    const RegisterRun first = registerOn(sandbox, {});
+    QCOMPARE(first.exitCode, 1);
+    QCOMPARE(::outcomes(first.recap),
+             (QStringList{"Emulator Two: registered", "Emulator One: authorization-failed",
+                          "Engine Two: registered", "Engine One: registered",
+                          "t-c: registered", "t b: authorization-failed",
+                          "t-a: authorization-failed"}));
+    // The recap file as a later run finds it.
+    const QString recapFile = sandbox.dir() + "/first.json";
+    QFile file(recapFile);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(first.recap).toJson());
+    file.close();
+
+    QVERIFY(sandbox.set("emu1", "zul.register.exit", ""));
+    QVERIFY(sandbox.set("eng1", "sb2.exit", ""));
+    QHash<QString, qsizetype> before;
+    for (const char *machine : {"emu1", "emu2", "eng1", "eng2"})
+        before.insert(machine, sandbox.commandsReceived(machine).size());
+
+    const RegisterRun retry = registerOn(sandbox, {"--retry", recapFile});
+    QCOMPARE(retry.exitCode, 0);
+    QCOMPARE(::outcomes(retry.recap),
+             (QStringList{"Emulator One: registered", "t b: registered", "t-a: registered"}));
+    QCOMPARE(sandbox.commandsReceived("emu2").size(), before.value("emu2"));
+    QCOMPARE(sandbox.commandsReceived("eng2").size(), before.value("eng2"));
+    QVERIFY(sandbox.commandsReceived("emu1").size() > before.value("emu1"));
+    const QStringList engineCommands = sandbox.commandsReceived("eng1").mid(before.value("eng1"));
+    QVERIFY(!engineCommands.isEmpty());
+    for (const QString &command : engineCommands)
+        QVERIFY2(command.contains("sb2 -t "), qPrintable(command));
+}
+
+void tst_VessanZulSandbox::jobsKeepEachComponentsLinesTogetherAndTheRecapInOrder()
+{
+    VzmTest::Sandbox sandbox;
+    VZM_SANDBOX_UP(sandbox, SCENARIO);
+    // A failing machine among healthy ones.
+    QVERIFY(sandbox.set("emu1", "zul.register.exit", "2"));
+    QVERIFY(sandbox.set("eng1", "zul.delay", "0.5"));
+    const RegisterRun run = registerOn(sandbox, {"--jobs", "3"});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.out, run.log);
+    const QStringList order{"Emulator Two", "Emulator One", "Engine Two", "Engine One", "t-c",
+                            "t b", "t-a"};
+    QCOMPARE(::outcomes(run.recap),
+             (QStringList{"Emulator Two: registered", "Emulator One: authorization-failed",
+                          "Engine Two: registered", "Engine One: registered", "t-c: registered",
+                          "t b: registered", "t-a: registered"}));
+
+    // Each component's lines as one block, from its start to its outcome.
+    const QStringList lines = QString::fromUtf8(run.out).split('\n');
+    QStringList started;
+    QString current;
+    static const QRegularExpression outcome("^Registration of the .* (is successful|has failed)$");
+    for (const QString &line : lines) {
+        if (line.startsWith("Starting to register ")) {
+            QVERIFY2(current.isEmpty(), qPrintable(current + " interrupted by " + line));
+            current = line.mid(21);
+            started << current;
+        } else if (outcome.match(line).hasMatch()) {
+            QVERIFY2(!current.isEmpty(), qPrintable(line));
+            current.clear();
+        }
+    }
+    QCOMPARE(started.size(), order.size());
+    // One machine's components one after another in the run's order.
+    QVERIFY(started.indexOf("Engine One") < started.indexOf("t b"));
+    QVERIFY(started.indexOf("t b") < started.indexOf("t-a"));
+    QVERIFY(started.indexOf("Engine Two") < started.indexOf("t-c"));
+    // One closing line and one recap, after every component.
+    QCOMPARE(lines.filter(QRegularExpression("^Registration of the components is ")).size(), 1);
+    QCOMPARE(lines.filter(QRegularExpression("^Recap: ")),
+             QStringList{"Recap: 6 of 7 registered, 1 failed"});
+    const qsizetype recapAt = lines.indexOf("Recap: 6 of 7 registered, 1 failed");
+    for (qsizetype i = 0; i < order.size(); ++i)
+        QVERIFY2(lines.value(recapAt + 1 + i).contains(" " + order.at(i) + ": "),
+                 qPrintable(lines.value(recapAt + 1 + i)));
+}
+
+void tst_VessanZulSandbox::ctrlCStopsTheRunAndLeavesNothingOnTheMachine_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("presses");
+
+    // The first Ctrl-C lets the running command end, as Abort + Yes does.
+    QTest::newRow("once, during a slow command") << "zul.delay" << "4" << 1;
+    // A second one does not wait: a command that would never end is ended now.
+    QTest::newRow("twice, during a command that hangs") << "hang" << "zul.register" << 2;
+}
+
+void tst_VessanZulSandbox::ctrlCStopsTheRunAndLeavesNothingOnTheMachine()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(int, presses);
+
+    VzmTest::Sandbox sandbox;
+    VZM_SANDBOX_UP(sandbox, SCENARIO);
+    QVERIFY(sandbox.set("emu1", key, value));
+
+    // On a terminal, where Ctrl-C goes to the whole foreground process group.
+    PtyProgram program(registerArguments(sandbox)
+                           + QStringList{"--only", "Emulator One", "--only", "Engine Two"},
+                       QFile::encodeName(sandbox.dir()));
+    QDeadlineTimer reached(30000);
+    while (!sandbox.commandsReceived("emu1").join('\n').contains("zul register")
+           && !program.hasExited() && !reached.hasExpired()) {
+        program.pump(50);
+    }
+    QVERIFY2(!program.hasExited() && !reached.hasExpired(), program.output().constData());
+    // The command has reached the login; let it get under way.
+    QDeadlineTimer started(10000);
+    const auto zulRuns = [&] {
+        const QMap<int, QByteArray> processes = sandbox.machineProcesses("emu1");
+        return std::any_of(processes.cbegin(), processes.cend(),
+                           [](const QByteArray &line) { return line.contains("zul"); });
+    };
+    while (!zulRuns() && !started.hasExpired())
+        program.pump(50);
+    QVERIFY(zulRuns());
+
+    QVERIFY(program.type("\x03"));
+    if (presses == 2) {
+        QVERIFY2(program.waitFor("Ctrl-C again cancels it"), program.output().constData());
+        // The stop alone leaves the hanging command be for now.
+        program.pump(500);
+        QVERIFY(!program.hasExited());
+        QVERIFY(zulRuns());
+        QVERIFY(program.type("\x03"));
+        // Before the stop's own grace (10 s) would have cancelled it.
+        QCOMPARE(program.waitForExit(8000), 130);
+    } else {
+        QCOMPARE(program.waitForExit(), 130);
+    }
+    const QByteArray output = program.output();
+    QVERIFY2(output.contains("Registration of the components is stopped"), output.constData());
+    QVERIFY2(output.contains("Emulator Emulator One: stopped"), output.constData());
+    QVERIFY2(output.contains("Build engine Engine Two: not reached"), output.constData());
+    if (presses == 1) {
+        // The ssh client did not die of the Ctrl-C: the command ran to its end.
+        QVERIFY2(output.contains("Registered as "), output.constData());
+        QVERIFY2(!output.contains("Connection error"), output.constData());
+    }
+    QVERIFY(sandbox.commandsReceived("eng2").isEmpty());
+    QString left;
+    QVERIFY2(nothingLeftOn(sandbox, "emu1", &left), qPrintable(left));
 }
 
 QTEST_GUILESS_MAIN(tst_VessanZulSandbox)

@@ -178,6 +178,8 @@ class tst_Secrets : public QObject
 private slots:
     void initTestCase();
     void passwordGoesOnlyToTheRegistrationCommandsInput();
+    void vessanZulPassesThePasswordOnlyToTheCommandsInput_data();
+    void vessanZulPassesThePasswordOnlyToTheCommandsInput();
 };
 
 void tst_Secrets::initTestCase()
@@ -317,6 +319,78 @@ void tst_Secrets::passwordGoesOnlyToTheRegistrationCommandsInput()
     qInfo("%lld debug messages looked at", qint64(s_messageCount));
 
     Hoxa::Sdk::clear();
+}
+
+void tst_Secrets::vessanZulPassesThePasswordOnlyToTheCommandsInput_data()
+{
+    QTest::addColumn<bool>("fromFile");
+    QTest::newRow("--password-file") << true;
+    QTest::newRow("--password-stdin") << false;
+}
+
+void tst_Secrets::vessanZulPassesThePasswordOnlyToTheCommandsInput()
+{
+    QFETCH(bool, fromFile);
+
+    const QDateTime since = QDateTime::currentDateTime().addSecs(-2);
+    Sandbox sandbox;
+    VZM_SANDBOX_UP(sandbox, QByteArray(SCENARIO).replace("@PASSWORD@", secret()));
+    const QString work = sandbox.dir() + "/cli";
+    QVERIFY(QDir().mkpath(work));
+    const QString passwordFile = work + "/password";
+    if (fromFile) {
+        QFile file(passwordFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+        file.write(secret() + '\n');
+    }
+
+    ProcessScanner scanner;
+    scanner.start();
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // Every category's debug output, on standard error, is looked at too.
+    environment.insert("QT_LOGGING_RULES", "*.debug=true");
+    program.setProcessEnvironment(environment);
+    QStringList arguments{"register", "--sdk", sandbox.sdkFile(), "--user", sandbox.login(),
+                          "--log", work + "/run.log", "--recap-json", work + "/recap.json"};
+    arguments << (fromFile ? QStringList{"--password-file", passwordFile}
+                           : QStringList{"--password-stdin"});
+    program.start(VZM_CLI_PROGRAM, arguments);
+    QVERIFY(program.waitForStarted());
+    if (!fromFile)
+        program.write(secret() + '\n');
+    program.closeWriteChannel();
+    QVERIFY(program.waitForFinished(120000));
+    scanner.stop();
+    const QByteArray out = program.readAllStandardOutput();
+    const QByteArray err = program.readAllStandardError();
+    QCOMPARE(program.exitCode(), 0);
+
+    // It did its work: every registration took the password from its input.
+    QCOMPARE(out.count("Authorization is successful"), 5);
+    QVERIFY(scanner.pidsSeen().size() > 10);
+    QVERIFY2(scanner.hits().isEmpty(), qPrintable(scanner.hits().join('\n')));
+    QVERIFY(err.contains("qt.")); // the debug output was there to be looked at
+    QVERIFY(!out.contains(secret()));
+    QVERIFY(!err.contains(secret()));
+    QVERIFY(readFile(work + "/run.log").contains("Registration of the components is finished"));
+
+    // Of the files written on the way only the test's own inputs hold it.
+    QStringList expected{sandbox.dir() + "/credentials"};
+    if (fromFile)
+        expected << passwordFile;
+    QStringList found = filesWithSecret(sandbox.dir(), since, nullptr);
+    found.sort();
+    expected.sort();
+    QCOMPARE(found, expected);
+    QStringList elsewhere;
+    for (const QString &root : {QDir::homePath() + "/.config", QDir::homePath() + "/.local",
+                                QDir::homePath() + "/.cache", QDir::homePath() + "/.ssh"}) {
+        if (QFileInfo(root).isDir())
+            elsewhere << filesWithSecret(root, since, nullptr);
+    }
+    QVERIFY2(elsewhere.isEmpty(), qPrintable(elsewhere.join('\n')));
 }
 
 QTEST_MAIN(tst_Secrets)
