@@ -23,6 +23,11 @@ RegistrationAgentCore::RegistrationAgentCore(QObject *agent, AgentTexts texts, O
     m_cancelTimer.setSingleShot(true);
     m_cancelTimer.setInterval(STOP_CANCEL_DELAY_MS);
     QObject::connect(&m_cancelTimer, &QTimer::timeout, &m_runner, &SshRemoteProcessRunner::cancel);
+    // A command that asks a question gets end-of-file rather than waiting for a Stop.
+    QObject::connect(&m_runner, &SshRemoteProcessRunner::processStarted, agent, [this] {
+        if (!m_writesCredentials)
+            m_runner.closeWriteChannel();
+    });
 }
 
 void RegistrationAgentCore::setCredentials(QString login, QString password)
@@ -94,6 +99,7 @@ void RegistrationAgentCore::authorize()
 {
     m_runner.writeDataToProcess(QString(m_login + QLatin1Char('\n')).toUtf8());
     m_runner.writeDataToProcess(QString(m_password + QLatin1Char('\n')).toUtf8());
+    m_runner.closeWriteChannel();
 }
 
 void RegistrationAgentCore::machineStateChanged()
@@ -113,7 +119,7 @@ void RegistrationAgentCore::machineStateChanged()
 
 void RegistrationAgentCore::run(const QString &command)
 {
-    m_runner.run(command, m_sshParameters, QProcess::ManagedInputChannel);
+    runCommand(command, false);
 }
 
 void RegistrationAgentCore::finish(int status)
@@ -141,7 +147,13 @@ bool RegistrationAgentCore::checkConnectionState()
 void RegistrationAgentCore::runRegisterCommand()
 {
     m_authorizeConnection = m_connectAuthorize();
-    run(m_registerCommand);
+    runCommand(m_registerCommand, true);
+}
+
+void RegistrationAgentCore::runCommand(const QString &command, bool writesCredentials)
+{
+    m_writesCredentials = writesCredentials;
+    m_runner.run(command, m_sshParameters, QProcess::ManagedInputChannel);
 }
 
 void RegistrationAgentCore::logCommandResult(std::function<void()> then)

@@ -83,6 +83,7 @@ private:
 
     RegistrationAgentCore(QObject *agent, AgentTexts texts, Outcomes outcomes);
 
+    void runCommand(const QString &command, bool writesCredentials);
     void log(const QString &text, RegistrationLogDialog::TEXT_TYPE kind);
     bool checkConnectionState();
     void runRegisterCommand();
@@ -115,6 +116,8 @@ private:
     QString m_registerCommand;
     QString m_updateCommand;
     QMetaObject::Connection m_authorizeConnection;
+    // Whether the running command gets the credentials; every other gets no input at all.
+    bool m_writesCredentials = false;
     // Set while waiting for the machine; a stop then ends the registration at once.
     QMetaObject::Connection m_machineConnection;
     // Ends a command that hangs after a confirmed stop.

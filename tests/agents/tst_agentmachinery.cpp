@@ -155,6 +155,8 @@ private slots:
 
     void machineryTextsAreTranslatedInTheAgentsOwnContext_data();
     void machineryTextsAreTranslatedInTheAgentsOwnContext();
+    void standardInputIsClosedOnceTheAgentHasWrittenItsPart_data();
+    void standardInputIsClosedOnceTheAgentHasWrittenItsPart();
 
 private:
     bool load(Kind kind, quint16 port, const QJsonObject &start = {});
@@ -305,6 +307,41 @@ void tst_AgentMachinery::machineryTextsAreTranslatedInTheAgentsOwnContext()
     QVERIFY2(next == expected.size(),
              qPrintable("missing from the log: " + expected.value(next) + "\nlog: "
                         + joined(driver.lines)));
+}
+
+void tst_AgentMachinery::standardInputIsClosedOnceTheAgentHasWrittenItsPart_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::newRow("build engine") << Kind::Engine;
+    QTest::newRow("emulator, zypper installed on the way") << Kind::Emulator;
+}
+
+void tst_AgentMachinery::standardInputIsClosedOnceTheAgentHasWrittenItsPart()
+{
+    QFETCH(Kind, kind);
+
+    QVERIFY(load(kind, m_machine->port()));
+    const QStringList commands = commandsOf(kind);
+    ScriptedRunner::setReply(commands.at(0), reply(0));
+    ScriptedRunner::setReply(commands.at(1), reply(0));
+    ScriptedRunner::setReplies(commands.at(2), {reply(kind == Kind::Emulator ? 127 : 0), reply(0)});
+    ScriptedRunner::setReply("pkcon refresh", reply(0));
+    ScriptedRunner::setReply("pkcon install -y zypper", reply(0));
+
+    Driver driver(kind);
+    driver.start();
+    QTRY_COMPARE(driver.results, QList<int>{0});
+
+    const QList<VzmTest::ScriptedRun> runs = ScriptedRunner::runs();
+    QCOMPARE(runs.size(), kind == Kind::Emulator ? 7 : 3);
+    // Closed after the credentials: a write after the close would have been refused.
+    QCOMPARE(runs.at(0).writes,
+             QList<QByteArray>({QByteArray(LOGIN) + '\n', QByteArray(PASSWORD) + '\n'}));
+    for (const VzmTest::ScriptedRun &run : runs) {
+        QVERIFY2(run.inputClosed, qPrintable(run.command));
+        if (run.command != commands.at(0))
+            QVERIFY2(run.writes.isEmpty(), qPrintable(run.command));
+    }
 }
 
 QTEST_MAIN(tst_AgentMachinery)
