@@ -26,6 +26,7 @@ void CommandOutputLog::start(QSsh::SshRemoteProcessRunner &runner,
     m_then = std::move(then);
     m_pieces.clear();
     m_next = 0;
+    m_logging = true;
     const QSsh::LeftOutOutput outputLeftOut = runner.standardOutputLeftOut();
     const QSsh::LeftOutOutput errorLeftOut = runner.standardErrorLeftOut();
     const QByteArray output = runner.readAllStandardOutput();
@@ -106,6 +107,7 @@ void CommandOutputLog::logSome()
     }
     m_pieces.clear();
     m_next = 0;
+    m_logging = false;
     std::function<void()> then = std::exchange(m_then, {});
     if (then)
         then();

@@ -41,6 +41,8 @@ public:
     // call when that fits the turn.
     void start(QSsh::SshRemoteProcessRunner &runner, const CommandOutputTexts &texts,
                LogLine logLine, std::function<void()> then);
+    // From start() until `then` has been called.
+    bool isLogging() const { return m_logging; }
 
 private:
     struct Piece
@@ -65,6 +67,7 @@ private:
     std::function<void()> m_then;
     QList<Piece> m_pieces;
     qsizetype m_next = 0;
+    bool m_logging = false;
 };
 
 } // namespace Internal

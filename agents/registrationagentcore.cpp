@@ -91,6 +91,8 @@ void RegistrationAgentCore::connectionFailed()
     log(m_texts.connectionError, RegistrationLogDialog::ERROR);
     // A confirmed stop holds whichever way the running command ends.
     logCommandResult([this] {
+        if (m_componentGone)
+            logRemoval();
         finish(m_running ? m_outcomes.connectionError : m_outcomes.stopped);
     });
 }
@@ -168,6 +170,8 @@ void RegistrationAgentCore::takeNextStep()
 {
     if (m_finished)
         return;
+    if (m_componentGone)
+        logRemoval();
     if (!m_running) {
         finish(m_outcomes.stopped);
         return;
@@ -229,7 +233,10 @@ void RegistrationAgentCore::onComponentGone()
         QObject::disconnect(m_machineConnection);
         m_machineConnection = {};
     }
-    log(m_texts.removed.arg(nameText()), RegistrationLogDialog::ERROR);
+    // The output of the command that has ended is logged whole first; the agent then ends.
+    if (m_outputLog.isLogging())
+        return;
+    logRemoval();
     if (m_runner.isProcessRunning()) {
         // Nothing of the command may stay behind; the agent ends when it has closed.
         m_runner.cancel();
@@ -240,6 +247,13 @@ void RegistrationAgentCore::onComponentGone()
     QTimer::singleShot(0, m_agent, [this] {
         finish(m_running ? m_outcomes.connectionError : m_outcomes.stopped);
     });
+}
+
+void RegistrationAgentCore::logRemoval()
+{
+    if (std::exchange(m_removalLogged, true))
+        return;
+    log(m_texts.removed.arg(nameText()), RegistrationLogDialog::ERROR);
 }
 
 // The component's name is the SDK's text, never markup of the log.

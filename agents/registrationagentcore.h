@@ -93,6 +93,7 @@ private:
     void onMachineConnectFinished(bool connected);
     void finishOnMachineNotConnected();
     void onComponentGone();
+    void logRemoval();
     QString nameText() const;
 
     QObject *m_agent;
@@ -124,6 +125,7 @@ private:
     QTimer m_cancelTimer;
     bool m_finished = false;
     bool m_componentGone = false;
+    bool m_removalLogged = false;
     CommandOutputLog m_outputLog;
 };
 

@@ -15,7 +15,10 @@
 #include <sdk.h>
 #include <virtualmachine.h>
 
+#include <QThread>
 #include <QTranslator>
+
+#include <functional>
 
 #include <memory>
 
@@ -87,6 +90,8 @@ public:
 
     QList<LogLine> lines;
     QList<int> results;
+    qsizetype linesAtResult = -1;
+    std::function<void(const LogLine &)> onLine; // after the line is recorded
 
 private:
     template<typename Agent>
@@ -95,9 +100,14 @@ private:
         QObject::connect(agent, &Agent::logStep, agent,
                          [this](const QString &text, RegistrationLogDialog::TEXT_TYPE type) {
                              lines.append({text, int(type)});
+                             if (onLine)
+                                 onLine(lines.last());
                          });
         QObject::connect(agent, &Agent::registrationFinished, agent,
-                         [this](typename Agent::Status status) { results.append(status); });
+                         [this](typename Agent::Status status) {
+                             results.append(status);
+                             linesAtResult = lines.size();
+                         });
     }
 
     Kind m_kind;
@@ -157,6 +167,8 @@ private slots:
     void machineryTextsAreTranslatedInTheAgentsOwnContext();
     void standardInputIsClosedOnceTheAgentHasWrittenItsPart_data();
     void standardInputIsClosedOnceTheAgentHasWrittenItsPart();
+    void removedComponentsOutputEndsBeforeItsAgent_data();
+    void removedComponentsOutputEndsBeforeItsAgent();
 
 private:
     bool load(Kind kind, quint16 port, const QJsonObject &start = {});
@@ -342,6 +354,64 @@ void tst_AgentMachinery::standardInputIsClosedOnceTheAgentHasWrittenItsPart()
         if (run.command != commands.at(0))
             QVERIFY2(run.writes.isEmpty(), qPrintable(run.command));
     }
+}
+
+void tst_AgentMachinery::removedComponentsOutputEndsBeforeItsAgent_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<bool>("connectionBreaks"); // the command ends with a broken connection
+    for (Kind kind : {Kind::Engine, Kind::Emulator}) {
+        const QByteArray tag = className(kind).toLatin1() + ", ";
+        QTest::newRow(tag + "the command closed") << kind << false;
+        QTest::newRow(tag + "the connection broke") << kind << true;
+    }
+}
+
+// The run starts the next component from within registrationFinished: a line after it would
+// stand among the next component's lines.
+void tst_AgentMachinery::removedComponentsOutputEndsBeforeItsAgent()
+{
+    QFETCH(Kind, kind);
+    QFETCH(bool, connectionBreaks);
+
+    QVERIFY(load(kind, m_machine->port()));
+    const int outputLines = 1000;
+    QByteArray output;
+    for (int i = 0; i < outputLines; ++i)
+        output += "line " + QByteArray::number(i) + '\n';
+    ScriptedReply registered = reply(0, output);
+    registered.connectionError = connectionBreaks;
+    ScriptedRunner::setReply(commandsOf(kind).at(0), registered);
+
+    Driver driver(kind);
+    int outputSeen = 0;
+    bool removed = false;
+    driver.onLine = [&](const LogLine &line) {
+        if (!line.text.contains("line "))
+            return;
+        // The SDK drops the component while the output is being logged.
+        if (outputSeen++ == 0)
+            QTimer::singleShot(0, [&] { removed = driver.removeComponent(); });
+        // A window that takes its time over a line now and then: the output is logged over
+        // several turns of the event loop.
+        if (outputSeen % 100 == 0)
+            QThread::msleep(8);
+    };
+    driver.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!driver.results.isEmpty(), 20000);
+    VzmTest::settle();
+    QVERIFY(removed);
+
+    QCOMPARE(driver.results, QList<int>{1});
+    QCOMPARE(driver.linesAtResult, driver.lines.size());
+    const qsizetype first = driver.lines.indexOf(VzmTest::info("Output:")) + 1;
+    QVERIFY(first > 0);
+    QList<LogLine> expected;
+    for (int i = 0; i < outputLines; ++i)
+        expected.append(VzmTest::outputLine(QString("line %1").arg(i)));
+    expected.append(VzmTest::error(
+        VzmTest::nameText(COMPONENT_NAME) + " was removed from the SDK during its registration"));
+    QCOMPARE(driver.lines.mid(first), expected);
 }
 
 QTEST_MAIN(tst_AgentMachinery)
