@@ -4,6 +4,7 @@
 #include <sshremoteprocessrunner.h>
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -16,6 +17,10 @@ namespace Internal {
 // The longest output line the log shows whole; a longer one costs the window too much to lay
 // out at once, so its start is shown with a note of how much was left out.
 constexpr qsizetype MAX_OUTPUT_LINE_CHARS = 8 * 1024;
+
+// Of each output stream of a command the log takes the first and the last this many lines;
+// a note stands for those between. A line costs the window far more than its bytes.
+constexpr qsizetype OUTPUT_LINES_KEPT_AT_EACH_END = 10000;
 
 // The notes around a command's output, translated by each agent class in its own context.
 struct CommandOutputTexts
@@ -58,6 +63,8 @@ private:
 
     void addStream(const QByteArray &output, const QSsh::LeftOutOutput &leftOut,
                    const QString &heading, RegistrationLogDialog::TEXT_TYPE kind);
+    static qsizetype endOfFirstLines(QByteArrayView bytes, qsizetype end, qsizetype count);
+    static qsizetype startOfLastLines(QByteArrayView bytes, qsizetype begin, qsizetype count);
     void logSome();
     void logOutputLine(QStringView part, RegistrationLogDialog::TEXT_TYPE kind);
 

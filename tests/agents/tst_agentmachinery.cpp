@@ -167,6 +167,8 @@ private slots:
     void machineryTextsAreTranslatedInTheAgentsOwnContext();
     void standardInputIsClosedOnceTheAgentHasWrittenItsPart_data();
     void standardInputIsClosedOnceTheAgentHasWrittenItsPart();
+    void outputKeepsItsFirstAndLastLines_data();
+    void outputKeepsItsFirstAndLastLines();
     void removedComponentsOutputEndsBeforeItsAgent_data();
     void removedComponentsOutputEndsBeforeItsAgent();
 
@@ -354,6 +356,101 @@ void tst_AgentMachinery::standardInputIsClosedOnceTheAgentHasWrittenItsPart()
         if (run.command != commands.at(0))
             QVERIFY2(run.writes.isEmpty(), qPrintable(run.command));
     }
+}
+
+void tst_AgentMachinery::outputKeepsItsFirstAndLastLines_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<bool>("errorStream");
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QStringList>("expected"); // after the heading; a note as "[note] TEXT"
+
+    const qsizetype kept = OUTPUT_LINES_KEPT_AT_EACH_END;
+    const auto numbered = [](qsizetype from, qsizetype to, bool lastLineFeed = true) {
+        QByteArray bytes;
+        for (qsizetype i = from; i < to; ++i)
+            bytes += "line " + QByteArray::number(i) + '\n';
+        if (!lastLineFeed)
+            bytes.chop(1);
+        return bytes;
+    };
+    const auto lines = [](const QByteArray &bytes) {
+        QStringList result;
+        for (const QByteArray &line : bytes.split('\n')) {
+            if (!line.isEmpty())
+                result.append(QString::fromUtf8(line));
+        }
+        return result;
+    };
+    const auto note = [](qint64 bytes, qint64 lineFeeds) {
+        return QString("[note] [%1 bytes of output (%2 lines) left out here]")
+            .arg(bytes)
+            .arg(lineFeeds);
+    };
+
+    for (Kind kind : {Kind::Engine, Kind::Emulator}) {
+        const QByteArray tag = className(kind).toLatin1() + ", ";
+        const QByteArray all = numbered(0, 2 * kept);
+        QTest::newRow(tag + "as many lines as are kept: all of them")
+            << kind << false << all << lines(all);
+        const QByteArray oneMore = numbered(0, 2 * kept + 1);
+        QTest::newRow(tag + "one line more: that one is left out")
+            << kind << false << oneMore
+            << lines(numbered(0, kept)) + QStringList{note(numbered(kept, kept + 1).size(), 1)}
+                   + lines(numbered(kept + 1, 2 * kept + 1));
+        const QByteArray yes = QByteArray("y\n").repeated(3 * kept);
+        const QStringList ys(kept, "y");
+        QTest::newRow(tag + "one-character lines") << kind << false << yes
+                                                   << ys + QStringList{note(2 * kept, kept)} + ys;
+        QTest::newRow(tag + "error output as well") << kind << true << yes
+                                                    << ys + QStringList{note(2 * kept, kept)} + ys;
+        QTest::newRow(tag + "blank lines count as lines")
+            << kind << false
+            << numbered(0, kept) + QByteArray(kept, '\n') + numbered(kept, 2 * kept)
+            << lines(numbered(0, kept)) + QStringList{note(kept, kept)}
+                   + lines(numbered(kept, 2 * kept));
+        QTest::newRow(tag + "the last line without a line feed")
+            << kind << false << numbered(0, 3 * kept, false)
+            << lines(numbered(0, kept)) + QStringList{note(numbered(kept, 2 * kept).size(), kept)}
+                   + lines(numbered(2 * kept, 3 * kept));
+        // Past the bytes the runner keeps as well: one note for everything left out.
+        const qsizetype many = 10 * 1024 * 1024;
+        QTest::newRow(tag + "past the bytes kept as well")
+            << kind << false << QByteArray("y\n").repeated(many)
+            << ys + QStringList{note(2 * (many - 2 * kept), many - 2 * kept)} + ys;
+    }
+}
+
+void tst_AgentMachinery::outputKeepsItsFirstAndLastLines()
+{
+    QFETCH(Kind, kind);
+    QFETCH(bool, errorStream);
+    QFETCH(QByteArray, output);
+    QFETCH(QStringList, expected);
+
+    QVERIFY(load(kind, m_machine->port()));
+    ScriptedRunner::setReply(commandsOf(kind).at(0),
+                             errorStream ? reply(2, {}, output) : reply(2, output));
+    Driver driver(kind);
+    driver.start();
+    QTRY_COMPARE_WITH_TIMEOUT(driver.results, QList<int>{2}, 60000);
+
+    const LogLine heading = errorStream ? VzmTest::error("Error output:") : VzmTest::info("Output:");
+    const qsizetype first = driver.lines.indexOf(heading) + 1;
+    QVERIFY(first > 0);
+    QStringList shown;
+    for (qsizetype i = first; i < driver.lines.size() - 1; ++i) {
+        const LogLine &line = driver.lines.at(i);
+        QCOMPARE(line.type, heading.type);
+        shown.append(line.text.startsWith('[') ? "[note] " + line.text : line.text);
+    }
+    QStringList expectedShown;
+    for (const QString &line : std::as_const(expected))
+        expectedShown.append(line.startsWith("[note] ") ? line
+                                                        : VzmTest::outputLine(line).text);
+    QCOMPARE(shown.size(), expectedShown.size());
+    QCOMPARE(shown, expectedShown);
+    QCOMPARE(driver.lines.last(), VzmTest::error("Authorization has failed"));
 }
 
 void tst_AgentMachinery::removedComponentsOutputEndsBeforeItsAgent_data()
