@@ -58,7 +58,8 @@ void RegistrationAgentCore::start(QObject *component, Hoxa::VirtualMachine *mach
 
     log(m_texts.starting.arg(nameText()), RegistrationLogDialog::INFO);
     m_machineConnection = m_connectMachine(machine);
-    machine->connectTo({}, m_agent, [this](bool connected) { onMachineConnectFinished(connected); });
+    machine->connectTo({}, m_agent,
+                       [this](bool connected) { onMachineConnectFinished(connected); });
 }
 
 void RegistrationAgentCore::stop()
@@ -218,8 +219,8 @@ void RegistrationAgentCore::finishOnMachineNotConnected()
     if (reason.isEmpty()) {
         log(m_texts.notConnected.arg(nameText()), RegistrationLogDialog::ERROR);
     } else {
-        log(m_texts.notConnectedBecause.arg(nameText(), RegistrationLogDialog::plainTextLine(reason)),
-            RegistrationLogDialog::ERROR);
+        const QString reasonText = RegistrationLogDialog::plainTextLine(reason);
+        log(m_texts.notConnectedBecause.arg(nameText(), reasonText), RegistrationLogDialog::ERROR);
     }
     finish(m_outcomes.connectionError);
 }

@@ -35,18 +35,15 @@ struct AgentTexts
     CommandOutputTexts output;
 };
 
-// What both agent classes do the same way, held by each as a member: the wait for the
-// component's machine, the command chain on one runner, the credentials on the registration
-// command's input, the logging of each command's result, stop, and a component that leaves the
-// SDK. The agent class keeps its command lines, its step table after the registration command,
-// its Status, its texts and its meta-object; its slots call in here, and the core speaks through
-// the agent's signals.
+// The machinery both agent classes share, held by each as a member since they have no common
+// base: the wait for the machine, the command chain, the credentials, each result's log, stop,
+// a component that leaves the SDK. The agent keeps its commands, its later steps, its Status,
+// its texts and its meta-object; its slots call in here, and the core emits its signals.
 class RegistrationAgentCore
 {
 public:
-    // The agent's private slots are named as the agents' common interface fixes them; the one
-    // that differs, the slot for the machine's state, is handed in. The step table is the
-    // agent's takeNextRegistrationStep(command, exitCode).
+    // Both agents name their slots alike but for the one that follows the machine's state; their
+    // own steps are their takeNextRegistrationStep(command, exitCode).
     template<typename Agent>
     RegistrationAgentCore(Agent *agent, void (Agent::*machineStateSlot)(), AgentTexts texts);
 

@@ -272,6 +272,7 @@ void tst_AgentMachinery::machineryTextsAreTranslatedInTheAgentsOwnContext()
     ScriptedRunner::setReply(commands.at(2), reply(0));
     QStringList outputLines; // as the log gets them
     VzmTest::AnsweringMachine later;
+    QObject context;
     quint16 port = m_machine->port();
     QJsonObject start;
     if (path == "broken") {
@@ -295,10 +296,11 @@ void tst_AgentMachinery::machineryTextsAreTranslatedInTheAgentsOwnContext()
     QVERIFY(load(kind, port, start));
     if (path == "started") {
         Hoxa::VirtualMachine *machine = Driver::machine(kind);
-        connect(machine, &Hoxa::VirtualMachine::stateChanged, this, [&later, machine, port] {
-            if (machine->state() == Hoxa::VirtualMachine::Starting)
-                later.listen(port);
-        });
+        connect(machine, &Hoxa::VirtualMachine::stateChanged, &context,
+                [&later, machine, port] {
+                    if (machine->state() == Hoxa::VirtualMachine::Starting)
+                        later.listen(port);
+                });
     }
 
     Driver driver(kind);
@@ -338,7 +340,8 @@ void tst_AgentMachinery::standardInputIsClosedOnceTheAgentHasWrittenItsPart()
     const QStringList commands = commandsOf(kind);
     ScriptedRunner::setReply(commands.at(0), reply(0));
     ScriptedRunner::setReply(commands.at(1), reply(0));
-    ScriptedRunner::setReplies(commands.at(2), {reply(kind == Kind::Emulator ? 127 : 0), reply(0)});
+    const int firstRefresh = kind == Kind::Emulator ? 127 : 0;
+    ScriptedRunner::setReplies(commands.at(2), {reply(firstRefresh), reply(0)});
     ScriptedRunner::setReply("pkcon refresh", reply(0));
     ScriptedRunner::setReply("pkcon install -y zypper", reply(0));
 
@@ -435,7 +438,8 @@ void tst_AgentMachinery::outputKeepsItsFirstAndLastLines()
     driver.start();
     QTRY_COMPARE_WITH_TIMEOUT(driver.results, QList<int>{2}, 60000);
 
-    const LogLine heading = errorStream ? VzmTest::error("Error output:") : VzmTest::info("Output:");
+    const LogLine heading = errorStream ? VzmTest::error("Error output:")
+                                        : VzmTest::info("Output:");
     const qsizetype first = driver.lines.indexOf(heading) + 1;
     QVERIFY(first > 0);
     QStringList shown;
@@ -480,6 +484,7 @@ void tst_AgentMachinery::removedComponentsOutputEndsBeforeItsAgent()
     registered.connectionError = connectionBreaks;
     ScriptedRunner::setReply(commandsOf(kind).at(0), registered);
 
+    QObject context;
     Driver driver(kind);
     int outputSeen = 0;
     bool removed = false;
@@ -488,7 +493,7 @@ void tst_AgentMachinery::removedComponentsOutputEndsBeforeItsAgent()
             return;
         // The SDK drops the component while the output is being logged.
         if (outputSeen++ == 0)
-            QTimer::singleShot(0, [&] { removed = driver.removeComponent(); });
+            QTimer::singleShot(0, &context, [&] { removed = driver.removeComponent(); });
         // A window that takes its time over a line now and then: the output is logged over
         // several turns of the event loop.
         if (outputSeen % 100 == 0)

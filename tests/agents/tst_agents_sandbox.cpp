@@ -394,8 +394,8 @@ void tst_AgentsSandbox::aCommandThatAsksGetsEndOfInput_data()
     QTest::addColumn<QString>("next");   // the command that must follow the asking one
 
     QTest::newRow("engine: zul register, after the credentials")
-        << ENGINE << QString() << "zul.register" << int(BuildEngineZULRegistrator::AuthorizationError)
-        << QString();
+        << ENGINE << QString() << "zul.register"
+        << int(BuildEngineZULRegistrator::AuthorizationError) << QString();
     QTest::newRow("engine: zul updaterepos, whose answer is not looked at")
         << ENGINE << QString() << "zul.updaterepos" << -1 << "zypper refresh";
     QTest::newRow("engine: zypper refresh")
@@ -445,8 +445,9 @@ void tst_AgentsSandbox::aCommandThatAsksGetsEndOfInput()
     const qsizetype question
         = lines.indexOf(shown(QString("%1: Continue? [y/n] (n): ").arg(tool)));
     QVERIFY2(question > 0, qPrintable(lines.join('\n')));
-    const qsizetype answer
-        = lines.indexOf(shown(QString("%1: end of input, taking the default answer (n)").arg(tool)));
+    const QString endOfInput
+        = QString("%1: end of input, taking the default answer (n)").arg(tool);
+    const qsizetype answer = lines.indexOf(shown(endOfInput));
     QVERIFY2(answer > question, qPrintable(lines.join('\n')));
     QCOMPARE(types.at(answer), RegistrationLogDialog::ERROR);
     if (!next.isEmpty())

@@ -536,12 +536,14 @@ QList<Row> rows()
                      QCOMPARE(c.log.at(first - 1), "Output:");
                      const int tailFrom = MANY_LINES - MANY_LINES_KEPT + 1;
                      qsizetype at = first;
-                     for (int i = 1; i <= MANY_LINES; i = i == MANY_LINES_KEPT ? tailFrom : i + 1) {
+                     for (int i = 1; i <= MANY_LINES; ++i) {
+                         if (i == MANY_LINES_KEPT + 1) {
+                             QCOMPARE(c.log.at(at++), manyLinesNote());
+                             i = tailFrom;
+                         }
                          const QString expected = QString("line %1 <i>&</i>").arg(i);
                          if (c.log.at(at++) != expected)
                              QFAIL(qPrintable("entry of line " + QString::number(i)));
-                         if (i == MANY_LINES_KEPT)
-                             QCOMPARE(c.log.at(at++), manyLinesNote());
                      }
                      QCOMPARE(c.log.at(at), "[red] Authorization has failed");
                      const QByteArray saved = readFile(c.workDir + "/many-log.txt");
