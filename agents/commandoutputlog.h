@@ -4,6 +4,7 @@
 #include <sshremoteprocessrunner.h>
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -16,6 +17,10 @@ namespace Internal {
 // The longest output line the log shows whole; a longer one costs the window too much to lay
 // out at once, so its start is shown with a note of how much was left out.
 constexpr qsizetype MAX_OUTPUT_LINE_CHARS = 8 * 1024;
+
+// Of each output stream of a command the log takes the first and the last this many lines;
+// a note stands for those between. A line costs the window far more than its bytes.
+constexpr qsizetype OUTPUT_LINES_KEPT_AT_EACH_END = 10000;
 
 // The notes around a command's output, translated by each agent class in its own context.
 struct CommandOutputTexts
@@ -41,6 +46,8 @@ public:
     // call when that fits the turn.
     void start(QSsh::SshRemoteProcessRunner &runner, const CommandOutputTexts &texts,
                LogLine logLine, std::function<void()> then);
+    // From start() until `then` has been called.
+    bool isLogging() const { return m_logging; }
 
 private:
     struct Piece
@@ -56,6 +63,8 @@ private:
 
     void addStream(const QByteArray &output, const QSsh::LeftOutOutput &leftOut,
                    const QString &heading, RegistrationLogDialog::TEXT_TYPE kind);
+    static qsizetype endOfFirstLines(QByteArrayView bytes, qsizetype end, qsizetype count);
+    static qsizetype startOfLastLines(QByteArrayView bytes, qsizetype begin, qsizetype count);
     void logSome();
     void logOutputLine(QStringView part, RegistrationLogDialog::TEXT_TYPE kind);
 
@@ -65,6 +74,7 @@ private:
     std::function<void()> m_then;
     QList<Piece> m_pieces;
     qsizetype m_next = 0;
+    bool m_logging = false;
 };
 
 } // namespace Internal

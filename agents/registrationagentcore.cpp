@@ -23,6 +23,11 @@ RegistrationAgentCore::RegistrationAgentCore(QObject *agent, AgentTexts texts, O
     m_cancelTimer.setSingleShot(true);
     m_cancelTimer.setInterval(STOP_CANCEL_DELAY_MS);
     QObject::connect(&m_cancelTimer, &QTimer::timeout, &m_runner, &SshRemoteProcessRunner::cancel);
+    // A command that asks a question gets end-of-file rather than waiting for a Stop.
+    QObject::connect(&m_runner, &SshRemoteProcessRunner::processStarted, agent, [this] {
+        if (!m_writesCredentials)
+            m_runner.closeWriteChannel();
+    });
 }
 
 void RegistrationAgentCore::setCredentials(QString login, QString password)
@@ -53,7 +58,8 @@ void RegistrationAgentCore::start(QObject *component, Hoxa::VirtualMachine *mach
 
     log(m_texts.starting.arg(nameText()), RegistrationLogDialog::INFO);
     m_machineConnection = m_connectMachine(machine);
-    machine->connectTo({}, m_agent, [this](bool connected) { onMachineConnectFinished(connected); });
+    machine->connectTo({}, m_agent,
+                       [this](bool connected) { onMachineConnectFinished(connected); });
 }
 
 void RegistrationAgentCore::stop()
@@ -95,6 +101,8 @@ void RegistrationAgentCore::connectionFailed()
     log(m_texts.connectionError, RegistrationLogDialog::ERROR);
     // A confirmed stop holds whichever way the running command ends.
     logCommandResult([this] {
+        if (m_componentGone)
+            logRemoval();
         finish(m_running ? m_outcomes.connectionError : m_outcomes.stopped);
     });
 }
@@ -103,6 +111,7 @@ void RegistrationAgentCore::authorize()
 {
     m_runner.writeDataToProcess(QString(m_login + QLatin1Char('\n')).toUtf8());
     m_runner.writeDataToProcess(QString(m_password + QLatin1Char('\n')).toUtf8());
+    m_runner.closeWriteChannel();
 }
 
 void RegistrationAgentCore::machineStateChanged()
@@ -122,7 +131,7 @@ void RegistrationAgentCore::machineStateChanged()
 
 void RegistrationAgentCore::run(const QString &command)
 {
-    m_runner.run(command, m_sshParameters, QProcess::ManagedInputChannel);
+    runCommand(command, false);
 }
 
 void RegistrationAgentCore::finish(int status)
@@ -150,7 +159,13 @@ bool RegistrationAgentCore::checkConnectionState()
 void RegistrationAgentCore::runRegisterCommand()
 {
     m_authorizeConnection = m_connectAuthorize();
-    run(m_registerCommand);
+    runCommand(m_registerCommand, true);
+}
+
+void RegistrationAgentCore::runCommand(const QString &command, bool writesCredentials)
+{
+    m_writesCredentials = writesCredentials;
+    m_runner.run(command, m_sshParameters, QProcess::ManagedInputChannel);
 }
 
 void RegistrationAgentCore::logCommandResult(std::function<void()> then)
@@ -165,6 +180,8 @@ void RegistrationAgentCore::takeNextStep()
 {
     if (m_finished)
         return;
+    if (m_componentGone)
+        logRemoval();
     if (!m_running) {
         finish(m_outcomes.stopped);
         return;
@@ -211,8 +228,8 @@ void RegistrationAgentCore::finishOnMachineNotConnected()
     if (reason.isEmpty()) {
         log(m_texts.notConnected.arg(nameText()), RegistrationLogDialog::ERROR);
     } else {
-        log(m_texts.notConnectedBecause.arg(nameText(), RegistrationLogDialog::plainTextLine(reason)),
-            RegistrationLogDialog::ERROR);
+        const QString reasonText = RegistrationLogDialog::plainTextLine(reason);
+        log(m_texts.notConnectedBecause.arg(nameText(), reasonText), RegistrationLogDialog::ERROR);
     }
     finish(m_outcomes.connectionError);
 }
@@ -226,7 +243,10 @@ void RegistrationAgentCore::onComponentGone()
         QObject::disconnect(m_machineConnection);
         m_machineConnection = {};
     }
-    log(m_texts.removed.arg(nameText()), RegistrationLogDialog::ERROR);
+    // The output of the command that has ended is logged whole first; the agent then ends.
+    if (m_outputLog.isLogging())
+        return;
+    logRemoval();
     if (m_runner.isProcessRunning()) {
         // Nothing of the command may stay behind; the agent ends when it has closed.
         m_runner.cancel();
@@ -237,6 +257,13 @@ void RegistrationAgentCore::onComponentGone()
     QTimer::singleShot(0, m_agent, [this] {
         finish(m_running ? m_outcomes.connectionError : m_outcomes.stopped);
     });
+}
+
+void RegistrationAgentCore::logRemoval()
+{
+    if (std::exchange(m_removalLogged, true))
+        return;
+    log(m_texts.removed.arg(nameText()), RegistrationLogDialog::ERROR);
 }
 
 // The component's name is the SDK's text, never markup of the log.

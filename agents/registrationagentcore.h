@@ -35,18 +35,15 @@ struct AgentTexts
     CommandOutputTexts output;
 };
 
-// What both agent classes do the same way, held by each as a member: the wait for the
-// component's machine, the command chain on one runner, the credentials on the registration
-// command's input, the logging of each command's result, stop, and a component that leaves the
-// SDK. The agent class keeps its command lines, its step table after the registration command,
-// its Status, its texts and its meta-object; its slots call in here, and the core speaks through
-// the agent's signals.
+// The machinery both agent classes share, held by each as a member since they have no common
+// base: the wait for the machine, the command chain, the credentials, each result's log, stop,
+// a component that leaves the SDK. The agent keeps its commands, its later steps, its Status,
+// its texts and its meta-object; its slots call in here, and the core emits its signals.
 class RegistrationAgentCore
 {
 public:
-    // The agent's private slots are named as the agents' common interface fixes them; the one
-    // that differs, the slot for the machine's state, is handed in. The step table is the
-    // agent's takeNextRegistrationStep(command, exitCode).
+    // Both agents name their slots alike but for the one that follows the machine's state; their
+    // own steps are their takeNextRegistrationStep(command, exitCode).
     template<typename Agent>
     RegistrationAgentCore(Agent *agent, void (Agent::*machineStateSlot)(), AgentTexts texts);
 
@@ -85,6 +82,7 @@ private:
 
     RegistrationAgentCore(QObject *agent, AgentTexts texts, Outcomes outcomes);
 
+    void runCommand(const QString &command, bool writesCredentials);
     void log(const QString &text, RegistrationLogDialog::TEXT_TYPE kind);
     bool checkConnectionState();
     void runRegisterCommand();
@@ -94,6 +92,7 @@ private:
     void onMachineConnectFinished(bool connected);
     void finishOnMachineNotConnected();
     void onComponentGone();
+    void logRemoval();
     QString nameText() const;
 
     QObject *m_agent;
@@ -117,12 +116,15 @@ private:
     QString m_registerCommand;
     QString m_updateCommand;
     QMetaObject::Connection m_authorizeConnection;
+    // Whether the running command gets the credentials; every other gets no input at all.
+    bool m_writesCredentials = false;
     // Set while waiting for the machine; a stop then ends the registration at once.
     QMetaObject::Connection m_machineConnection;
     // Ends a command that hangs after a confirmed stop.
     QTimer m_cancelTimer;
     bool m_finished = false;
     bool m_componentGone = false;
+    bool m_removalLogged = false;
     CommandOutputLog m_outputLog;
 };
 

@@ -475,6 +475,12 @@ void SshRemoteProcessRunner::writeDataToProcess(const QByteArray &data)
         d->pendingInput += data;
 }
 
+void SshRemoteProcessRunner::closeWriteChannel()
+{
+    if (d->process)
+        d->process->closeWriteChannel();
+}
+
 void SshRemoteProcessRunner::openConnections(const QList<SshConnectionParameters> &places)
 {
     if (sshProgram().isEmpty())

@@ -40,6 +40,9 @@ public:
     LeftOutOutput standardOutputLeftOut() const;
     LeftOutOutput standardErrorLeftOut() const;
     void writeDataToProcess(const QByteArray &data);
+    // Closes the started command's standard input once what was written has gone, so that a
+    // command reading it gets end-of-file.
+    void closeWriteChannel();
 
     // Ends the running command; it is reported like any other end (processClosed).
     void cancel();

@@ -15,7 +15,10 @@
 #include <sdk.h>
 #include <virtualmachine.h>
 
+#include <QThread>
 #include <QTranslator>
+
+#include <functional>
 
 #include <memory>
 
@@ -87,6 +90,8 @@ public:
 
     QList<LogLine> lines;
     QList<int> results;
+    qsizetype linesAtResult = -1;
+    std::function<void(const LogLine &)> onLine; // after the line is recorded
 
 private:
     template<typename Agent>
@@ -95,9 +100,14 @@ private:
         QObject::connect(agent, &Agent::logStep, agent,
                          [this](const QString &text, RegistrationLogDialog::TEXT_TYPE type) {
                              lines.append({text, int(type)});
+                             if (onLine)
+                                 onLine(lines.last());
                          });
         QObject::connect(agent, &Agent::registrationFinished, agent,
-                         [this](typename Agent::Status status) { results.append(status); });
+                         [this](typename Agent::Status status) {
+                             results.append(status);
+                             linesAtResult = lines.size();
+                         });
     }
 
     Kind m_kind;
@@ -155,6 +165,12 @@ private slots:
 
     void machineryTextsAreTranslatedInTheAgentsOwnContext_data();
     void machineryTextsAreTranslatedInTheAgentsOwnContext();
+    void standardInputIsClosedOnceTheAgentHasWrittenItsPart_data();
+    void standardInputIsClosedOnceTheAgentHasWrittenItsPart();
+    void outputKeepsItsFirstAndLastLines_data();
+    void outputKeepsItsFirstAndLastLines();
+    void removedComponentsOutputEndsBeforeItsAgent_data();
+    void removedComponentsOutputEndsBeforeItsAgent();
 
 private:
     bool load(Kind kind, quint16 port, const QJsonObject &start = {});
@@ -256,6 +272,7 @@ void tst_AgentMachinery::machineryTextsAreTranslatedInTheAgentsOwnContext()
     ScriptedRunner::setReply(commands.at(2), reply(0));
     QStringList outputLines; // as the log gets them
     VzmTest::AnsweringMachine later;
+    QObject context;
     quint16 port = m_machine->port();
     QJsonObject start;
     if (path == "broken") {
@@ -279,10 +296,11 @@ void tst_AgentMachinery::machineryTextsAreTranslatedInTheAgentsOwnContext()
     QVERIFY(load(kind, port, start));
     if (path == "started") {
         Hoxa::VirtualMachine *machine = Driver::machine(kind);
-        connect(machine, &Hoxa::VirtualMachine::stateChanged, this, [&later, machine, port] {
-            if (machine->state() == Hoxa::VirtualMachine::Starting)
-                later.listen(port);
-        });
+        connect(machine, &Hoxa::VirtualMachine::stateChanged, &context,
+                [&later, machine, port] {
+                    if (machine->state() == Hoxa::VirtualMachine::Starting)
+                        later.listen(port);
+                });
     }
 
     Driver driver(kind);
@@ -305,6 +323,197 @@ void tst_AgentMachinery::machineryTextsAreTranslatedInTheAgentsOwnContext()
     QVERIFY2(next == expected.size(),
              qPrintable("missing from the log: " + expected.value(next) + "\nlog: "
                         + joined(driver.lines)));
+}
+
+void tst_AgentMachinery::standardInputIsClosedOnceTheAgentHasWrittenItsPart_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::newRow("build engine") << Kind::Engine;
+    QTest::newRow("emulator, zypper installed on the way") << Kind::Emulator;
+}
+
+void tst_AgentMachinery::standardInputIsClosedOnceTheAgentHasWrittenItsPart()
+{
+    QFETCH(Kind, kind);
+
+    QVERIFY(load(kind, m_machine->port()));
+    const QStringList commands = commandsOf(kind);
+    ScriptedRunner::setReply(commands.at(0), reply(0));
+    ScriptedRunner::setReply(commands.at(1), reply(0));
+    const int firstRefresh = kind == Kind::Emulator ? 127 : 0;
+    ScriptedRunner::setReplies(commands.at(2), {reply(firstRefresh), reply(0)});
+    ScriptedRunner::setReply("pkcon refresh", reply(0));
+    ScriptedRunner::setReply("pkcon install -y zypper", reply(0));
+
+    Driver driver(kind);
+    driver.start();
+    QTRY_COMPARE(driver.results, QList<int>{0});
+
+    const QList<VzmTest::ScriptedRun> runs = ScriptedRunner::runs();
+    QCOMPARE(runs.size(), kind == Kind::Emulator ? 7 : 3);
+    // Closed after the credentials: a write after the close would have been refused.
+    QCOMPARE(runs.at(0).writes,
+             QList<QByteArray>({QByteArray(LOGIN) + '\n', QByteArray(PASSWORD) + '\n'}));
+    for (const VzmTest::ScriptedRun &run : runs) {
+        QVERIFY2(run.inputClosed, qPrintable(run.command));
+        if (run.command != commands.at(0))
+            QVERIFY2(run.writes.isEmpty(), qPrintable(run.command));
+    }
+}
+
+void tst_AgentMachinery::outputKeepsItsFirstAndLastLines_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<bool>("errorStream");
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QStringList>("expected"); // after the heading; a note as "[note] TEXT"
+
+    const qsizetype kept = OUTPUT_LINES_KEPT_AT_EACH_END;
+    const auto numbered = [](qsizetype from, qsizetype to, bool lastLineFeed = true) {
+        QByteArray bytes;
+        for (qsizetype i = from; i < to; ++i)
+            bytes += "line " + QByteArray::number(i) + '\n';
+        if (!lastLineFeed)
+            bytes.chop(1);
+        return bytes;
+    };
+    const auto lines = [](const QByteArray &bytes) {
+        QStringList result;
+        for (const QByteArray &line : bytes.split('\n')) {
+            if (!line.isEmpty())
+                result.append(QString::fromUtf8(line));
+        }
+        return result;
+    };
+    const auto note = [](qint64 bytes, qint64 lineFeeds) {
+        return QString("[note] [%1 bytes of output (%2 lines) left out here]")
+            .arg(bytes)
+            .arg(lineFeeds);
+    };
+
+    for (Kind kind : {Kind::Engine, Kind::Emulator}) {
+        const QByteArray tag = className(kind).toLatin1() + ", ";
+        const QByteArray all = numbered(0, 2 * kept);
+        QTest::newRow(tag + "as many lines as are kept: all of them")
+            << kind << false << all << lines(all);
+        const QByteArray oneMore = numbered(0, 2 * kept + 1);
+        QTest::newRow(tag + "one line more: that one is left out")
+            << kind << false << oneMore
+            << lines(numbered(0, kept)) + QStringList{note(numbered(kept, kept + 1).size(), 1)}
+                   + lines(numbered(kept + 1, 2 * kept + 1));
+        const QByteArray yes = QByteArray("y\n").repeated(3 * kept);
+        const QStringList ys(kept, "y");
+        QTest::newRow(tag + "one-character lines") << kind << false << yes
+                                                   << ys + QStringList{note(2 * kept, kept)} + ys;
+        QTest::newRow(tag + "error output as well") << kind << true << yes
+                                                    << ys + QStringList{note(2 * kept, kept)} + ys;
+        QTest::newRow(tag + "blank lines count as lines")
+            << kind << false
+            << numbered(0, kept) + QByteArray(kept, '\n') + numbered(kept, 2 * kept)
+            << lines(numbered(0, kept)) + QStringList{note(kept, kept)}
+                   + lines(numbered(kept, 2 * kept));
+        QTest::newRow(tag + "the last line without a line feed")
+            << kind << false << numbered(0, 3 * kept, false)
+            << lines(numbered(0, kept)) + QStringList{note(numbered(kept, 2 * kept).size(), kept)}
+                   + lines(numbered(2 * kept, 3 * kept));
+        // Past the bytes the runner keeps as well: one note for everything left out.
+        const qsizetype many = 10 * 1024 * 1024;
+        QTest::newRow(tag + "past the bytes kept as well")
+            << kind << false << QByteArray("y\n").repeated(many)
+            << ys + QStringList{note(2 * (many - 2 * kept), many - 2 * kept)} + ys;
+    }
+}
+
+void tst_AgentMachinery::outputKeepsItsFirstAndLastLines()
+{
+    QFETCH(Kind, kind);
+    QFETCH(bool, errorStream);
+    QFETCH(QByteArray, output);
+    QFETCH(QStringList, expected);
+
+    QVERIFY(load(kind, m_machine->port()));
+    ScriptedRunner::setReply(commandsOf(kind).at(0),
+                             errorStream ? reply(2, {}, output) : reply(2, output));
+    Driver driver(kind);
+    driver.start();
+    QTRY_COMPARE_WITH_TIMEOUT(driver.results, QList<int>{2}, 60000);
+
+    const LogLine heading = errorStream ? VzmTest::error("Error output:")
+                                        : VzmTest::info("Output:");
+    const qsizetype first = driver.lines.indexOf(heading) + 1;
+    QVERIFY(first > 0);
+    QStringList shown;
+    for (qsizetype i = first; i < driver.lines.size() - 1; ++i) {
+        const LogLine &line = driver.lines.at(i);
+        QCOMPARE(line.type, heading.type);
+        shown.append(line.text.startsWith('[') ? "[note] " + line.text : line.text);
+    }
+    QStringList expectedShown;
+    for (const QString &line : std::as_const(expected))
+        expectedShown.append(line.startsWith("[note] ") ? line
+                                                        : VzmTest::outputLine(line).text);
+    QCOMPARE(shown.size(), expectedShown.size());
+    QCOMPARE(shown, expectedShown);
+    QCOMPARE(driver.lines.last(), VzmTest::error("Authorization has failed"));
+}
+
+void tst_AgentMachinery::removedComponentsOutputEndsBeforeItsAgent_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<bool>("connectionBreaks"); // the command ends with a broken connection
+    for (Kind kind : {Kind::Engine, Kind::Emulator}) {
+        const QByteArray tag = className(kind).toLatin1() + ", ";
+        QTest::newRow(tag + "the command closed") << kind << false;
+        QTest::newRow(tag + "the connection broke") << kind << true;
+    }
+}
+
+// The run starts the next component from within registrationFinished: a line after it would
+// stand among the next component's lines.
+void tst_AgentMachinery::removedComponentsOutputEndsBeforeItsAgent()
+{
+    QFETCH(Kind, kind);
+    QFETCH(bool, connectionBreaks);
+
+    QVERIFY(load(kind, m_machine->port()));
+    const int outputLines = 1000;
+    QByteArray output;
+    for (int i = 0; i < outputLines; ++i)
+        output += "line " + QByteArray::number(i) + '\n';
+    ScriptedReply registered = reply(0, output);
+    registered.connectionError = connectionBreaks;
+    ScriptedRunner::setReply(commandsOf(kind).at(0), registered);
+
+    QObject context;
+    Driver driver(kind);
+    int outputSeen = 0;
+    bool removed = false;
+    driver.onLine = [&](const LogLine &line) {
+        if (!line.text.contains("line "))
+            return;
+        // The SDK drops the component while the output is being logged.
+        if (outputSeen++ == 0)
+            QTimer::singleShot(0, &context, [&] { removed = driver.removeComponent(); });
+        // A window that takes its time over a line now and then: the output is logged over
+        // several turns of the event loop.
+        if (outputSeen % 100 == 0)
+            QThread::msleep(8);
+    };
+    driver.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!driver.results.isEmpty(), 20000);
+    VzmTest::settle();
+    QVERIFY(removed);
+
+    QCOMPARE(driver.results, QList<int>{1});
+    QCOMPARE(driver.linesAtResult, driver.lines.size());
+    const qsizetype first = driver.lines.indexOf(VzmTest::info("Output:")) + 1;
+    QVERIFY(first > 0);
+    QList<LogLine> expected;
+    for (int i = 0; i < outputLines; ++i)
+        expected.append(VzmTest::outputLine(QString("line %1").arg(i)));
+    expected.append(VzmTest::error(
+        VzmTest::nameText(COMPONENT_NAME) + " was removed from the SDK during its registration"));
+    QCOMPARE(driver.lines.mid(first), expected);
 }
 
 QTEST_MAIN(tst_AgentMachinery)

@@ -106,6 +106,8 @@ private slots:
     void stopDuringAHangingCommandCancelsIt();
     void stopLeavesNothingOfTheCancelledCommandOnTheMachine();
     void killedSshdEndsWithConnectionError();
+    void aCommandThatAsksGetsEndOfInput_data();
+    void aCommandThatAsksGetsEndOfInput();
     void componentRemovedDuringItsRegistrationEndsIt_data();
     void componentRemovedDuringItsRegistrationEndsIt();
 
@@ -138,6 +140,8 @@ void tst_AgentsSandbox::cleanup()
     // Behaviour switches of one test do not leak into the next.
     for (const char *key : {"zypper.refresh.exit", "zul.delay", "hang"})
         m_sandbox.set(ENGINE, key, QString());
+    for (const char *machine : {ENGINE, "emu1"})
+        m_sandbox.set(machine, "ask", QString());
 }
 
 Hoxa::BuildEngine *tst_AgentsSandbox::engine() const
@@ -379,6 +383,79 @@ void tst_AgentsSandbox::killedSshdEndsWithConnectionError()
     QCOMPARE(recorder.commands().size(), 2);
 
     QVERIFY(m_sandbox.boot(ENGINE));
+}
+
+void tst_AgentsSandbox::aCommandThatAsksGetsEndOfInput_data()
+{
+    QTest::addColumn<QString>("machine");
+    QTest::addColumn<QString>("target"); // empty: the machine itself
+    QTest::addColumn<QString>("asking"); // tool.subcommand
+    QTest::addColumn<int>("status");     // -1: whatever the rest of the chain makes of it
+    QTest::addColumn<QString>("next");   // the command that must follow the asking one
+
+    QTest::newRow("engine: zul register, after the credentials")
+        << ENGINE << QString() << "zul.register"
+        << int(BuildEngineZULRegistrator::AuthorizationError) << QString();
+    QTest::newRow("engine: zul updaterepos, whose answer is not looked at")
+        << ENGINE << QString() << "zul.updaterepos" << -1 << "zypper refresh";
+    QTest::newRow("engine: zypper refresh")
+        << ENGINE << QString() << "zypper.refresh" << int(BuildEngineZULRegistrator::RefreshError)
+        << QString();
+    QTest::newRow("target: zypper refresh inside sb2")
+        << ENGINE << QString(TARGET) << "zypper.refresh"
+        << int(BuildEngineZULRegistrator::RefreshError) << QString();
+    QTest::newRow("emulator: zul updaterepos")
+        << "emu1" << QString() << "zul.updaterepos" << -1 << "zypper --non-interactive refresh";
+}
+
+// A question gets end-of-file and its default answer, instead of waiting until a Stop.
+void tst_AgentsSandbox::aCommandThatAsksGetsEndOfInput()
+{
+    QFETCH(QString, machine);
+    QFETCH(QString, target);
+    QFETCH(QString, asking);
+    QFETCH(int, status);
+    QFETCH(QString, next);
+
+    QVERIFY(m_sandbox.set(machine, "ask", asking));
+    const QString tool = asking.section('.', 0, 0);
+    QStringList lines;
+    QList<RegistrationLogDialog::TEXT_TYPE> types;
+    QList<int> results;
+    if (machine == "emu1") {
+        EmulatorZULRegistrator agent;
+        Recorder recorder(&agent);
+        agent.startRegistration(m_sandbox.login(), m_sandbox.password(), emulator(EMULATOR_NAME));
+        QTRY_VERIFY_WITH_TIMEOUT(!recorder.results.isEmpty(), RUN_TIMEOUT_MS);
+        std::tie(lines, types) = std::pair(recorder.lines, recorder.types);
+        results = {recorder.results.value(0)};
+    } else {
+        BuildEngineZULRegistrator agent(m_sandbox.login(), m_sandbox.password(), nullptr);
+        Recorder recorder(&agent);
+        agent.startRegistration(target.isEmpty() ? RegistrationCommands()
+                                                 : RegistrationCommands({target}),
+                                target.isEmpty() ? "root" : "yodsdk", engine());
+        QTRY_VERIFY_WITH_TIMEOUT(!recorder.results.isEmpty(), RUN_TIMEOUT_MS);
+        std::tie(lines, types) = std::pair(recorder.lines, recorder.types);
+        results = {recorder.results.value(0)};
+    }
+
+    if (status >= 0)
+        QVERIFY2(results == QList<int>{status}, qPrintable(lines.join('\n')));
+    const qsizetype question
+        = lines.indexOf(shown(QString("%1: Continue? [y/n] (n): ").arg(tool)));
+    QVERIFY2(question > 0, qPrintable(lines.join('\n')));
+    const QString endOfInput
+        = QString("%1: end of input, taking the default answer (n)").arg(tool);
+    const qsizetype answer = lines.indexOf(shown(endOfInput));
+    QVERIFY2(answer > question, qPrintable(lines.join('\n')));
+    QCOMPARE(types.at(answer), RegistrationLogDialog::ERROR);
+    if (!next.isEmpty())
+        QCOMPARE(lines.value(answer + 1), "Command: " + shown(next));
+    // The credentials went through before the question, and nowhere into the log.
+    QVERIFY(!lines.join('\n').contains("authentication failed"));
+    for (const QString &line : std::as_const(lines))
+        QVERIFY2(!line.contains(m_sandbox.password()), qPrintable(line));
 }
 
 void tst_AgentsSandbox::componentRemovedDuringItsRegistrationEndsIt_data()

@@ -4,6 +4,7 @@
 
 #include "agenttestsupport.h"
 
+#include <commandoutputlog.h>
 #include <emulator.h>
 #include <registrationlogdialog.h>
 #include <scriptedrunner.h>
@@ -649,7 +650,8 @@ void tst_EmulatorZULRegistrator::largeOutputIsLoggedWithWhatWasLeftOut()
 
 void tst_EmulatorZULRegistrator::stopIsAnsweredWhileALargeOutputIsLogged()
 {
-    const int outputLines = 150000; // under the limit of what is kept
+    const int outputLines = 150000; // under the bytes kept, past the lines kept
+    const qsizetype logged = 2 * OUTPUT_LINES_KEPT_AT_EACH_END + 1; // with the note between
     QByteArray output;
     for (int i = 0; i < outputLines; ++i)
         output += "Retrieving repository 'vessan-" + QByteArray::number(i) + "' metadata\n";
@@ -693,11 +695,11 @@ void tst_EmulatorZULRegistrator::stopIsAnsweredWhileALargeOutputIsLogged()
 
     // The question came while the command's output was still being logged.
     QVERIFY(loggedWhenAsked > 0);
-    QVERIFY2(loggedWhenAsked < outputLines, qPrintable(QString::number(loggedWhenAsked)));
     // All of it was logged all the same, in order, and the stop took effect after it.
     const QList<LogLine> lines = recorder.lines;
+    QVERIFY2(loggedWhenAsked < lines.size(), qPrintable(QString::number(loggedWhenAsked)));
     const qsizetype first = lines.indexOf(info("Output:")) + 1;
-    QCOMPARE(lines.size() - first, qsizetype(outputLines));
+    QCOMPARE(lines.size() - first, logged);
     QCOMPARE(lines.at(first), VzmTest::outputLine("Retrieving repository 'vessan-0' metadata"));
     QCOMPARE(lines.last(), VzmTest::outputLine(QString("Retrieving repository 'vessan-%1' metadata")
                                                    .arg(outputLines - 1)));

@@ -199,7 +199,14 @@ void SshRemoteProcessRunner::writeDataToProcess(const QByteArray &data)
     // As with a real process, input reaches only a command that has started and not ended.
     if (!isProcessRunning() || d->runIndex < 0 || d->runIndex >= script().runs.size())
         return;
-    script().runs[d->runIndex].writes.append(data);
+    if (!script().runs[d->runIndex].inputClosed)
+        script().runs[d->runIndex].writes.append(data);
+}
+
+void SshRemoteProcessRunner::closeWriteChannel()
+{
+    if (isProcessRunning() && d->runIndex >= 0 && d->runIndex < script().runs.size())
+        script().runs[d->runIndex].inputClosed = true;
 }
 
 void SshRemoteProcessRunner::openConnections(const QList<SshConnectionParameters> &places)

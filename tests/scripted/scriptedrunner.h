@@ -46,6 +46,7 @@ struct ScriptedRun
     QSsh::SshConnectionParameters parameters;
     QProcess::InputChannelMode inputMode = QProcess::ManagedInputChannel;
     QList<QByteArray> writes; // writeDataToProcess() calls while the command ran
+    bool inputClosed = false; // closeWriteChannel() while it ran; later writes are refused
 };
 
 class ScriptedRunner
