@@ -28,6 +28,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -36,9 +39,17 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cerrno>
+#include <cstring>
 #include <utility>
+#include <vector>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+
+extern char **environ;
 
 using VessanZULManagerPlugin::Internal::Registrator;
 
@@ -98,6 +109,22 @@ void setLargeOutput(const QString &sandboxDir, bool on)
         }
     }
     setBehaviour(sandboxDir, "emu2", on ? "zypper.stdout=" + file : QString("zypper.stdout="));
+}
+
+// emu2's zypper refresh prints LINES lines first (0: nothing).
+void setOutputLines(const QString &sandboxDir, int lines)
+{
+    const QString file = sandboxDir + QString("/output-%1.txt").arg(lines);
+    if (lines > 0 && !QFile::exists(file)) {
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly))
+            fail("cannot write " + file);
+        for (int i = 1; i <= lines; ++i) {
+            out.write("Retrieving repository 'vessan-" + QByteArray::number(i)
+                      + "' metadata ...............................[done]\n");
+        }
+    }
+    setBehaviour(sandboxDir, "emu2", lines > 0 ? "zypper.stdout=" + file : QString("zypper.stdout="));
 }
 
 // One run as the plugin's command starts it; returns its wall time in ms.
@@ -334,6 +361,215 @@ QString figure(const Summary &s)
     return QString("median %1 ms (min %2)").arg(s.median, 7, 'f', 1).arg(s.min, 0, 'f', 1);
 }
 
+
+// vessan-zul and the baselines of many machines ---------------------------------------------
+
+struct ProgramRun
+{
+    double ms = 0;
+    double peakRssMiB = 0; // the largest of the process and its children's, as wait4 has it
+    int exitCode = -1;
+};
+
+// Runs ARGUMENTS (program first) with stdin from /dev/null and its output into OUT (and
+// OUT.err); its wall time to its exit, and its peak resident memory. A plain spawn and wait4,
+// so that the memory is that process's own, not that of anything else this bench started.
+ProgramRun spawnAndWait(const QStringList &arguments, const QString &out)
+{
+    QList<QByteArray> args;
+    for (const QString &argument : arguments)
+        args << QFile::encodeName(argument);
+    std::vector<char *> argv;
+    for (QByteArray &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const QByteArray outFile = QFile::encodeName(out);
+    const QByteArray errFile = QFile::encodeName(out + ".err");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.constData(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.constData(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ProgramRun run;
+    QElapsedTimer timer;
+    timer.start();
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0)
+        fail("cannot start " + arguments.first() + ": " + QString::fromLocal8Bit(strerror(error)));
+    int status = 0;
+    rusage usage{};
+    while (wait4(pid, &status, 0, &usage) < 0) {
+        if (errno != EINTR)
+            fail("wait4 failed");
+    }
+    run.ms = timer.nsecsElapsed() / 1e6;
+    run.peakRssMiB = usage.ru_maxrss / 1024.0;
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+QString passwordFile(const VzmTest::Sandbox &sandbox)
+{
+    const QString path = sandbox.dir() + "/password";
+    QFile file(path);
+    if (!file.exists()) {
+        if (!file.open(QIODevice::WriteOnly)
+            || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)) {
+            fail("cannot write " + path);
+        }
+        file.write(sandbox.password().toUtf8() + '\n');
+    }
+    return path;
+}
+
+// `vessan-zul register` on the sandbox with OPTIONS, a new process each time (its masters
+// cold); fails unless it says every one of COMPONENTS was registered.
+ProgramRun cliRun(const VzmTest::Sandbox &sandbox, const QStringList &options, int components)
+{
+    const QString out = sandbox.dir() + "/vessan-zul.out";
+    const QString recap = sandbox.dir() + "/vessan-zul-recap.json";
+    QFile::remove(recap);
+    const ProgramRun run = spawnAndWait(
+        QStringList{VESSAN_ZUL_PROGRAM, "register", "--sdk", sandbox.sdkFile(), "--user",
+                    sandbox.login(), "--password-file", passwordFile(sandbox),
+                    "--recap-json", recap} + options, out);
+    QFile recapFile(recap);
+    recapFile.open(QIODevice::ReadOnly);
+    const int registered = QJsonDocument::fromJson(recapFile.readAll()).object()
+                               .value("counts").toObject().value("registered").toInt();
+    if (run.exitCode != 0 || registered != components) {
+        QFile output(out);
+        output.open(QIODevice::ReadOnly);
+        QFile errors(out + ".err");
+        errors.open(QIODevice::ReadOnly);
+        fail(QString("vessan-zul %1 exited %2, %3 of %4 registered:\n%5%6")
+                 .arg(options.join(' ')).arg(run.exitCode).arg(registered).arg(components)
+                 .arg(QString::fromLocal8Bit(errors.readAll()).trimmed(),
+                      QString::fromLocal8Bit(output.readAll().right(4000))));
+    }
+    return run;
+}
+
+// Runs PROGRAM with ARGUMENTS; its wall time to its exit in ms, failing unless it exits 0.
+double timedRun(const QString &program, const QStringList &arguments, const QString &log)
+{
+    QProcess process;
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, arguments);
+    if (!process.waitForFinished(600000) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0) {
+        QFile file(log);
+        file.open(QIODevice::ReadOnly);
+        fail(QFileInfo(program).fileName() + " failed: "
+             + QString::fromLocal8Bit(process.readAllStandardError())
+             + QString::fromLocal8Bit(file.readAll().right(4000)));
+    }
+    return timer.nsecsElapsed() / 1e6;
+}
+
+const int MANY_MACHINES = 5;
+const int TARGETS_PER_MACHINE = 4;
+
+// MANY_MACHINES engines of TARGETS_PER_MACHINE targets each: 25 components on 5 machines.
+QByteArray manyMachinesScenario()
+{
+    QJsonArray engines;
+    for (int m = 1; m <= MANY_MACHINES; ++m) {
+        QJsonArray targets;
+        for (int t = 1; t <= TARGETS_PER_MACHINE; ++t)
+            targets << QString("e%1-target%2").arg(m).arg(t);
+        engines << QJsonObject{{"id", QString("eng%1").arg(m)},
+                               {"name", QString("Engine %1").arg(m)},
+                               {"targets", targets}};
+    }
+    return QJsonDocument(QJsonObject{{"buildEngines", engines}}).toJson(QJsonDocument::Compact);
+}
+
+// One machine's components as shared-master.sh takes them: the engine, then its targets.
+QStringList machineComponents(const VzmTest::Sandbox &sandbox, int m)
+{
+    const QString id = QString("eng%1").arg(m);
+    const QString port = QString::number(sandbox.port(id));
+    QStringList components{QString("engine:%1:%2").arg(port, sandbox.keyFile(id, "root"))};
+    for (int t = 1; t <= TARGETS_PER_MACHINE; ++t) {
+        components << QString("target:%1:%2:e%3-target%4")
+                          .arg(port, sandbox.keyFile(id, "yodsdk")).arg(m).arg(t);
+    }
+    return components;
+}
+
+// 25 components on 5 machines: vessan-zul --jobs 5 and --jobs 1, the shell script once per
+// machine at once and over all machines one after another, Ansible with forks=5.
+void manyMachines(int runs, const QString &playbook, const QString &ansibleMissing)
+{
+    VzmTest::Sandbox sandbox;
+    if (!sandbox.up(manyMachinesScenario()))
+        fail(sandbox.errorString());
+    const int components = MANY_MACHINES * (1 + TARGETS_PER_MACHINE);
+    const QString credentials = sandbox.dir() + "/credentials";
+    const QString log = sandbox.dir() + "/baseline.log";
+    QStringList all;
+    QStringList groups;
+    QStringList ansibleMachines;
+    for (int m = 1; m <= MANY_MACHINES; ++m) {
+        const QStringList group = machineComponents(sandbox, m);
+        all << group;
+        groups << group.join(' ');
+        const QString id = QString("eng%1").arg(m);
+        QStringList names;
+        for (int t = 1; t <= TARGETS_PER_MACHINE; ++t)
+            names << QString("e%1-target%2").arg(m).arg(t);
+        ansibleMachines << QString("%1:%2:%3:%4").arg(sandbox.port(id))
+                               .arg(sandbox.keyFile(id, "root"), sandbox.keyFile(id, "yodsdk"),
+                                    names.join(','));
+    }
+    const QStringList common{sandbox.knownHostsFile(), credentials, log};
+    // Not measured: the machines' first package refresh builds their caches.
+    timedRun(PARALLEL_MACHINES_SCRIPT, common + groups, log);
+
+    QList<double> jobs5, jobs1, parallel, sequential, ansible;
+    for (int run = 0; run < runs; ++run) {
+        jobs5 << cliRun(sandbox, {"--jobs", QString::number(MANY_MACHINES)}, components).ms;
+        jobs1 << cliRun(sandbox, {"--jobs", "1"}, components).ms;
+        parallel << timedRun(PARALLEL_MACHINES_SCRIPT, common + groups, log + ".1");
+        sequential << timedRun(SHARED_MASTER_SCRIPT, common + all, log);
+        if (!playbook.isEmpty()) {
+            ansible << timedRun(ANSIBLE_FORKS_SCRIPT,
+                                QStringList{playbook} + common + ansibleMachines, log);
+        }
+    }
+    const Summary j5 = summary(jobs5);
+    const Summary j1 = summary(jobs1);
+    const Summary p = summary(parallel);
+    const Summary s = summary(sequential);
+    printLine(QString("%1 components on %2 machines (an engine and %3 targets each), "
+                      "%4 runs each:")
+                  .arg(components).arg(MANY_MACHINES).arg(TARGETS_PER_MACHINE).arg(runs));
+    printLine(QString("vessan-zul register --jobs 5                              %1   "
+                      "ratio to --jobs 1 %2 (target <= 0.35)")
+                  .arg(figure(j5)).arg(j5.median / j1.median, 0, 'f', 2));
+    printLine(QString("vessan-zul register --jobs 1                              %1")
+                  .arg(figure(j1)));
+    printLine(QString("baseline shared-master.sh per machine, all at once (& + wait)  %1   "
+                      "--jobs 5 ratio %2")
+                  .arg(figure(p)).arg(j5.median / p.median, 0, 'f', 2));
+    printLine(QString("baseline shared-master.sh over all machines in turn    %1   "
+                      "--jobs 1 ratio %2")
+                  .arg(figure(s)).arg(j1.median / s.median, 0, 'f', 2));
+    if (ansible.isEmpty()) {
+        printLine("baseline Ansible playbook, forks=5: not measured: " + ansibleMissing);
+    } else {
+        const Summary a = summary(ansible);
+        printLine(QString("baseline Ansible playbook, forks=5 (%1)  %2   --jobs 5 ratio %3")
+                      .arg(ansibleVersion(playbook)).arg(figure(a))
+                      .arg(j5.median / a.median, 0, 'f', 2));
+    }
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -359,6 +595,9 @@ int main(int argc, char *argv[])
     QList<double> scriptOverOpenMasters;
     QList<double> mastersTogether;
     QList<double> coldUser, coldSystem, warmUser, warmSystem;
+    QList<double> cliJobs1;
+    QList<double> cliRss, cliRssOutput, cliRssLongOutput;
+    QList<double> cliMsOutput, cliMsLongOutput;
     QString ansibleMissing;
     const QString playbook = ansiblePlaybook(&ansibleMissing);
     // Not measured: the machines' first package refresh builds their caches, which would
@@ -393,6 +632,21 @@ int main(int argc, char *argv[])
         if (!playbook.isEmpty()) {
             resetZypper(sandbox.dir());
             ansible << scriptRun(sandbox, ANSIBLE_RUN_SCRIPT, {playbook});
+        }
+        resetZypper(sandbox.dir());
+        cliJobs1 << cliRun(sandbox, {"--jobs", "1"}, COMPONENTS).ms;
+        // Its memory with --log too, as CI keeps one: without output, and with one command
+        // printing OUTPUT_LINES and ten times as many lines.
+        const QStringList logged{"--log", sandbox.dir() + "/vessan-zul.log"};
+        resetZypper(sandbox.dir());
+        cliRss << cliRun(sandbox, logged, COMPONENTS).peakRssMiB;
+        for (const int lines : {OUTPUT_LINES, 10 * OUTPUT_LINES}) {
+            resetZypper(sandbox.dir());
+            setOutputLines(sandbox.dir(), lines);
+            const ProgramRun withLines = cliRun(sandbox, logged, COMPONENTS);
+            setOutputLines(sandbox.dir(), 0);
+            (lines == OUTPUT_LINES ? cliRssOutput : cliRssLongOutput) << withLines.peakRssMiB;
+            (lines == OUTPUT_LINES ? cliMsOutput : cliMsLongOutput) << withLines.ms;
         }
     }
 
@@ -445,5 +699,25 @@ int main(int argc, char *argv[])
                       "without it; bound 1.5 x %3 + %1 = %4 ms")
                   .arg(moving, 0, 'f', 1).arg(o.median - w.median, 0, 'f', 1)
                   .arg(w.median, 0, 'f', 1).arg(1.5 * w.median + moving, 0, 'f', 1));
+    const Summary cli = summary(cliJobs1);
+    const double floor = open.median + together.median;
+    printLine(QString("vessan-zul register --jobs 1 (a new process, cold masters)  %1   "
+                      "ratio to the least a cold run can take (%2 ms) %3 (target <= 1.05)")
+                  .arg(figure(cli)).arg(floor, 0, 'f', 1).arg(cli.median / floor, 0, 'f', 2));
+    printLine(QString("vessan-zul register --log FILE, peak resident memory (with its ssh "
+                      "clients), medians: %1 MiB without output; %2 MiB (run %3 ms) with %4 "
+                      "lines (%5 MB); %6 MiB (run %7 ms) with %8 lines (%9 MB)")
+                  .arg(summary(cliRss).median, 0, 'f', 1)
+                  .arg(summary(cliRssOutput).median, 0, 'f', 1)
+                  .arg(summary(cliMsOutput).median, 0, 'f', 1).arg(OUTPUT_LINES)
+                  .arg(QFileInfo(sandbox.dir() + QString("/output-%1.txt").arg(OUTPUT_LINES))
+                           .size() / 1e6, 0, 'f', 1)
+                  .arg(summary(cliRssLongOutput).median, 0, 'f', 1)
+                  .arg(summary(cliMsLongOutput).median, 0, 'f', 1).arg(10 * OUTPUT_LINES)
+                  .arg(QFileInfo(sandbox.dir()
+                                 + QString("/output-%1.txt").arg(10 * OUTPUT_LINES))
+                           .size() / 1e6, 0, 'f', 1));
+    if (qEnvironmentVariableIsEmpty("VZM_BENCH_RUN_ONE_SANDBOX"))
+        manyMachines(runs, playbook, ansibleMissing);
     return 0;
 }

@@ -108,6 +108,8 @@ private slots:
     void jobsKeepEachComponentsLinesTogetherAndTheRecapInOrder();
     void ctrlCStopsTheRunAndLeavesNothingOnTheMachine_data();
     void ctrlCStopsTheRunAndLeavesNothingOnTheMachine();
+    void aStopEndsEveryRunningGroupAndReachesNoOther_data();
+    void aStopEndsEveryRunningGroupAndReachesNoOther();
 
 private:
     QByteArray list(const QStringList &options, int *exitCode);
@@ -488,6 +490,72 @@ void tst_VessanZulSandbox::ctrlCStopsTheRunAndLeavesNothingOnTheMachine()
     QVERIFY(sandbox.commandsReceived("eng2").isEmpty());
     QString left;
     QVERIFY2(nothingLeftOn(sandbox, "emu1", &left), qPrintable(left));
+}
+
+void tst_VessanZulSandbox::aStopEndsEveryRunningGroupAndReachesNoOther_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+}
+
+void tst_VessanZulSandbox::aStopEndsEveryRunningGroupAndReachesNoOther()
+{
+    QFETCH(int, signal);
+
+    // Four machines for three jobs: the engine's group (engine, then its target) waits.
+    VzmTest::Sandbox sandbox;
+    VZM_SANDBOX_UP(sandbox, R"({
+ "buildEngines": [{"id": "eng1", "name": "Engine One", "targets": ["t-a"]}],
+ "emulators": [{"id": "emu1", "name": "Emulator One"}, {"id": "emu2", "name": "Emulator Two"},
+               {"id": "emu3", "name": "Emulator Three"}]})");
+    const QStringList emulators{"emu1", "emu2", "emu3"};
+    for (const QString &machine : emulators)
+        QVERIFY(sandbox.set(machine, "zul.delay", "3"));
+
+    const QString recap = sandbox.dir() + "/stopped.json";
+    const QString log = sandbox.dir() + "/stopped.log";
+    QProcess process;
+    process.start(VZM_CLI_PROGRAM, registerArguments(sandbox)
+                                       + QStringList{"--jobs", "3", "--log", log,
+                                                     "--recap-json", recap});
+    process.closeWriteChannel();
+    QVERIFY(process.waitForStarted());
+    // Every running group is inside its first command.
+    const auto zulRunsOn = [&](const QString &machine) {
+        const QMap<int, QByteArray> processes = sandbox.machineProcesses(machine);
+        return std::any_of(processes.cbegin(), processes.cend(),
+                           [](const QByteArray &line) { return line.contains("zul"); });
+    };
+    QDeadlineTimer reached(30000);
+    while (!std::all_of(emulators.cbegin(), emulators.cend(), zulRunsOn)
+           && process.state() == QProcess::Running && !reached.hasExpired()) {
+        QTest::qWait(50);
+    }
+    QVERIFY2(process.state() == QProcess::Running && !reached.hasExpired(),
+             process.readAllStandardOutput().constData());
+    QVERIFY(sandbox.commandsReceived("eng1").isEmpty());
+
+    QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 130);
+
+    const QByteArray out = process.readAllStandardOutput();
+    QCOMPARE(out, readAll(log));
+    QCOMPARE(::outcomes(QJsonDocument::fromJson(readAll(recap)).object()),
+             (QStringList{"Emulator Three: stopped", "Emulator Two: stopped",
+                          "Emulator One: stopped", "Engine One: not-reached",
+                          "t-a: not-reached"}));
+    QVERIFY2(out.contains("Registration of the components is stopped"), out.constData());
+    QVERIFY2(out.contains("Build engine Engine One: not reached"), out.constData());
+    QVERIFY2(!out.contains("Starting to register Engine One"), out.constData());
+    QVERIFY2(sandbox.commandsReceived("eng1").isEmpty(),
+             qPrintable(sandbox.commandsReceived("eng1").join('\n')));
+    for (const QString &machine : emulators + QStringList{"eng1"}) {
+        QString left;
+        QVERIFY2(nothingLeftOn(sandbox, machine, &left), qPrintable(machine + ":\n" + left));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_VessanZulSandbox)
