@@ -8,6 +8,7 @@
 #include <coreplugin/icontext.h>
 #include <coreplugin/icore.h>
 #include <extensionsystem/pluginmanager.h>
+#include <extensionsystem/pluginspec.h>
 #include <utils/filepath.h>
 #include <utils/qtcsettings.h>
 
@@ -58,14 +59,21 @@ void VessanZULManagerPluginPlugin::loadTranslations()
     const QLocale locale = language.isValid() ? QLocale(language.toString()) : QLocale();
     const QString directory
         = Core::ICore::resourcePath(Constants::TRANSLATIONS_FOLDER).toFSPathString();
+    // Installed into one user's plugin folder, the translations are beside the plugin.
+    const QString besidePlugin = ExtensionSystem::PluginManager::specForPlugin(this)
+                                     ->filePath().parentDir()
+                                     .pathAppended(Constants::TRANSLATIONS_FOLDER)
+                                     .toFSPathString();
 
     auto translator = new QTranslator(this);
     // The suffix must be a null QString for Qt to add its default ".qm": an empty but non-null
     // one ("") means "no suffix" and never finds the .qm files.
-    if (translator->load(locale, Constants::TRANSLATION_FILE, "_", directory, QString()))
+    if (translator->load(locale, Constants::TRANSLATION_FILE, "_", directory, QString())
+        || translator->load(locale, Constants::TRANSLATION_FILE, "_", besidePlugin, QString())) {
         QCoreApplication::installTranslator(translator);
-    else
+    } else {
         qDebug() << "Failed to load translator:" << directory << Constants::TRANSLATION_FILE;
+    }
 }
 
 void VessanZULManagerPluginPlugin::createMenuEntry()

@@ -12,5 +12,9 @@ const char SDK_CONFIG_VARIABLE[] = "VESSAN_SDK_CONFIG";
 // Below the user's configuration folder.
 const char DEFAULT_SDK_FILE[] = "VessanSDK/sdk.json";
 
+const char OVERRIDE_LANGUAGE_KEY[] = "General/OverrideLanguage";
+const char TRANSLATIONS_FOLDER[] = "translations";
+const char TRANSLATION_FILE[] = "VessanSdk";
+
 } // namespace Constants
 } // namespace VessanSdk

@@ -4,14 +4,22 @@
 
 #include <coreplugin/actionmanager/actioncontainer.h>
 #include <coreplugin/actionmanager/actionmanager.h>
+#include <coreplugin/icore.h>
 #include <coreplugin/messagemanager.h>
+#include <extensionsystem/pluginmanager.h>
+#include <extensionsystem/pluginspec.h>
+#include <utils/filepath.h>
+#include <utils/qtcsettings.h>
 
 #include <sdk.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMenu>
 #include <QStandardPaths>
+#include <QTranslator>
 
 #include <cstdio>
 
@@ -31,6 +39,8 @@ void printLine(const QString &text)
 bool VessanSdkPlugin::initialize(const QStringList &arguments, QString *errorString)
 {
     Q_UNUSED(errorString)
+    // The translator first: the SDK's messages are made while it loads.
+    loadTranslations();
     // A bad configuration is reported, never a reason to stop the IDE: the SDK then has no
     // components and its commands say so when used.
     loadSdk(arguments);
@@ -47,6 +57,27 @@ void VessanSdkPlugin::extensionsInitialized()
 ExtensionSystem::IPlugin::ShutdownFlag VessanSdkPlugin::aboutToShutdown()
 {
     return SynchronousShutdown;
+}
+
+void VessanSdkPlugin::loadTranslations()
+{
+    const QVariant language = Core::ICore::settings()->value(Constants::OVERRIDE_LANGUAGE_KEY);
+    const QLocale locale = language.isValid() ? QLocale(language.toString()) : QLocale();
+    // The IDE's own folder (an installation into the IDE's folders), then the one beside this
+    // plugin (one user's plugin folder).
+    const Utils::FilePath beside = ExtensionSystem::PluginManager::specForPlugin(this)
+                                       ->filePath().parentDir()
+                                       .pathAppended(Constants::TRANSLATIONS_FOLDER);
+    const QStringList folders{
+        Core::ICore::resourcePath(Constants::TRANSLATIONS_FOLDER).toFSPathString(),
+        beside.toFSPathString()};
+    auto translator = new QTranslator(this);
+    for (const QString &folder : folders) {
+        if (translator->load(locale, Constants::TRANSLATION_FILE, "_", folder)) {
+            QCoreApplication::installTranslator(translator);
+            return;
+        }
+    }
 }
 
 void VessanSdkPlugin::loadSdk(const QStringList &arguments)

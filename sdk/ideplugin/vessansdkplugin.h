@@ -18,6 +18,7 @@ public:
     ShutdownFlag aboutToShutdown() override;
 
 private:
+    void loadTranslations();
     void loadSdk(const QStringList &arguments);
     void createMenu();
 
