@@ -13,6 +13,7 @@
 #include <utils/qtcsettings.h>
 
 #include <registrator.h>
+#include <sdk.h>
 
 #ifdef WITH_TESTS
 #include "vessanzulmanagertests.h"
@@ -22,6 +23,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QLocale>
+#include <QMessageBox>
 #include <QTranslator>
 
 namespace VessanZULManagerPlugin {
@@ -90,7 +92,40 @@ void VessanZULManagerPluginPlugin::createMenuEntry()
 
 void VessanZULManagerPluginPlugin::onActionTriggered()
 {
+    if (!sdkIsConfigured())
+        return;
     Registrator::startOrShowRunning();
+}
+
+bool VessanZULManagerPluginPlugin::sdkIsConfigured()
+{
+    // A configuration without components is one: its run reports counts of 0.
+    if (!Hoxa::Sdk::configurationFile().isEmpty())
+        return true;
+    QString text;
+    QString howToChoose;
+    if (QObject *configuration = ExtensionSystem::PluginManager::getObjectByName(
+            Constants::SDK_CONFIGURATION_OBJECT)) {
+        const QString file = configuration->property("file").toString();
+        const QString error = configuration->property("error").toString();
+        text = error.isEmpty()
+                   ? tr("No SDK configuration was found at %1, so there is nothing to register.")
+                         .arg(file)
+                   : tr("The SDK configuration could not be loaded, so there is nothing to "
+                        "register: %1")
+                         .arg(error);
+        howToChoose = configuration->property("howToChoose").toString();
+    } else {
+        text = tr("No SDK configuration is loaded, so there is nothing to register: the Vessan "
+                  "SDK plugin, which loads it, is not running.");
+        howToChoose = tr("Enable it in Help > About Plugins, then start Qt Creator again.");
+    }
+    QMessageBox box(QMessageBox::Warning, tr("ZUL Registration"), text, QMessageBox::Ok,
+                    Core::ICore::dialogParent());
+    box.setObjectName(Constants::NO_SDK_MESSAGE);
+    box.setInformativeText(howToChoose);
+    box.exec();
+    return false;
 }
 
 } // namespace Internal

@@ -247,5 +247,9 @@
         <source>&amp;Vessan SDK</source>
         <translation>&amp;Vessan SDK</translation>
     </message>
+    <message>
+        <source>Choose one with %1 FILE on Qt Creator&apos;s command line or with the environment variable %2, or write it to %3; then start Qt Creator again.</source>
+        <translation>Wählen Sie eine mit %1 DATEI auf der Befehlszeile von Qt Creator oder mit der Umgebungsvariablen %2 oder schreiben Sie sie nach %3; starten Sie Qt Creator dann neu.</translation>
+    </message>
 </context>
 </TS>

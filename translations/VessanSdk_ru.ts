@@ -247,5 +247,9 @@
         <source>&amp;Vessan SDK</source>
         <translation>&amp;Vessan SDK</translation>
     </message>
+    <message>
+        <source>Choose one with %1 FILE on Qt Creator&apos;s command line or with the environment variable %2, or write it to %3; then start Qt Creator again.</source>
+        <translation>Выберите её с помощью %1 ФАЙЛ в командной строке Qt Creator или переменной окружения %2 либо запишите её в %3, затем снова запустите Qt Creator.</translation>
+    </message>
 </context>
 </TS>

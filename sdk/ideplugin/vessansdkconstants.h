@@ -12,6 +12,11 @@ const char SDK_CONFIG_VARIABLE[] = "VESSAN_SDK_CONFIG";
 // Below the user's configuration folder.
 const char DEFAULT_SDK_FILE[] = "VessanSDK/sdk.json";
 
+// In the IDE's object pool, for the SDK's other plugins: the configuration file looked for
+// (property "file"), why it was not loaded ("error", empty when it does not exist) and how
+// to choose one ("howToChoose"), all texts.
+const char CONFIGURATION_OBJECT[] = "VessanSdk.Configuration";
+
 const char OVERRIDE_LANGUAGE_KEY[] = "General/OverrideLanguage";
 const char TRANSLATIONS_FOLDER[] = "translations";
 const char TRANSLATION_FILE[] = "VessanSdk";

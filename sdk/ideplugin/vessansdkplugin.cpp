@@ -28,6 +28,12 @@ namespace Internal {
 
 namespace {
 
+QString defaultFile()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+        .filePath(Constants::DEFAULT_SDK_FILE);
+}
+
 void printLine(const QString &text)
 {
     std::fputs(qPrintable(QString("Vessan SDK: %1\n").arg(text)), stderr);
@@ -50,12 +56,19 @@ bool VessanSdkPlugin::initialize(const QStringList &arguments, QString *errorStr
 
 void VessanSdkPlugin::extensionsInitialized()
 {
-    if (!m_loadError.isEmpty())
+    if (m_loadError.isEmpty())
+        return;
+    // Written once the main window is up: the IDE restores its panes while it opens, and a
+    // pane brought up before would be hidden again.
+    connect(Core::ICore::instance(), &Core::ICore::coreOpened, this, [this] {
         Core::MessageManager::writeDisrupting(m_loadError);
+    }, Qt::SingleShotConnection);
 }
 
 ExtensionSystem::IPlugin::ShutdownFlag VessanSdkPlugin::aboutToShutdown()
 {
+    if (m_configuration)
+        ExtensionSystem::PluginManager::removeObject(m_configuration);
     return SynchronousShutdown;
 }
 
@@ -92,23 +105,41 @@ void VessanSdkPlugin::loadSdk(const QStringList &arguments)
         file = qEnvironmentVariable(Constants::SDK_CONFIG_VARIABLE);
     } else {
         chosen = false;
-        file = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
-                   .filePath(Constants::DEFAULT_SDK_FILE);
+        file = defaultFile();
     }
 
     if (!chosen && !QFileInfo::exists(file)) {
         printLine(tr("No SDK configuration at %1; choose one with %2 FILE or $%3.")
                       .arg(file, Constants::SDK_ARGUMENT, Constants::SDK_CONFIG_VARIABLE));
+        publishConfiguration(file, {});
         return;
     }
     QString error;
-    if (Hoxa::Sdk::load(file, &error))
+    if (Hoxa::Sdk::load(file, &error)) {
+        publishConfiguration(file, {});
         return;
+    }
     if (error.isEmpty())
         error = tr("%1 could not be read.").arg(file);
+    publishConfiguration(file, error);
     m_loadError = tr("Vessan SDK: the SDK configuration could not be loaded: %1").arg(error);
     std::fputs(qPrintable(m_loadError + '\n'), stderr);
     std::fflush(stderr);
+}
+
+void VessanSdkPlugin::publishConfiguration(const QString &file, const QString &error)
+{
+    m_configuration = new QObject(this);
+    m_configuration->setObjectName(Constants::CONFIGURATION_OBJECT);
+    m_configuration->setProperty("file", QDir::toNativeSeparators(file));
+    m_configuration->setProperty("error", error);
+    m_configuration->setProperty(
+        "howToChoose",
+        tr("Choose one with %1 FILE on Qt Creator's command line or with the environment "
+           "variable %2, or write it to %3; then start Qt Creator again.")
+            .arg(Constants::SDK_ARGUMENT, Constants::SDK_CONFIG_VARIABLE,
+                 QDir::toNativeSeparators(defaultFile())));
+    ExtensionSystem::PluginManager::addObject(m_configuration);
 }
 
 void VessanSdkPlugin::createMenu()

@@ -20,8 +20,10 @@ public:
 private:
     void loadTranslations();
     void loadSdk(const QStringList &arguments);
+    void publishConfiguration(const QString &file, const QString &error);
     void createMenu();
 
+    QObject *m_configuration = nullptr;
     QString m_loadError;
 };
 
