@@ -6,8 +6,11 @@
 #   installed IDE, lib/<multiarch>/qtcreator/{,plugins/} and share/qtcreator/translations/, taken
 #   from the IDE found at configure time and kept relative, so that the prefix may be given at
 #   configure time or with `cmake --install --prefix` alike;
-# - one user's plugin folder (component "user-plugin", installed only when asked for): one
-#   folder VessanSDK/ with the plugins, lib/ with our libraries, translations/ beside them.
+# - one user's plugin folder, a folder for each plugin as Qt Creator's Install Plugin... takes
+#   them (one plugin per archive): component "user-NAME", installed only when asked for, is
+#   NAME/ with the plugin, lib/ with the libraries of ours it needs, translations/ with its
+#   catalogue. A library two plugins need is in both folders; the dynamic loader loads it
+#   once, by its name, for whichever plugin comes first.
 #
 # The build tree is laid out like the IDE's installation: our libraries in lib/qtcreator/, the
 # plugins in lib/qtcreator/plugins/ (the IDE takes it with -pluginpath), translations in
@@ -23,8 +26,6 @@ file(RELATIVE_PATH VZM_INSTALL_LIBDIR "${QtCreator_PREFIX}" "${QtCreator_LIBRARY
 file(RELATIVE_PATH VZM_INSTALL_PLUGINDIR "${QtCreator_PREFIX}" "${QtCreator_PLUGIN_DIR}")
 file(RELATIVE_PATH VZM_INSTALL_TRANSLATIONSDIR "${QtCreator_PREFIX}"
      "${QtCreator_RESOURCE_DIR}/translations")
-set(VZM_USER_PLUGIN_FOLDER VessanSDK)
-
 # Our libraries beside an installed plugin: lib/ in one user's folder, one folder up in the
 # IDE's. The IDE's own libraries are loaded by the IDE before any plugin and need no entry;
 # outside the IDE (the plugin tests) the build tree also looks where the IDE keeps them.
@@ -70,21 +71,28 @@ function(vzm_add_qtc_plugin name)
         BUILD_RPATH "${VZM_PLUGIN_BUILD_RPATH}"
         INSTALL_RPATH "${VZM_PLUGIN_INSTALL_RPATH}")
     install(TARGETS ${name} LIBRARY DESTINATION ${VZM_INSTALL_PLUGINDIR} COMPONENT ide)
-    install(TARGETS ${name} LIBRARY DESTINATION ${VZM_USER_PLUGIN_FOLDER}
-            COMPONENT user-plugin EXCLUDE_FROM_ALL)
+    install(TARGETS ${name} LIBRARY DESTINATION ${name}
+            COMPONENT user-${name} EXCLUDE_FROM_ALL)
+    foreach(library ${shared_parts})
+        get_target_property(ours ${library} VZM_LIBRARY)
+        if(ours)
+            install(TARGETS ${library} LIBRARY DESTINATION ${name}/lib
+                    COMPONENT user-${name} EXCLUDE_FROM_ALL)
+        endif()
+    endforeach()
 endfunction()
 
 # vzm_install_library(NAME): one of our shared libraries, which the plugins load.
 function(vzm_install_library name)
-    set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${VZM_LIB_DIR})
+    set_target_properties(${name} PROPERTIES
+        LIBRARY_OUTPUT_DIRECTORY ${VZM_LIB_DIR}
+        VZM_LIBRARY ON)
     install(TARGETS ${name} LIBRARY DESTINATION ${VZM_INSTALL_LIBDIR} COMPONENT ide)
-    install(TARGETS ${name} LIBRARY DESTINATION ${VZM_USER_PLUGIN_FOLDER}/lib
-            COMPONENT user-plugin EXCLUDE_FROM_ALL)
 endfunction()
 
-# vzm_install_translations(files...): compiled translations (.qm).
-function(vzm_install_translations)
+# vzm_install_translations(PLUGIN files...): the compiled translations (.qm) of a plugin.
+function(vzm_install_translations plugin)
     install(FILES ${ARGN} DESTINATION ${VZM_INSTALL_TRANSLATIONSDIR} COMPONENT ide)
-    install(FILES ${ARGN} DESTINATION ${VZM_USER_PLUGIN_FOLDER}/translations
-            COMPONENT user-plugin EXCLUDE_FROM_ALL)
+    install(FILES ${ARGN} DESTINATION ${plugin}/translations
+            COMPONENT user-${plugin} EXCLUDE_FROM_ALL)
 endfunction()
