@@ -46,7 +46,8 @@ vzm_installed_packages() {
 vzm_without_services() {
     local policy=/usr/sbin/policy-rc.d ours status=0
     ours=$(mktemp /tmp/vzm-policy-rc.d.XXXXXX)
-    printf '#!/bin/sh\n# Written by the Vessan ZUL scripts while they install packages.\nexit 101\n' >"$ours"
+    printf '%s\n' '#!/bin/sh' '# Written by the Vessan ZUL scripts while they install packages.' \
+        'exit 101' >"$ours"
     chmod 755 "$ours"
     if [ -e "$policy" ] || [ -L "$policy" ]; then
         unshare --mount --propagation private bash -c \

@@ -90,7 +90,8 @@ void tst_Translations::shippedTranslationsAreCompleteAndCurrent()
     QFETCH(QString, language);
     QFETCH(QStringList, sourceDirs);
     const QString sourceDir = qEnvironmentVariable("VZM_SOURCE_DIR");
-    const QString shipped = QString("%1/translations/%2_%3.ts").arg(sourceDir, catalogue, language);
+    const QString shipped
+        = QString("%1/translations/%2_%3.ts").arg(sourceDir, catalogue, language);
     QString error;
     const QList<Message> messages = readTs(shipped, &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
