@@ -10,7 +10,7 @@
 # QtCreator_HEADERS_DIR (the unpacked source tree with VERSION).
 # Results: QtCreator_FOUND, QtCreator_VERSION, QtCreator_EXECUTABLE, QtCreator_LIBRARY_DIR,
 # QtCreator_PLUGIN_DIR (the IDE's own plugins), QtCreator_RESOURCE_DIR (its share folder),
-# QtCreator_HEADERS_DIR.
+# QtCreator_PREFIX (the installation's prefix, /usr for Debian's), QtCreator_HEADERS_DIR.
 
 include(FindPackageHandleStandardArgs)
 
@@ -34,6 +34,7 @@ if(QtCreator_LIBRARY_DIR)
     if(_qtc_prefix MATCHES "/lib$")
         get_filename_component(_qtc_prefix "${_qtc_prefix}" DIRECTORY)
     endif()
+    set(QtCreator_PREFIX "${_qtc_prefix}")
     set(QtCreator_RESOURCE_DIR "${_qtc_prefix}/share/qtcreator")
 endif()
 

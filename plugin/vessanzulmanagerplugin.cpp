@@ -9,12 +9,14 @@
 #include <coreplugin/icontext.h>
 #include <coreplugin/icore.h>
 #include <extensionsystem/pluginmanager.h>
+#include <extensionsystem/pluginspec.h>
 #include <utils/filepath.h>
 #include <utils/qtcsettings.h>
 
 #include <vessansdkconstants.h>
 
 #include <registrator.h>
+#include <sdk.h>
 
 #ifdef WITH_TESTS
 #include "vessanzulmanagertests.h"
@@ -24,6 +26,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QLocale>
+#include <QMessageBox>
 #include <QTranslator>
 
 namespace VessanZULManagerPlugin {
@@ -61,14 +64,21 @@ void VessanZULManagerPluginPlugin::loadTranslations()
     const QLocale locale = language.isValid() ? QLocale(language.toString()) : QLocale();
     const QString directory
         = Core::ICore::resourcePath(Constants::TRANSLATIONS_FOLDER).toFSPathString();
+    // Installed into one user's plugin folder, the translations are beside the plugin.
+    const QString besidePlugin = ExtensionSystem::PluginManager::specForPlugin(this)
+                                     ->filePath().parentDir()
+                                     .pathAppended(Constants::TRANSLATIONS_FOLDER)
+                                     .toFSPathString();
 
     auto translator = new QTranslator(this);
     // The suffix must be a null QString for Qt to add its default ".qm": an empty but non-null
     // one ("") means "no suffix" and never finds the .qm files.
-    if (translator->load(locale, Constants::TRANSLATION_FILE, "_", directory, QString()))
+    if (translator->load(locale, Constants::TRANSLATION_FILE, "_", directory, QString())
+        || translator->load(locale, Constants::TRANSLATION_FILE, "_", besidePlugin, QString())) {
         QCoreApplication::installTranslator(translator);
-    else
+    } else {
         qDebug() << "Failed to load translator:" << directory << Constants::TRANSLATION_FILE;
+    }
 }
 
 void VessanZULManagerPluginPlugin::createMenuEntry()
@@ -86,7 +96,40 @@ void VessanZULManagerPluginPlugin::createMenuEntry()
 
 void VessanZULManagerPluginPlugin::onActionTriggered()
 {
+    if (!sdkIsConfigured())
+        return;
     Registrator::startOrShowRunning();
+}
+
+bool VessanZULManagerPluginPlugin::sdkIsConfigured()
+{
+    // A configuration without components is one: its run reports counts of 0.
+    if (!Hoxa::Sdk::configurationFile().isEmpty())
+        return true;
+    QString text;
+    QString howToChoose;
+    if (QObject *configuration = ExtensionSystem::PluginManager::getObjectByName(
+            Constants::SDK_CONFIGURATION_OBJECT)) {
+        const QString file = configuration->property("file").toString();
+        const QString error = configuration->property("error").toString();
+        text = error.isEmpty()
+                   ? tr("No SDK configuration was found at %1, so there is nothing to register.")
+                         .arg(file)
+                   : tr("The SDK configuration could not be loaded, so there is nothing to "
+                        "register: %1")
+                         .arg(error);
+        howToChoose = configuration->property("howToChoose").toString();
+    } else {
+        text = tr("No SDK configuration is loaded, so there is nothing to register: the Vessan "
+                  "SDK plugin, which loads it, is not running.");
+        howToChoose = tr("Enable it in Help > About Plugins, then start Qt Creator again.");
+    }
+    QMessageBox box(QMessageBox::Warning, tr("ZUL Registration"), text, QMessageBox::Ok,
+                    Core::ICore::dialogParent());
+    box.setObjectName(Constants::NO_SDK_MESSAGE);
+    box.setInformativeText(howToChoose);
+    box.exec();
+    return false;
 }
 
 } // namespace Internal

@@ -22,6 +22,7 @@ private:
     void loadTranslations();
     void createMenuEntry();
     void onActionTriggered();
+    bool sdkIsConfigured(); // if not, says why in a message box
 };
 
 } // namespace Internal

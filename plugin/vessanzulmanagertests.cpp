@@ -8,6 +8,7 @@
 #include <coreplugin/coreconstants.h>
 #include <coreplugin/icontext.h>
 #include <coreplugin/icore.h>
+#include <coreplugin/outputwindow.h>
 #include <extensionsystem/iplugin.h>
 #include <utils/stringutils.h>
 
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -95,6 +97,8 @@ void VessanZULManagerTests::testPluginShutsDownSynchronously()
 
 void VessanZULManagerTests::testTriggeringTheCommandStartsARunThatCancelLeavesNothingBehind()
 {
+    if (qEnvironmentVariableIsSet("VZM_EXPECTED_NO_SDK"))
+        QSKIP("this IDE has no SDK configuration");
     QVERIFY(sdkMenu());
     QAction *command = sdkMenu()->actions().value(0);
     QVERIFY(command);
@@ -125,6 +129,60 @@ void VessanZULManagerTests::testTriggeringTheCommandStartsARunThatCancelLeavesNo
         return count;
     };
     QTRY_COMPARE(runDialogs(), 0);
+}
+
+void VessanZULManagerTests::testWithoutSdkConfigurationTheCommandSaysSoInsteadOfAsking()
+{
+    if (!qEnvironmentVariableIsSet("VZM_EXPECTED_NO_SDK"))
+        QSKIP("this IDE has an SDK configuration");
+    QVERIFY(sdkMenu());
+    QAction *command = sdkMenu()->actions().value(0);
+    QVERIFY(command);
+
+    // Every modal window that comes is noted and answered, so that a credentials dialog after
+    // the message is seen instead of waited for.
+    QStringList shown;
+    QString text;
+    QString informative;
+    QTimer driver;
+    connect(&driver, &QTimer::timeout, this, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        shown << modal->objectName();
+        if (auto box = qobject_cast<QMessageBox *>(modal)) {
+            text = box->text();
+            informative = box->informativeText();
+            box->button(QMessageBox::Ok)->click();
+        } else if (auto buttons = modal->findChild<QDialogButtonBox *>();
+                   buttons && buttons->button(QDialogButtonBox::Cancel)) {
+            buttons->button(QDialogButtonBox::Cancel)->click();
+        }
+    });
+    driver.start(20);
+    command->trigger();
+    driver.stop();
+
+    QCOMPARE(shown, QStringList{Constants::NO_SDK_MESSAGE});
+    QVERIFY2(text.contains(qEnvironmentVariable("VZM_EXPECTED_NO_SDK")), qPrintable(text));
+    QVERIFY(!informative.isEmpty());
+}
+
+void VessanZULManagerTests::testSdkLoadErrorIsInTheGeneralMessagesPaneBroughtUp()
+{
+    if (!qEnvironmentVariableIsSet("VZM_EXPECTED_GENERAL_MESSAGE"))
+        QSKIP("the SDK configuration of this IDE is not broken");
+    const QString expected = qEnvironmentVariable("VZM_EXPECTED_GENERAL_MESSAGE");
+    const auto shownInAPane = [&expected] {
+        const QWidgetList widgets = QApplication::allWidgets();
+        for (QWidget *widget : widgets) {
+            auto pane = qobject_cast<Core::OutputWindow *>(widget);
+            if (pane && pane->isVisible() && pane->toPlainText().contains(expected))
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY(shownInAPane());
 }
 
 } // namespace Internal

@@ -364,5 +364,21 @@ Möchten Sie die Datei ersetzen?</translation>
         <source>ZUL Registration</source>
         <translation>ZUL-Registrierung</translation>
     </message>
+    <message>
+        <source>No SDK configuration was found at %1, so there is nothing to register.</source>
+        <translation>Unter %1 wurde keine SDK-Konfiguration gefunden, es gibt also nichts zu registrieren.</translation>
+    </message>
+    <message>
+        <source>The SDK configuration could not be loaded, so there is nothing to register: %1</source>
+        <translation>Die SDK-Konfiguration konnte nicht geladen werden, es gibt also nichts zu registrieren: %1</translation>
+    </message>
+    <message>
+        <source>No SDK configuration is loaded, so there is nothing to register: the Vessan SDK plugin, which loads it, is not running.</source>
+        <translation>Es ist keine SDK-Konfiguration geladen, es gibt also nichts zu registrieren: Das Plugin Vessan SDK, das sie lädt, läuft nicht.</translation>
+    </message>
+    <message>
+        <source>Enable it in Help &gt; About Plugins, then start Qt Creator again.</source>
+        <translation>Aktivieren Sie es unter Hilfe &gt; Über Plugins und starten Sie Qt Creator dann neu.</translation>
+    </message>
 </context>
 </TS>

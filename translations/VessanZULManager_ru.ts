@@ -364,5 +364,21 @@ Do you want to replace it?</source>
         <source>ZUL Registration</source>
         <translation>Регистрация ZUL</translation>
     </message>
+    <message>
+        <source>No SDK configuration was found at %1, so there is nothing to register.</source>
+        <translation>Конфигурация SDK не найдена в %1, поэтому регистрировать нечего.</translation>
+    </message>
+    <message>
+        <source>The SDK configuration could not be loaded, so there is nothing to register: %1</source>
+        <translation>Не удалось загрузить конфигурацию SDK, поэтому регистрировать нечего: %1</translation>
+    </message>
+    <message>
+        <source>No SDK configuration is loaded, so there is nothing to register: the Vessan SDK plugin, which loads it, is not running.</source>
+        <translation>Конфигурация SDK не загружена, поэтому регистрировать нечего: модуль Vessan SDK, который её загружает, не запущен.</translation>
+    </message>
+    <message>
+        <source>Enable it in Help &gt; About Plugins, then start Qt Creator again.</source>
+        <translation>Включите его в меню «Справка &gt; О модулях», затем снова запустите Qt Creator.</translation>
+    </message>
 </context>
 </TS>

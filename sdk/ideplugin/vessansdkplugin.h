@@ -18,9 +18,12 @@ public:
     ShutdownFlag aboutToShutdown() override;
 
 private:
+    void loadTranslations();
     void loadSdk(const QStringList &arguments);
+    void publishConfiguration(const QString &file, const QString &error);
     void createMenu();
 
+    QObject *m_configuration = nullptr;
     QString m_loadError;
 };
 

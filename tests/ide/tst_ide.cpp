@@ -13,11 +13,35 @@ namespace {
 
 const char SdkError[] = "Vessan SDK: the SDK configuration could not be loaded: ";
 
+// The start of the SDK's load error for a file, and how it names the fault's line.
+struct LoadError
+{
+    QString start;
+    QString line;
+};
+
+LoadError loadError(const QString &language, const QString &file)
+{
+    if (language == "de") {
+        return {QString::fromUtf8("Vessan SDK: Die SDK-Konfiguration konnte nicht geladen "
+                                  "werden: SDK-Konfiguration ") + file,
+                "Zeile 2"};
+    }
+    return {SdkError + QString("SDK configuration ") + file, "line 2"};
+}
+
 struct IdeRun
 {
     int exitCode = -1;
     QString output; // standard output and standard error, interleaved
 };
+
+// One of the ZUL plugin's in-IDE checks ran and passed (not skipped).
+bool passed(const IdeRun &run, const QString &check)
+{
+    return run.output.contains("PASS   : VessanZULManagerPlugin::Internal::VessanZULManagerTests::"
+                               + check + "()");
+}
 
 bool writeFile(const QString &path, const QByteArray &content)
 {
@@ -71,7 +95,7 @@ IdeRun tst_Ide::runIde(const QStringList &arguments, const QMap<QString, QString
     env.insert("XDG_CONFIG_HOME", home.filePath(".config"));
     env.remove("VESSAN_SDK_CONFIG");
     for (auto it = environment.cbegin(); it != environment.cend(); ++it)
-        env.insert(it.key(), it.value());
+        env.insert(it.key(), QString(it.value()).replace("@HOME@", home.path()));
 
     QProcess ide;
     ide.setProcessEnvironment(env);
@@ -96,6 +120,8 @@ void tst_Ide::pluginsRunTheirChecksInTheRealIde_data()
     QTest::addColumn<QString>("menuTitle");
     QTest::addColumn<QString>("commandText");
     QTest::addColumn<QString>("sdkErrorFile"); // the file the one error line names, if any
+    // A part of what the command says instead of asking for credentials, when it must.
+    QTest::addColumn<QString>("noSdk");
 
     const QStringList minimal = {"-noload", "all", "-load", "core", "-load", "vessansdk",
                                  "-load", "vessanzulmanager"};
@@ -104,28 +130,36 @@ void tst_Ide::pluginsRunTheirChecksInTheRealIde_data()
 
     QTest::newRow("both plugins, SDK from the command line")
         << minimal + QStringList{"-vessan-sdk", sdk} << "" << "" << "Vessan SDK"
-        << "ZUL Registration" << "";
+        << "ZUL Registration" << "" << "";
     QTest::newRow("SDK from the environment")
-        << minimal << sdk << "" << "Vessan SDK" << "ZUL Registration" << "";
+        << minimal << sdk << "" << "Vessan SDK" << "ZUL Registration" << "" << "";
     QTest::newRow("German setting")
         << minimal + QStringList{"-vessan-sdk", sdk} << "" << "de" << "Vessan SDK"
-        << "ZUL-Registrierung" << "";
+        << "ZUL-Registrierung" << "" << "";
     QTest::newRow("Russian setting")
         << minimal + QStringList{"-vessan-sdk", sdk} << "" << "ru" << "Vessan SDK"
-        << QString::fromUtf8("Регистрация ZUL") << "";
+        << QString::fromUtf8("Регистрация ZUL") << "" << "";
     QTest::newRow("language without a translation")
         << minimal + QStringList{"-vessan-sdk", sdk} << "" << "fr" << "Vessan SDK"
-        << "ZUL Registration" << "";
+        << "ZUL Registration" << "" << "";
     QTest::newRow("without the SDK plugin the submenu is untitled")
         << QStringList{"-noload", "all", "-load", "core", "-load", "vessanzulmanager"} << ""
-        << "" << "" << "ZUL Registration" << "";
-    QTest::newRow("broken SDK file from the environment")
-        << minimal << bad << "" << "Vessan SDK" << "ZUL Registration" << bad;
+        << "" << "" << "ZUL Registration" << "" << "plugin, which loads it, is not running";
+    QTest::newRow("no SDK configuration anywhere")
+        << minimal << "" << "" << "Vessan SDK" << "ZUL Registration" << ""
+        << "No SDK configuration was found at @HOME@/.config/VessanSDK/sdk.json";
     // In a test run the IDE loads only what the tested plugin needs unless told otherwise.
     // The maintenance tool's plugin cannot start outside an installer's IDE.
+    const QStringList every = {"-load", "all", "-noload", "updateinfo"};
     QTest::newRow("every plugin of the IDE beside ours")
-        << QStringList{"-load", "all", "-noload", "updateinfo", "-vessan-sdk", sdk} << "" << "" << "Vessan SDK" << "ZUL Registration"
-        << "";
+        << every + QStringList{"-vessan-sdk", sdk} << "" << "" << "Vessan SDK"
+        << "ZUL Registration" << "" << "";
+    // With every plugin, as users have it: Core alone has no mode that shows a pane.
+    QTest::newRow("broken SDK file from the environment")
+        << every << bad << "" << "Vessan SDK" << "ZUL Registration" << bad << bad;
+    QTest::newRow("broken SDK file, German setting")
+        << every + QStringList{"-vessan-sdk", bad} << "" << "de" << "Vessan SDK"
+        << "ZUL-Registrierung" << bad << bad;
 }
 
 void tst_Ide::pluginsRunTheirChecksInTheRealIde()
@@ -136,6 +170,7 @@ void tst_Ide::pluginsRunTheirChecksInTheRealIde()
     QFETCH(QString, menuTitle);
     QFETCH(QString, commandText);
     QFETCH(QString, sdkErrorFile);
+    QFETCH(QString, noSdk);
 
     const auto file = [this](const QString &name) {
         return name == "SDK" ? m_goodSdk : name == "BROKEN" ? m_badSdk : name;
@@ -146,6 +181,11 @@ void tst_Ide::pluginsRunTheirChecksInTheRealIde()
                                        {"VZM_EXPECTED_COMMAND_TEXT", commandText}};
     if (!sdkVariable.isEmpty())
         environment.insert("VESSAN_SDK_CONFIG", file(sdkVariable));
+    if (!noSdk.isEmpty())
+        environment.insert("VZM_EXPECTED_NO_SDK", file(noSdk));
+    if (!sdkErrorFile.isEmpty())
+        environment.insert("VZM_EXPECTED_GENERAL_MESSAGE",
+                           loadError(language, file(sdkErrorFile)).start);
 
     const IdeRun run = runIde(arguments + QStringList{"-test", "vessanzulmanager"}, environment,
                               language);
@@ -163,15 +203,26 @@ void tst_Ide::pluginsRunTheirChecksInTheRealIde()
     QVERIFY2(run.output.contains("PASS   : VessanZULManagerPlugin::Internal::"
                                  "VessanZULManagerTests::testCommandTextIsInTheLanguageOfTheSettings"),
              qPrintable(context));
+    // Without an SDK configuration the command says so instead of asking for credentials.
+    const QString ran = noSdk.isEmpty()
+                            ? "testTriggeringTheCommandStartsARunThatCancelLeavesNothingBehind"
+                            : "testWithoutSdkConfigurationTheCommandSaysSoInsteadOfAsking";
+    QVERIFY2(passed(run, ran), qPrintable(context));
+    // A broken file's error is in the General Messages pane, brought up.
+    if (!sdkErrorFile.isEmpty())
+        QVERIFY2(passed(run, "testSdkLoadErrorIsInTheGeneralMessagesPaneBroughtUp"),
+                 qPrintable(context));
 
     // A bad SDK file: one line that names the file and the fault; the IDE ran on regardless.
-    const QStringList errorLines = run.output.split('\n').filter(SdkError);
+    // In the IDE's language: the SDK's own translations are loaded before it loads.
+    const LoadError expected = loadError(language, file(sdkErrorFile));
+    const QStringList errorLines = run.output.split('\n').filter("Vessan SDK: ");
     if (sdkErrorFile.isEmpty()) {
-        QVERIFY2(errorLines.isEmpty(), qPrintable(context));
+        QVERIFY2(errorLines.filter(SdkError).isEmpty(), qPrintable(context));
     } else {
         QCOMPARE(errorLines.size(), 1);
-        QVERIFY2(errorLines.first().contains(file(sdkErrorFile)), qPrintable(context));
-        QVERIFY2(errorLines.first().contains("line 2"), qPrintable(errorLines.first()));
+        QVERIFY2(errorLines.first().startsWith(expected.start), qPrintable(context));
+        QVERIFY2(errorLines.first().contains(expected.line), qPrintable(errorLines.first()));
     }
 }
 
@@ -208,7 +259,9 @@ void tst_Ide::malformedSdkConfigurationIsNamedAndTheIdeRuns()
     const IdeRun run = runIde({"-noload", "all", "-load", "core", "-load", "vessansdk", "-load",
                                "vessanzulmanager", "-vessan-sdk", file, "-test",
                                "vessanzulmanager"},
-                              {{"VZM_EXPECTED_MENU_TITLE", "Vessan SDK"}}, {});
+                              {{"VZM_EXPECTED_MENU_TITLE", "Vessan SDK"},
+                               {"VZM_EXPECTED_NO_SDK", file}},
+                              {});
     const QString context = "IDE output:\n" + run.output;
     const QString report = QString(SdkError) + "SDK configuration " + file;
     const QStringList reports = run.output.split('\n').filter(report);
@@ -218,6 +271,8 @@ void tst_Ide::malformedSdkConfigurationIsNamedAndTheIdeRuns()
     // The IDE went on and ran the plugin's checks.
     QVERIFY2(run.exitCode == 0, qPrintable(context));
     QVERIFY2(QRegularExpression("Totals: [1-9]\\d* passed, 0 failed").match(run.output).hasMatch(),
+             qPrintable(context));
+    QVERIFY2(passed(run, "testWithoutSdkConfigurationTheCommandSaysSoInsteadOfAsking"),
              qPrintable(context));
 }
 

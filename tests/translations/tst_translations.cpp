@@ -66,22 +66,32 @@ class tst_Translations : public QObject
 private slots:
     void shippedTranslationsAreCompleteAndCurrent_data();
     void shippedTranslationsAreCompleteAndCurrent();
-    void builtTranslationTranslatesTheCommand_data();
-    void builtTranslationTranslatesTheCommand();
+    void builtTranslationsTranslateTheirTexts_data();
+    void builtTranslationsTranslateTheirTexts();
 };
 
 void tst_Translations::shippedTranslationsAreCompleteAndCurrent_data()
 {
+    QTest::addColumn<QString>("catalogue");
     QTest::addColumn<QString>("language");
-    QTest::newRow("German") << "de";
-    QTest::newRow("Russian") << "ru";
+    QTest::addColumn<QStringList>("sourceDirs"); // the code whose texts the catalogue holds
+
+    const QStringList plugin{"plugin", "registration", "agents", "dialogs"};
+    const QStringList sdk{"sdk/hoxa", "sdk/ssh", "sdk/ideplugin"};
+    QTest::newRow("ZUL plugin, German") << "VessanZULManager" << "de" << plugin;
+    QTest::newRow("ZUL plugin, Russian") << "VessanZULManager" << "ru" << plugin;
+    QTest::newRow("SDK, German") << "VessanSdk" << "de" << sdk;
+    QTest::newRow("SDK, Russian") << "VessanSdk" << "ru" << sdk;
 }
 
 void tst_Translations::shippedTranslationsAreCompleteAndCurrent()
 {
+    QFETCH(QString, catalogue);
     QFETCH(QString, language);
+    QFETCH(QStringList, sourceDirs);
     const QString sourceDir = qEnvironmentVariable("VZM_SOURCE_DIR");
-    const QString shipped = sourceDir + "/translations/VessanZULManager_" + language + ".ts";
+    const QString shipped
+        = QString("%1/translations/%2_%3.ts").arg(sourceDir, catalogue, language);
     QString error;
     const QList<Message> messages = readTs(shipped, &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
@@ -101,8 +111,8 @@ void tst_Translations::shippedTranslationsAreCompleteAndCurrent()
     QVERIFY(QFile::copy(shipped, fresh));
     QProcess lupdate;
     lupdate.setWorkingDirectory(sourceDir);
-    lupdate.start(VZM_LUPDATE, {"-no-obsolete", "-locations", "none", "-silent", "plugin",
-                                "registration", "agents", "dialogs", "-ts", fresh});
+    lupdate.start(VZM_LUPDATE, QStringList{"-no-obsolete", "-locations", "none", "-silent"}
+                                   + sourceDirs + QStringList{"-ts", fresh});
     QVERIFY(lupdate.waitForFinished(60000));
     QCOMPARE(lupdate.exitCode(), 0);
     const QList<Message> current = readTs(fresh, &error);
@@ -116,24 +126,41 @@ void tst_Translations::shippedTranslationsAreCompleteAndCurrent()
     QCOMPARE(inCode - inFile, QSet<QString>());
 }
 
-void tst_Translations::builtTranslationTranslatesTheCommand_data()
+void tst_Translations::builtTranslationsTranslateTheirTexts_data()
 {
+    QTest::addColumn<QString>("catalogue");
     QTest::addColumn<QString>("language");
-    QTest::addColumn<QString>("command");
-    QTest::newRow("German") << "de" << QString::fromUtf8("ZUL-Registrierung");
-    QTest::newRow("Russian") << "ru" << QString::fromUtf8("Регистрация ZUL");
+    QTest::addColumn<QString>("context");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("translation");
+
+    const QString plugin = "VessanZULManagerPlugin::Internal::VessanZULManagerPluginPlugin";
+    QTest::newRow("the command, German") << "VessanZULManager" << "de" << plugin
+                                         << "ZUL Registration" << "ZUL-Registrierung";
+    QTest::newRow("the command, Russian") << "VessanZULManager" << "ru" << plugin
+                                          << "ZUL Registration"
+                                          << QString::fromUtf8("Регистрация ZUL");
+    const QString exited = "The start command of %1 (%2) exited with code %3 before the "
+                           "machine answered over SSH.%4";
+    QTest::newRow("the SDK library, German")
+        << "VessanSdk" << "de" << "Hoxa::VirtualMachine" << exited
+        << QString::fromUtf8("Der Startbefehl von %1 (%2) endete mit Code %3, bevor die "
+                             "Maschine über SSH antwortete.%4");
+    QTest::newRow("the SSH library, Russian")
+        << "VessanSdk" << "ru" << "QSsh::SshRemoteProcessRunner" << "The command was cancelled."
+        << QString::fromUtf8("Команда отменена.");
 }
 
-void tst_Translations::builtTranslationTranslatesTheCommand()
+void tst_Translations::builtTranslationsTranslateTheirTexts()
 {
+    QFETCH(QString, catalogue);
     QFETCH(QString, language);
-    QFETCH(QString, command);
+    QFETCH(QString, context);
+    QFETCH(QString, source);
+    QFETCH(QString, translation);
     QTranslator translator;
-    QVERIFY(translator.load(QLocale(language), "VessanZULManager", "_", VZM_TRANSLATIONS_DIR));
-    QCOMPARE(translator.translate(
-                 "VessanZULManagerPlugin::Internal::VessanZULManagerPluginPlugin",
-                 "ZUL Registration"),
-             command);
+    QVERIFY(translator.load(QLocale(language), catalogue, "_", VZM_TRANSLATIONS_DIR));
+    QCOMPARE(translator.translate(qPrintable(context), qPrintable(source)), translation);
 }
 
 QTEST_GUILESS_MAIN(tst_Translations)

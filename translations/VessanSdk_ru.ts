@@ -1,0 +1,255 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ru_RU">
+<context>
+    <name>Hoxa::Internal::SshProbe</name>
+    <message>
+        <source>no SSH identification within %1 ms</source>
+        <translation>нет идентификации SSH в течение %1 мс</translation>
+    </message>
+    <message>
+        <source>the connection was closed without an SSH identification%1</source>
+        <translation>соединение закрыто без идентификации SSH%1</translation>
+    </message>
+    <message>
+        <source>the service does not speak SSH%1</source>
+        <translation>служба не работает по протоколу SSH%1</translation>
+    </message>
+    <message>
+        <source> (it sent &quot;%1&quot;)</source>
+        <translation> (она отправила «%1»)</translation>
+    </message>
+</context>
+<context>
+    <name>Hoxa::Sdk</name>
+    <message>
+        <source>SDK configuration %1, %2: %3</source>
+        <translation>Конфигурация SDK %1, %2: %3</translation>
+    </message>
+    <message>
+        <source>SDK configuration %1: %2</source>
+        <translation>Конфигурация SDK %1: %2</translation>
+    </message>
+    <message>
+        <source>null</source>
+        <translation>null</translation>
+    </message>
+    <message>
+        <source>a boolean</source>
+        <translation>логическое значение</translation>
+    </message>
+    <message>
+        <source>a number</source>
+        <translation>число</translation>
+    </message>
+    <message>
+        <source>a string</source>
+        <translation>строка</translation>
+    </message>
+    <message>
+        <source>an array</source>
+        <translation>массив</translation>
+    </message>
+    <message>
+        <source>an object</source>
+        <translation>объект</translation>
+    </message>
+    <message>
+        <source>nothing</source>
+        <translation>ничего</translation>
+    </message>
+    <message>
+        <source>SDK configuration %1, %2: unknown field ignored</source>
+        <translation>Конфигурация SDK %1, %2: неизвестное поле пропущено</translation>
+    </message>
+    <message>
+        <source>the field is missing</source>
+        <translation>поле отсутствует</translation>
+    </message>
+    <message>
+        <source>must be a string, not %1</source>
+        <translation>должно быть строкой; получено: %1</translation>
+    </message>
+    <message>
+        <source>must not be empty</source>
+        <translation>не должно быть пустым</translation>
+    </message>
+    <message>
+        <source>must be a positive integer, not %1</source>
+        <translation>должно быть положительным целым числом; получено: %1</translation>
+    </message>
+    <message>
+        <source>must be at most %1, not %2</source>
+        <translation>должно быть не больше %1; получено: %2</translation>
+    </message>
+    <message>
+        <source>must be an object, not %1</source>
+        <translation>должно быть объектом; получено: %1</translation>
+    </message>
+    <message>
+        <source>must be an array, not %1</source>
+        <translation>должно быть массивом; получено: %1</translation>
+    </message>
+    <message>
+        <source>must not contain control characters (U+%1 at character %2)</source>
+        <translation>не должно содержать управляющих символов (U+%1 в позиции %2)</translation>
+    </message>
+    <message>
+        <source>the name &quot;%1&quot; is already used by %2</source>
+        <translation>имя «%1» уже используется: %2</translation>
+    </message>
+    <message>
+        <source>must be an array of strings, not %1</source>
+        <translation>должно быть массивом строк; получено: %1</translation>
+    </message>
+    <message>
+        <source>must be an integer from 1 to 65535, not %1</source>
+        <translation>должно быть целым числом от 1 до 65535; получено: %1</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a host name</source>
+        <translation>«%1» не является именем хоста</translation>
+    </message>
+    <message>
+        <source>must be &quot;%1&quot; or &quot;%2&quot;, not &quot;%3&quot;</source>
+        <translation>должно быть «%1» или «%2»; получено: «%3»</translation>
+    </message>
+    <message>
+        <source>the field is given more than once (again at line %1, column %2)</source>
+        <translation>поле задано более одного раза (снова в строке %1, столбце %2)</translation>
+    </message>
+    <message>
+        <source>No SDK configuration file is given.</source>
+        <translation>Файл конфигурации SDK не указан.</translation>
+    </message>
+    <message>
+        <source>the file does not exist</source>
+        <translation>файл не существует</translation>
+    </message>
+    <message>
+        <source>it is a folder, not a file</source>
+        <translation>это папка, а не файл</translation>
+    </message>
+    <message>
+        <source>the file cannot be read: %1</source>
+        <translation>файл не удаётся прочитать: %1</translation>
+    </message>
+    <message>
+        <source>the file is empty</source>
+        <translation>файл пуст</translation>
+    </message>
+    <message>
+        <source>SDK configuration %1, line %2, column %3: JSON syntax error: %4</source>
+        <translation>Конфигурация SDK %1, строка %2, столбец %3: синтаксическая ошибка JSON: %4</translation>
+    </message>
+    <message>
+        <source>the top level must be an object, not %1</source>
+        <translation>верхний уровень должен быть объектом; получено: %1</translation>
+    </message>
+    <message>
+        <source>neither &quot;buildEngines&quot; nor &quot;emulators&quot; is given (write empty lists for an SDK without components)</source>
+        <translation>не задано ни «buildEngines», ни «emulators» (для SDK без компонентов укажите пустые списки)</translation>
+    </message>
+</context>
+<context>
+    <name>Hoxa::VirtualMachine</name>
+    <message>
+        <source>%1 does not answer over SSH on %2:%3 (%4) and has no start command.</source>
+        <translation>%1 не отвечает по SSH на %2:%3 (%4), и у него нет команды запуска.</translation>
+    </message>
+    <message>
+        <source>The start command of %1 (%2) cannot be run: %3</source>
+        <translation>Команду запуска %1 (%2) не удаётся выполнить: %3</translation>
+    </message>
+    <message>
+        <source>The start command of %1 (%2) crashed before the machine answered over SSH.%3</source>
+        <translation>Команда запуска %1 (%2) аварийно завершилась до того, как машина ответила по SSH.%3</translation>
+    </message>
+    <message>
+        <source>The start command of %1 (%2) exited with code %3 before the machine answered over SSH.%4</source>
+        <translation>Команда запуска %1 (%2) завершилась с кодом %3 до того, как машина ответила по SSH.%4</translation>
+    </message>
+    <message>
+        <source>%1 did not answer over SSH on %2:%3 within its boot time limit of %4 ms (last probe: %5).%6</source>
+        <translation>%1 не ответил по SSH на %2:%3 за отведённое на загрузку время %4 мс (последняя проверка: %5).%6</translation>
+    </message>
+    <message>
+        <source>none finished</source>
+        <translation>ни одна не завершилась</translation>
+    </message>
+    <message>
+        <source>Its error output: %1</source>
+        <translation>Её вывод ошибок: %1</translation>
+    </message>
+</context>
+<context>
+    <name>QSsh::SshRemoteProcessRunner</name>
+    <message>
+        <source>The ssh master connection ended unexpectedly.</source>
+        <translation>Главное соединение ssh неожиданно завершилось.</translation>
+    </message>
+    <message>
+        <source>The ssh master connection ended with exit code %1.</source>
+        <translation>Главное соединение ssh завершилось с кодом %1.</translation>
+    </message>
+    <message>
+        <source>Cannot start ssh: %1</source>
+        <translation>Не удаётся запустить ssh: %1</translation>
+    </message>
+    <message>
+        <source>Timed out connecting to %1.</source>
+        <translation>Истекло время ожидания подключения к %1.</translation>
+    </message>
+    <message>
+        <source>The ssh client is not installed.</source>
+        <translation>Клиент ssh не установлен.</translation>
+    </message>
+    <message>
+        <source>Cannot create a private folder for the ssh connection sockets.</source>
+        <translation>Не удаётся создать личную папку для сокетов соединений ssh.</translation>
+    </message>
+    <message>
+        <source>The ssh client ended unexpectedly.</source>
+        <translation>Клиент ssh неожиданно завершился.</translation>
+    </message>
+    <message>
+        <source>The connection to %1 was lost.</source>
+        <translation>Соединение с %1 потеряно.</translation>
+    </message>
+    <message>
+        <source>ssh could not connect to %1.</source>
+        <translation>ssh не удалось подключиться к %1.</translation>
+    </message>
+    <message>
+        <source>The command was cancelled.</source>
+        <translation>Команда отменена.</translation>
+    </message>
+    <message>
+        <source>No host to connect to.</source>
+        <translation>Нет хоста для подключения.</translation>
+    </message>
+</context>
+<context>
+    <name>VessanSdk::Internal::VessanSdkPlugin</name>
+    <message>
+        <source>No SDK configuration at %1; choose one with %2 FILE or $%3.</source>
+        <translation>Нет конфигурации SDK в %1; выберите её с помощью %2 ФАЙЛ или $%3.</translation>
+    </message>
+    <message>
+        <source>%1 could not be read.</source>
+        <translation>Не удалось прочитать %1.</translation>
+    </message>
+    <message>
+        <source>Vessan SDK: the SDK configuration could not be loaded: %1</source>
+        <translation>Vessan SDK: не удалось загрузить конфигурацию SDK: %1</translation>
+    </message>
+    <message>
+        <source>&amp;Vessan SDK</source>
+        <translation>&amp;Vessan SDK</translation>
+    </message>
+    <message>
+        <source>Choose one with %1 FILE on Qt Creator&apos;s command line or with the environment variable %2, or write it to %3; then start Qt Creator again.</source>
+        <translation>Выберите её с помощью %1 ФАЙЛ в командной строке Qt Creator или переменной окружения %2 либо запишите её в %3, затем снова запустите Qt Creator.</translation>
+    </message>
+</context>
+</TS>
