@@ -150,6 +150,66 @@
         <source>neither &quot;buildEngines&quot; nor &quot;emulators&quot; is given (write empty lists for an SDK without components)</source>
         <translation>weder „buildEngines“ noch „emulators“ ist angegeben (für ein SDK ohne Komponenten leere Listen schreiben)</translation>
     </message>
+    <message>
+        <source>must be at most %1 characters long, not %2</source>
+        <translation>darf höchstens %1 Zeichen lang sein, nicht %2</translation>
+    </message>
+    <message>
+        <source>must not contain line or paragraph separators (U+%1 at character %2)</source>
+        <translation>darf keine Zeilen- oder Absatztrenner enthalten (U+%1 bei Zeichen %2)</translation>
+    </message>
+    <message>
+        <source>must not contain bidirectional text controls (U+%1 at character %2)</source>
+        <translation>darf keine Steuerzeichen für die Schreibrichtung enthalten (U+%1 bei Zeichen %2)</translation>
+    </message>
+    <message>
+        <source>it is a symbolic link to %1, which does not exist</source>
+        <translation>sie ist ein symbolischer Link auf %1, das nicht existiert</translation>
+    </message>
+    <message>
+        <source>a part of its path is not a folder</source>
+        <translation>ein Teil ihres Pfades ist kein Ordner</translation>
+    </message>
+    <message>
+        <source>its path runs into a loop of symbolic links (or more links than the system follows)</source>
+        <translation>ihr Pfad führt in eine Schleife symbolischer Links (oder über mehr Links, als das System verfolgt)</translation>
+    </message>
+    <message>
+        <source>a folder on its path may not be entered (permission denied)</source>
+        <translation>ein Ordner auf ihrem Pfad darf nicht betreten werden (Zugriff verweigert)</translation>
+    </message>
+    <message>
+        <source>its path is too long</source>
+        <translation>ihr Pfad ist zu lang</translation>
+    </message>
+    <message>
+        <source>it is a FIFO (named pipe), not a regular file</source>
+        <translation>sie ist ein FIFO (benannte Pipe), keine reguläre Datei</translation>
+    </message>
+    <message>
+        <source>it is a device, not a regular file</source>
+        <translation>sie ist ein Gerät, keine reguläre Datei</translation>
+    </message>
+    <message>
+        <source>it is a socket, not a regular file</source>
+        <translation>sie ist ein Socket, keine reguläre Datei</translation>
+    </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation>sie ist keine reguläre Datei</translation>
+    </message>
+    <message>
+        <source>the file is too large: %1 bytes, more than the %2 MiB an SDK configuration may have</source>
+        <translation>die Datei ist zu groß: %1 Bytes, mehr als die %2 MiB, die eine SDK-Konfiguration haben darf</translation>
+    </message>
+    <message>
+        <source>the file may not be read (permission denied)</source>
+        <translation>die Datei darf nicht gelesen werden (Zugriff verweigert)</translation>
+    </message>
+    <message>
+        <source>the file grew beyond the %1 MiB an SDK configuration may have while it was read</source>
+        <translation>die Datei ist beim Lesen über die %1 MiB hinausgewachsen, die eine SDK-Konfiguration haben darf</translation>
+    </message>
 </context>
 <context>
     <name>Hoxa::VirtualMachine</name>
@@ -227,6 +287,26 @@
     <message>
         <source>No host to connect to.</source>
         <translation>Kein Host zum Verbinden.</translation>
+    </message>
+    <message>
+        <source>Cannot read the known hosts file &quot;%1&quot;: %2.</source>
+        <translation>Die Datei der bekannten Hosts „%1“ kann nicht gelesen werden: %2.</translation>
+    </message>
+    <message>
+        <source>The known hosts file &quot;%1&quot; is not a regular file.</source>
+        <translation>Die Datei der bekannten Hosts „%1“ ist keine reguläre Datei.</translation>
+    </message>
+    <message>
+        <source>Cannot create the known hosts file &quot;%1&quot;: %2. No host key can be checked or recorded without it.</source>
+        <translation>Die Datei der bekannten Hosts „%1“ kann nicht angelegt werden: %2. Ohne sie kann kein Host-Schlüssel geprüft oder festgehalten werden.</translation>
+    </message>
+    <message>
+        <source>The known hosts file &quot;%1&quot; cannot be written: %2. A host key that is not recorded there yet is not accepted.</source>
+        <translation>Die Datei der bekannten Hosts „%1“ kann nicht geschrieben werden: %2. Ein Host-Schlüssel, der dort noch nicht festgehalten ist, wird nicht angenommen.</translation>
+    </message>
+    <message>
+        <source>The host key of %1 could not be recorded in the known hosts file &quot;%2&quot;, so it is not accepted.</source>
+        <translation>Der Host-Schlüssel von %1 konnte nicht in der Datei der bekannten Hosts „%2“ festgehalten werden und wird daher nicht angenommen.</translation>
     </message>
 </context>
 <context>

@@ -150,6 +150,66 @@
         <source>neither &quot;buildEngines&quot; nor &quot;emulators&quot; is given (write empty lists for an SDK without components)</source>
         <translation>не задано ни «buildEngines», ни «emulators» (для SDK без компонентов укажите пустые списки)</translation>
     </message>
+    <message>
+        <source>must be at most %1 characters long, not %2</source>
+        <translation>должно быть не длиннее %1 символов, а не %2</translation>
+    </message>
+    <message>
+        <source>must not contain line or paragraph separators (U+%1 at character %2)</source>
+        <translation>не должно содержать разделителей строк или абзацев (U+%1 в символе %2)</translation>
+    </message>
+    <message>
+        <source>must not contain bidirectional text controls (U+%1 at character %2)</source>
+        <translation>не должно содержать управляющих символов направления текста (U+%1 в символе %2)</translation>
+    </message>
+    <message>
+        <source>it is a symbolic link to %1, which does not exist</source>
+        <translation>это символическая ссылка на %1, которого не существует</translation>
+    </message>
+    <message>
+        <source>a part of its path is not a folder</source>
+        <translation>часть его пути не является папкой</translation>
+    </message>
+    <message>
+        <source>its path runs into a loop of symbolic links (or more links than the system follows)</source>
+        <translation>его путь ведёт в цикл символических ссылок (или через больше ссылок, чем проходит система)</translation>
+    </message>
+    <message>
+        <source>a folder on its path may not be entered (permission denied)</source>
+        <translation>в папку на его пути нельзя войти (доступ запрещён)</translation>
+    </message>
+    <message>
+        <source>its path is too long</source>
+        <translation>его путь слишком длинный</translation>
+    </message>
+    <message>
+        <source>it is a FIFO (named pipe), not a regular file</source>
+        <translation>это FIFO (именованный канал), а не обычный файл</translation>
+    </message>
+    <message>
+        <source>it is a device, not a regular file</source>
+        <translation>это устройство, а не обычный файл</translation>
+    </message>
+    <message>
+        <source>it is a socket, not a regular file</source>
+        <translation>это сокет, а не обычный файл</translation>
+    </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation>это не обычный файл</translation>
+    </message>
+    <message>
+        <source>the file is too large: %1 bytes, more than the %2 MiB an SDK configuration may have</source>
+        <translation>файл слишком велик: %1 байт, больше %2 МиБ, допустимых для конфигурации SDK</translation>
+    </message>
+    <message>
+        <source>the file may not be read (permission denied)</source>
+        <translation>файл нельзя прочитать (доступ запрещён)</translation>
+    </message>
+    <message>
+        <source>the file grew beyond the %1 MiB an SDK configuration may have while it was read</source>
+        <translation>во время чтения файл вырос больше %1 МиБ, допустимых для конфигурации SDK</translation>
+    </message>
 </context>
 <context>
     <name>Hoxa::VirtualMachine</name>
@@ -227,6 +287,26 @@
     <message>
         <source>No host to connect to.</source>
         <translation>Нет хоста для подключения.</translation>
+    </message>
+    <message>
+        <source>Cannot read the known hosts file &quot;%1&quot;: %2.</source>
+        <translation>Не удаётся прочитать файл известных хостов «%1»: %2.</translation>
+    </message>
+    <message>
+        <source>The known hosts file &quot;%1&quot; is not a regular file.</source>
+        <translation>Файл известных хостов «%1» не является обычным файлом.</translation>
+    </message>
+    <message>
+        <source>Cannot create the known hosts file &quot;%1&quot;: %2. No host key can be checked or recorded without it.</source>
+        <translation>Не удаётся создать файл известных хостов «%1»: %2. Без него ни один ключ хоста нельзя проверить или записать.</translation>
+    </message>
+    <message>
+        <source>The known hosts file &quot;%1&quot; cannot be written: %2. A host key that is not recorded there yet is not accepted.</source>
+        <translation>В файл известных хостов «%1» нельзя записать: %2. Ключ хоста, ещё не записанный в нём, не принимается.</translation>
+    </message>
+    <message>
+        <source>The host key of %1 could not be recorded in the known hosts file &quot;%2&quot;, so it is not accepted.</source>
+        <translation>Ключ хоста %1 не удалось записать в файл известных хостов «%2», поэтому он не принят.</translation>
     </message>
 </context>
 <context>
