@@ -79,6 +79,15 @@ void BuildEngineZULRegistrator::stopRegistration()
         m_cancelTimer.start();
 }
 
+void BuildEngineZULRegistrator::stopRegistrationAtOnce()
+{
+    stopRegistration();
+    if (m_cancelTimer.isActive()) {
+        m_cancelTimer.stop();
+        m_runner.cancel();
+    }
+}
+
 void BuildEngineZULRegistrator::performNextRegistrationStep(QString error)
 {
     Q_UNUSED(error)

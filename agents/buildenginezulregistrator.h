@@ -34,6 +34,9 @@ public:
 
     void startRegistration(RegistrationCommands commands, QString sshUserName,
                            Hoxa::BuildEngine *buildEngine);
+    // A stop that does not give the running command time to end by itself: it is cancelled
+    // now (the IDE is quitting).
+    void stopRegistrationAtOnce();
 
 signals:
     void registrationFinished(Status status);

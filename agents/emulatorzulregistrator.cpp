@@ -183,6 +183,15 @@ void EmulatorZULRegistrator::stopRegistration()
         m_cancelTimer.start();
 }
 
+void EmulatorZULRegistrator::stopRegistrationAtOnce()
+{
+    stopRegistration();
+    if (m_cancelTimer.isActive()) {
+        m_cancelTimer.stop();
+        m_runner.cancel();
+    }
+}
+
 bool EmulatorZULRegistrator::checkConnectionState()
 {
     const bool connected = m_emulator->virtualMachine()->state()

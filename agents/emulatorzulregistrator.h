@@ -31,6 +31,9 @@ public:
     ~EmulatorZULRegistrator() override;
 
     void startRegistration(QString login, QString password, Hoxa::Emulator *emulator);
+    // A stop that does not give the running command time to end by itself: it is cancelled
+    // now (the IDE is quitting).
+    void stopRegistrationAtOnce();
 
 signals:
     void registrationFinished(Status status);

@@ -2,6 +2,7 @@
 
 #include "credentialwipe.h"
 #include "registrationconstants.h"
+#include "runobserver.h"
 
 #include <authorizationdialog.h>
 #include <buildengine.h>
@@ -11,9 +12,20 @@
 #include <sdk.h>
 
 #include <QDialog>
+#include <QPointer>
+
+#include <utility>
 
 namespace VessanZULManagerPlugin {
 namespace Internal {
+
+namespace {
+std::chrono::milliseconds &hiddenCredentialsLimitValue()
+{
+    static std::chrono::milliseconds limit = std::chrono::minutes(15);
+    return limit;
+}
+} // namespace
 
 Registrator::Registrator(QObject *parent)
     : QObject(parent)
@@ -27,11 +39,46 @@ Registrator::Registrator(QObject *parent)
             m_logDialog, &RegistrationLogDialog::onRegistrationFinished);
     connect(m_logDialog, &RegistrationLogDialog::stopRegistration,
             this, &Registrator::stopRegistration);
+    m_hiddenCredentialsTimer.setSingleShot(true);
+    // The user name stays: asked again, the user need only type the password.
+    connect(&m_hiddenCredentialsTimer, &QTimer::timeout, this, [this] {
+        wipeCredential(m_password);
+    });
 }
 
 Registrator::~Registrator()
 {
+    if (m_observer)
+        m_observer->runReleased();
     wipeCredentials();
+}
+
+std::chrono::milliseconds Registrator::hiddenCredentialsLimit()
+{
+    return hiddenCredentialsLimitValue();
+}
+
+void Registrator::setHiddenCredentialsLimit(std::chrono::milliseconds limit)
+{
+    hiddenCredentialsLimitValue() = limit;
+}
+
+bool Registrator::askToStop()
+{
+    bool stopChosen = false;
+    const QMetaObject::Connection chosen = connect(
+        m_logDialog, &RegistrationLogDialog::stopRegistration, this,
+        [&stopChosen] { stopChosen = true; });
+    m_logDialog->askToStop();
+    disconnect(chosen);
+    return stopChosen;
+}
+
+void Registrator::stopAtOnce()
+{
+    emit stopRegistration();
+    if (m_stopAgentAtOnce)
+        std::exchange(m_stopAgentAtOnce, {})();
 }
 
 void Registrator::startOrShowRunning()
@@ -54,6 +101,9 @@ void Registrator::startRegistration()
     m_login = authorizationDialog.login();
     m_password = authorizationDialog.password();
 
+    if (m_observer)
+        m_observer->runStarted(int(m_emulators.size() + m_buildEngines.size()
+                                   + m_buildTargets.size()));
     m_earlyConnections.open(m_emulators, m_buildEngines, m_buildTargets, m_components);
     registerNextComponent();
     m_lifetime.execWindow();
@@ -96,6 +146,7 @@ void Registrator::takeItemResult(RunRecap::Outcome outcome, const QString &succe
         m_logDialog->updateLogText(successLine, RegistrationLogDialog::SUCCESS);
     else
         m_logDialog->updateLogText(failureLine, RegistrationLogDialog::ERROR);
+    reportProgress();
     registerNextComponent();
 }
 
@@ -186,6 +237,7 @@ void Registrator::skipComponent(const RunRecap::Component &component, const QStr
     m_recap.add(component, RunRecap::Outcome::Skipped);
     m_logDialog->updateLogText(RegistrationLogDialog::plainTextLine(line),
                                RegistrationLogDialog::ERROR);
+    reportProgress();
     registerNextComponent();
 }
 
@@ -195,6 +247,10 @@ Agent *Registrator::startAgent(Agent *agent, ResultSlot resultSlot,
 {
     m_recap.begin(component);
     m_lifetime.agentStarted(agent);
+    m_stopAgentAtOnce = [agent = QPointer<Agent>(agent)] {
+        if (agent)
+            agent->stopRegistrationAtOnce();
+    };
     connect(agent, &Agent::registrationFinished, this, resultSlot);
     connect(this, &Registrator::stopRegistration, agent, &Agent::stopRegistration);
     connect(agent, &Agent::logStep, m_logDialog, &RegistrationLogDialog::updateLogText);
@@ -209,10 +265,25 @@ void Registrator::endRun(const QString &closingLine)
     m_logDialog->updateLogText(closingLine, RegistrationLogDialog::TITLE);
     logRecap();
     emit registrationFinished();
-    // A window that has gone (Escape during the run) cannot offer anything.
-    if (!m_lifetime.isWindowClosed() && m_recap.hasAnythingToRetry())
+    m_stopAgentAtOnce = {};
+    // A window closed by Escape during the run is kept with the offer, for when it is back.
+    if (m_recap.hasAnythingToRetry())
         m_logDialog->offerRetry([this] { retryFailed(); });
+    const bool hidden = m_lifetime.isWindowClosed();
+    if (hidden)
+        m_hiddenCredentialsTimer.start(hiddenCredentialsLimit());
+    if (m_observer)
+        m_observer->runEnded(m_recap.heading(), hidden);
     m_lifetime.runEnded();
+}
+
+void Registrator::reportProgress()
+{
+    if (!m_observer)
+        return;
+    const qsizetype done = m_recap.count();
+    m_observer->componentDone(int(done), int(done + m_emulators.size() + m_buildEngines.size()
+                                              + m_buildTargets.size()));
 }
 
 void Registrator::logRecap()
@@ -225,6 +296,15 @@ void Registrator::logRecap()
 
 void Registrator::retryFailed()
 {
+    // The password may have been forgotten meanwhile, or be what the machines refused.
+    const bool askAgain = m_password.isEmpty() || m_recap.hasAuthorizationFailure();
+    if (askAgain && !askForCredentialsAgain()) {
+        // Nothing is retried: the window stays as the run left it, with its offer.
+        m_logDialog->offerRetry([this] { retryFailed(); });
+        m_logDialog->onRegistrationFinished();
+        return;
+    }
+    m_hiddenCredentialsTimer.stop();
     RunRecap::WorkLists again = m_recap.toRetry();
     const qsizetype count = again.emulators.size() + again.buildEngines.size()
                             + again.buildTargets.size();
@@ -233,9 +313,23 @@ void Registrator::retryFailed()
     m_buildTargets = std::move(again.buildTargets);
     m_recap.clear();
     m_lifetime.runResumed();
+    if (m_observer)
+        m_observer->runStarted(int(count));
     m_logDialog->updateLogText(tr("Retry for the components not registered: %1").arg(count),
                                RegistrationLogDialog::TITLE);
     registerNextComponent();
+}
+
+bool Registrator::askForCredentialsAgain()
+{
+    AuthorizationDialog authorizationDialog(m_logDialog);
+    authorizationDialog.setLogin(m_login);
+    if (authorizationDialog.exec() != QDialog::Accepted)
+        return false;
+    wipeCredentials();
+    m_login = authorizationDialog.login();
+    m_password = authorizationDialog.password();
+    return true;
 }
 
 void Registrator::wipeCredentials()

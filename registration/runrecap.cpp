@@ -99,6 +99,13 @@ bool RunRecap::hasAnythingToRetry() const
                        [](const Entry &entry) { return needsRetry(entry.outcome); });
 }
 
+bool RunRecap::hasAuthorizationFailure() const
+{
+    return std::any_of(m_entries.cbegin(), m_entries.cend(), [](const Entry &entry) {
+        return entry.outcome == Outcome::AuthorizationFailed;
+    });
+}
+
 RunRecap::WorkLists RunRecap::toRetry() const
 {
     // Each list is taken from its end, so it is filled back to front.
