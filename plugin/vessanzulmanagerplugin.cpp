@@ -1,5 +1,6 @@
 #include "vessanzulmanagerplugin.h"
 
+#include "runinide.h"
 #include "vessanzulmanagerconstants.h"
 
 #include <coreplugin/actionmanager/actioncontainer.h>
@@ -13,8 +14,6 @@
 #include <utils/qtcsettings.h>
 
 #include <vessansdkconstants.h>
-
-#include <registrator.h>
 
 #ifdef WITH_TESTS
 #include "vessanzulmanagertests.h"
@@ -41,6 +40,7 @@ bool VessanZULManagerPluginPlugin::initialize(const QStringList &arguments,
     // The translator first, so that the command's text is looked up with it.
     loadTranslations();
     createMenuEntry();
+    m_runInIde = new RunInIde(this);
 #ifdef WITH_TESTS
     addTest<VessanZULManagerTests>(this);
 #endif
@@ -86,7 +86,7 @@ void VessanZULManagerPluginPlugin::createMenuEntry()
 
 void VessanZULManagerPluginPlugin::onActionTriggered()
 {
-    Registrator::startOrShowRunning();
+    m_runInIde->startOrShow();
 }
 
 } // namespace Internal

@@ -5,6 +5,8 @@
 namespace VessanZULManagerPlugin {
 namespace Internal {
 
+class RunInIde;
+
 class VessanZULManagerPluginPlugin : public ExtensionSystem::IPlugin
 {
     Q_OBJECT
@@ -22,6 +24,8 @@ private:
     void loadTranslations();
     void createMenuEntry();
     void onActionTriggered();
+
+    RunInIde *m_runInIde = nullptr;
 };
 
 } // namespace Internal

@@ -10,7 +10,9 @@ namespace Internal {
 // Checks that run inside the real IDE (qtcreator -test vessanzulmanager; the IDE runs the
 // private slots whose names start with "test"). What the outside
 // arranged and expects comes through the environment: VZM_EXPECTED_COMMAND_TEXT,
-// VZM_EXPECTED_MENU_TITLE.
+// VZM_EXPECTED_MENU_TITLE; for the runs in the background, a sandbox SDK of one engine with one
+// target whose commands take a while, and the credentials it takes: VZM_SANDBOX_LOGIN,
+// VZM_SANDBOX_PASSWORD (without them those checks are skipped).
 class VessanZULManagerTests : public QObject
 {
     Q_OBJECT
@@ -24,6 +26,14 @@ private slots:
     void testCommandTextIsInTheLanguageOfTheSettings();
     void testPluginShutsDownSynchronously();
     void testTriggeringTheCommandStartsARunThatCancelLeavesNothingBehind();
+    void testRunShowsInTheProgressIndicatorWhileItsWindowIsOpen();
+    void testEscapeDuringARunThenTheCommandBringsItsWindowBackWithEverything();
+    void testHiddenRunThatEndsSaysSoAndShowLogGivesItsLogAndRecap();
+    void testProgressEntryCancelAsksTheStopQuestion_data();
+    void testProgressEntryCancelAsksTheStopQuestion();
+    void testQuitDuringARunAnsweredNoLeavesTheIdeAndTheRunGoingOn();
+
+    void cleanup();
 
 private:
     ExtensionSystem::IPlugin *m_plugin;
