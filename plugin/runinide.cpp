@@ -75,6 +75,9 @@ bool RunInIde::mayQuit()
     m_run->stopAtOnce();
     if (m_running)
         loop.exec();
+    // What is left of the run goes now: its window would otherwise ask its stop question while
+    // the IDE closes it, and hold the IDE open.
+    delete m_run.data();
     return true;
 }
 
@@ -85,6 +88,8 @@ void RunInIde::runStarted(int total)
         m_progress->setKeepOnFinish(Core::FutureProgress::HideOnFinish);
     finishProgress();
     m_running = true;
+    // Another pre-close listener may have kept the IDE open after all.
+    m_quitting = false;
     m_progressFuture = QFutureInterface<void>();
     m_progressFuture.reportStarted();
     m_progressFuture.setProgressRange(0, total);

@@ -271,9 +271,17 @@ void VessanZULManagerTests::testRunShowsInTheProgressIndicatorWhileItsWindowIsOp
     QTRY_VERIFY(!ide->run());
 }
 
+void VessanZULManagerTests::testEscapeDuringARunThenTheCommandBringsItsWindowBackWithEverything_data()
+{
+    QTest::addColumn<bool>("clickEntry");
+    QTest::newRow("the menu command") << false;
+    QTest::newRow("a click on the progress entry") << true;
+}
+
 void VessanZULManagerTests::testEscapeDuringARunThenTheCommandBringsItsWindowBackWithEverything()
 {
     SKIP_WITHOUT_SANDBOX();
+    QFETCH(bool, clickEntry);
     RunInIde *ide = runInIde(m_plugin);
     QVERIFY(ide);
     const QPointer<RegistrationLogDialog> window = startRunAndEscape();
@@ -281,7 +289,8 @@ void VessanZULManagerTests::testEscapeDuringARunThenTheCommandBringsItsWindowBac
     QVERIFY(!window->isVisible());
     QVERIFY(ide->isRunning());
     const QStringList logBefore = RunUser::logLines(window);
-    QVERIFY(ide->progressEntry());
+    Core::FutureProgress *entry = ide->progressEntry();
+    QVERIFY(entry);
 
     RunUser user;
     bool sameWindow = false;
@@ -290,9 +299,12 @@ void VessanZULManagerTests::testEscapeDuringARunThenTheCommandBringsItsWindowBac
         return true;
     });
     user.closeLogWhenFinished();
-    commandAction()->trigger();
+    if (clickEntry)
+        QTest::mouseClick(entry, Qt::LeftButton, {}, QPoint(4, 4));
+    else
+        commandAction()->trigger();
 
-    QVERIFY2(user.done(), qPrintable(user.failure()));
+    QTRY_VERIFY2_WITH_TIMEOUT(user.done(), qPrintable(user.failure()), 30000);
     QVERIFY(sameWindow);
     // No second run: no credentials asked, the log goes on from where it was.
     QCOMPARE(user.modalClassesSeen(),

@@ -27,6 +27,7 @@ private slots:
     void testPluginShutsDownSynchronously();
     void testTriggeringTheCommandStartsARunThatCancelLeavesNothingBehind();
     void testRunShowsInTheProgressIndicatorWhileItsWindowIsOpen();
+    void testEscapeDuringARunThenTheCommandBringsItsWindowBackWithEverything_data();
     void testEscapeDuringARunThenTheCommandBringsItsWindowBackWithEverything();
     void testHiddenRunThatEndsSaysSoAndShowLogGivesItsLogAndRecap();
     void testProgressEntryCancelAsksTheStopQuestion_data();
