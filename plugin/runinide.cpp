@@ -64,17 +64,17 @@ bool RunInIde::mayQuit()
                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return false;
-    if (!m_run || !m_running)
-        return true;
+    m_quitting = true;
     // Each running command's remote process group is ended before the IDE closes the
     // connections, which would leave the command running on the machine.
-    m_quitting = true;
-    QEventLoop loop;
-    QTimer::singleShot(QUIT_WAIT_MS, &loop, &QEventLoop::quit);
-    connect(m_run, &Registrator::registrationFinished, &loop, &QEventLoop::quit);
-    m_run->stopAtOnce();
-    if (m_running)
-        loop.exec();
+    if (m_run && m_running) {
+        QEventLoop loop;
+        QTimer::singleShot(QUIT_WAIT_MS, &loop, &QEventLoop::quit);
+        connect(m_run, &Registrator::registrationFinished, &loop, &QEventLoop::quit);
+        m_run->stopAtOnce();
+        if (m_running)
+            loop.exec();
+    }
     // What is left of the run goes now: its window would otherwise ask its stop question while
     // the IDE closes it, and hold the IDE open.
     delete m_run.data();

@@ -271,14 +271,14 @@ void VessanZULManagerTests::testRunShowsInTheProgressIndicatorWhileItsWindowIsOp
     QTRY_VERIFY(!ide->run());
 }
 
-void VessanZULManagerTests::testEscapeDuringARunThenTheCommandBringsItsWindowBackWithEverything_data()
+void VessanZULManagerTests::testEscapeDuringARunThenItsWindowComesBackWithEverything_data()
 {
     QTest::addColumn<bool>("clickEntry");
     QTest::newRow("the menu command") << false;
     QTest::newRow("a click on the progress entry") << true;
 }
 
-void VessanZULManagerTests::testEscapeDuringARunThenTheCommandBringsItsWindowBackWithEverything()
+void VessanZULManagerTests::testEscapeDuringARunThenItsWindowComesBackWithEverything()
 {
     SKIP_WITHOUT_SANDBOX();
     QFETCH(bool, clickEntry);

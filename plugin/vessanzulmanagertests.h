@@ -27,8 +27,8 @@ private slots:
     void testPluginShutsDownSynchronously();
     void testTriggeringTheCommandStartsARunThatCancelLeavesNothingBehind();
     void testRunShowsInTheProgressIndicatorWhileItsWindowIsOpen();
-    void testEscapeDuringARunThenTheCommandBringsItsWindowBackWithEverything_data();
-    void testEscapeDuringARunThenTheCommandBringsItsWindowBackWithEverything();
+    void testEscapeDuringARunThenItsWindowComesBackWithEverything_data();
+    void testEscapeDuringARunThenItsWindowComesBackWithEverything();
     void testHiddenRunThatEndsSaysSoAndShowLogGivesItsLogAndRecap();
     void testProgressEntryCancelAsksTheStopQuestion_data();
     void testProgressEntryCancelAsksTheStopQuestion();

@@ -244,7 +244,7 @@ void tst_Ide::runsInTheBackgroundOfTheIdeOnTheSandbox()
                  .match(run.output).hasMatch(),
              qPrintable(context));
     for (const char *check : {"testRunShowsInTheProgressIndicatorWhileItsWindowIsOpen",
-                              "testEscapeDuringARunThenTheCommandBringsItsWindowBackWithEverything",
+                              "testEscapeDuringARunThenItsWindowComesBackWithEverything",
                               "testHiddenRunThatEndsSaysSoAndShowLogGivesItsLogAndRecap",
                               "testProgressEntryCancelAsksTheStopQuestion",
                               "testQuitDuringARunAnsweredNoLeavesTheIdeAndTheRunGoingOn"}) {
