@@ -58,6 +58,12 @@ QString AuthorizationDialog::login() const
     return m_ui.loginEdit->text();
 }
 
+void AuthorizationDialog::setLogin(const QString &login)
+{
+    m_ui.loginEdit->setText(login);
+    m_ui.passwordEdit->setFocus();
+}
+
 QString AuthorizationDialog::password() const
 {
     return m_ui.passwordEdit->text();

@@ -18,6 +18,8 @@ public:
     ~AuthorizationDialog() override;
 
     QString login() const;
+    // For asking again: the user name given before, the password to be typed.
+    void setLogin(const QString &login);
     QString password() const;
 
 private slots:

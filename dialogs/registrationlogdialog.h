@@ -41,6 +41,8 @@ public:
     // it puts the window back into its in-progress state and calls `retry`, which starts the
     // next run into this same log. Until it is offered the window has no such button.
     void offerRetry(const std::function<void()> &retry);
+    // The stop question of the Abort button, asked from elsewhere (the IDE's progress entry).
+    void askToStop() { stop(); }
 
 signals:
     void stopRegistration();

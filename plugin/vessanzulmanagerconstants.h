@@ -4,6 +4,9 @@ namespace VessanZULManagerPlugin {
 namespace Constants {
 
 const char ACTION_ID[] = "VessanZULManagerPlugin.Action";
+// A run in the IDE's places for background work.
+const char PROGRESS_TASK_ID[] = "VessanZULManagerPlugin.Task.Registration";
+const char RUN_ENDED_INFO_ID[] = "VessanZULManagerPlugin.RunEnded";
 
 const char OVERRIDE_LANGUAGE_KEY[] = "General/OverrideLanguage";
 const char TRANSLATIONS_FOLDER[] = "translations";

@@ -1,5 +1,6 @@
 #include "vessanzulmanagerplugin.h"
 
+#include "runinide.h"
 #include "vessanzulmanagerconstants.h"
 
 #include <coreplugin/actionmanager/actioncontainer.h>
@@ -15,7 +16,6 @@
 
 #include <vessansdkconstants.h>
 
-#include <registrator.h>
 #include <sdk.h>
 
 #ifdef WITH_TESTS
@@ -44,6 +44,7 @@ bool VessanZULManagerPluginPlugin::initialize(const QStringList &arguments,
     // The translator first, so that the command's text is looked up with it.
     loadTranslations();
     createMenuEntry();
+    m_runInIde = new RunInIde(this);
 #ifdef WITH_TESTS
     addTest<VessanZULManagerTests>(this);
 #endif
@@ -98,7 +99,7 @@ void VessanZULManagerPluginPlugin::onActionTriggered()
 {
     if (!sdkIsConfigured())
         return;
-    Registrator::startOrShowRunning();
+    m_runInIde->startOrShow();
 }
 
 bool VessanZULManagerPluginPlugin::sdkIsConfigured()

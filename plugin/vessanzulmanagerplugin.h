@@ -5,6 +5,8 @@
 namespace VessanZULManagerPlugin {
 namespace Internal {
 
+class RunInIde;
+
 class VessanZULManagerPluginPlugin : public ExtensionSystem::IPlugin
 {
     Q_OBJECT
@@ -23,6 +25,8 @@ private:
     void createMenuEntry();
     void onActionTriggered();
     bool sdkIsConfigured(); // if not, says why in a message box
+
+    RunInIde *m_runInIde = nullptr;
 };
 
 } // namespace Internal

@@ -5,6 +5,7 @@
 #include "logwindowfrontend.h"
 #include "registrationconstants.h"
 #include "runfrontend.h"
+#include "runobserver.h"
 
 #include <authorizationdialog.h>
 #include <buildengine.h>
@@ -16,8 +17,18 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <utility>
+
 namespace VessanZULManagerPlugin {
 namespace Internal {
+
+namespace {
+std::chrono::milliseconds &hiddenCredentialsLimitValue()
+{
+    static std::chrono::milliseconds limit = std::chrono::minutes(15);
+    return limit;
+}
+} // namespace
 
 Registrator::Registrator(QObject *parent)
     : QObject(parent)
@@ -33,6 +44,11 @@ Registrator::Registrator(QObject *parent)
             m_logDialog, &RegistrationLogDialog::onRegistrationFinished);
     connect(m_logDialog, &RegistrationLogDialog::stopRegistration,
             this, &Registrator::stopRegistration);
+    m_hiddenCredentialsTimer.setSingleShot(true);
+    // The user name stays: asked again, the user need only type the password.
+    connect(&m_hiddenCredentialsTimer, &QTimer::timeout, this, [this] {
+        wipeCredential(m_password);
+    });
 }
 
 Registrator::Registrator(RunFrontEnd *frontEnd, QObject *parent)
@@ -44,7 +60,36 @@ Registrator::Registrator(RunFrontEnd *frontEnd, QObject *parent)
 
 Registrator::~Registrator()
 {
+    if (m_observer)
+        m_observer->runReleased();
     wipeCredentials();
+}
+
+std::chrono::milliseconds Registrator::hiddenCredentialsLimit()
+{
+    return hiddenCredentialsLimitValue();
+}
+
+void Registrator::setHiddenCredentialsLimit(std::chrono::milliseconds limit)
+{
+    hiddenCredentialsLimitValue() = limit;
+}
+
+bool Registrator::askToStop()
+{
+    bool stopChosen = false;
+    const QMetaObject::Connection chosen = connect(
+        m_logDialog, &RegistrationLogDialog::stopRegistration, this,
+        [&stopChosen] { stopChosen = true; });
+    m_logDialog->askToStop();
+    disconnect(chosen);
+    return stopChosen;
+}
+
+void Registrator::stopAtOnce()
+{
+    emit stopRegistration();
+    cancelRunningCommand();
 }
 
 void Registrator::startOrShowRunning()
@@ -67,6 +112,9 @@ void Registrator::startRegistration()
     m_login = authorizationDialog.login();
     m_password = authorizationDialog.password();
 
+    if (m_observer)
+        m_observer->runStarted(int(m_emulators.size() + m_buildEngines.size()
+                                   + m_buildTargets.size()));
     m_earlyConnections.open(m_emulators, m_buildEngines, m_buildTargets, m_components);
     registerNextComponent();
     m_lifetime.execWindow();
@@ -138,6 +186,7 @@ void Registrator::takeItemResult(RunRecap::Outcome outcome, const QString &succe
     else
         log(failureLine, RegistrationLogDialog::ERROR);
     m_frontEnd->componentEnded(m_current, outcome);
+    reportProgress();
     registerNextComponent();
 }
 
@@ -222,6 +271,7 @@ void Registrator::skipComponent(const RunRecap::Component &component, const QStr
     m_frontEnd->componentStarted(component);
     log(RegistrationLogDialog::plainTextLine(line), RegistrationLogDialog::ERROR);
     m_frontEnd->componentEnded(component, RunRecap::Outcome::Skipped);
+    reportProgress();
     registerNextComponent();
 }
 
@@ -259,10 +309,24 @@ void Registrator::endRun(const QString &closingLine)
     logRecap();
     m_frontEnd->runEnded(m_recap);
     emit registrationFinished();
-    // A window that has gone (Escape during the run) cannot offer anything.
-    if (m_logDialog && !m_lifetime.isWindowClosed() && m_recap.hasAnythingToRetry())
+    // A window closed by Escape during the run is kept with the offer, for when it is back.
+    if (m_logDialog && m_recap.hasAnythingToRetry())
         m_logDialog->offerRetry([this] { retryFailed(); });
+    const bool hidden = m_lifetime.isWindowClosed();
+    if (hidden)
+        m_hiddenCredentialsTimer.start(hiddenCredentialsLimit());
+    if (m_observer)
+        m_observer->runEnded(m_recap.heading(), hidden);
     m_lifetime.runEnded();
+}
+
+void Registrator::reportProgress()
+{
+    if (!m_observer)
+        return;
+    const qsizetype done = m_recap.count();
+    m_observer->componentDone(int(done), int(done + m_emulators.size() + m_buildEngines.size()
+                                              + m_buildTargets.size()));
 }
 
 void Registrator::logRecap()
@@ -275,6 +339,15 @@ void Registrator::logRecap()
 
 void Registrator::retryFailed()
 {
+    // The password may have been forgotten meanwhile, or be what the machines refused.
+    const bool askAgain = m_password.isEmpty() || m_recap.hasAuthorizationFailure();
+    if (askAgain && !askForCredentialsAgain()) {
+        // Nothing is retried: the window stays as the run left it, with its offer.
+        m_logDialog->offerRetry([this] { retryFailed(); });
+        m_logDialog->onRegistrationFinished();
+        return;
+    }
+    m_hiddenCredentialsTimer.stop();
     RunRecap::WorkLists again = m_recap.toRetry();
     const qsizetype count = again.emulators.size() + again.buildEngines.size()
                             + again.buildTargets.size();
@@ -283,6 +356,8 @@ void Registrator::retryFailed()
     m_buildTargets = std::move(again.buildTargets);
     m_recap.clear();
     m_lifetime.runResumed();
+    if (m_observer)
+        m_observer->runStarted(int(count));
     log(tr("Retry for the components not registered: %1").arg(count),
         RegistrationLogDialog::TITLE);
     registerNextComponent();
@@ -291,6 +366,18 @@ void Registrator::retryFailed()
 void Registrator::log(const QString &text, RegistrationLogDialog::TEXT_TYPE kind)
 {
     m_frontEnd->line(text, kind);
+}
+
+bool Registrator::askForCredentialsAgain()
+{
+    AuthorizationDialog authorizationDialog(m_logDialog);
+    authorizationDialog.setLogin(m_login);
+    if (authorizationDialog.exec() != QDialog::Accepted)
+        return false;
+    wipeCredentials();
+    m_login = authorizationDialog.login();
+    m_password = authorizationDialog.password();
+    return true;
 }
 
 void Registrator::wipeCredentials()

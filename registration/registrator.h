@@ -12,7 +12,9 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -26,6 +28,7 @@ namespace Internal {
 
 class RegistrationLogDialog;
 class RunFrontEnd;
+class RunObserver;
 
 // One registration run: asks for the credentials, then registers the SDK's components one at
 // a time, each through an agent of its own, with the counts and outcomes in the log window.
@@ -48,12 +51,25 @@ public:
     void cancelRunningCommand();
     const RunRecap &recap() const { return m_recap; }
     // Whether the credentials entered for the run are still held: from the credentials dialog
-    // until the log window has closed and no agent works any more.
+    // until the log window has closed and no agent works any more. A run that ended with its
+    // window closed forgets the password after hiddenCredentialsLimit().
     bool holdsCredentials() const { return !m_login.isEmpty() || !m_password.isEmpty(); }
 
-    // What the menu command does: while a run goes on (its log window hidden by Escape) it
-    // brings that run's log window back, modal as it was; otherwise it starts a new run.
+    // What the menu command does: while a run goes on (its log window hidden by Escape), or
+    // a run that ended hidden keeps its window, it brings that window back, modal as it was;
+    // otherwise it starts a new run.
     static void startOrShowRunning();
+
+    // Who else hears of the run; may be null. Set before startRegistration().
+    void setObserver(RunObserver *observer) { m_observer = observer; }
+    // The log window's stop question, asked from elsewhere; true when the user chose to stop.
+    bool askToStop();
+    // A stop that cancels the running command now rather than let it end by itself.
+    void stopAtOnce();
+
+    // How long the credentials stay for Retry after a run ended with its window closed.
+    static std::chrono::milliseconds hiddenCredentialsLimit();
+    static void setHiddenCredentialsLimit(std::chrono::milliseconds limit);
 
 signals:
     void registrationFinished();
@@ -79,6 +95,8 @@ private:
     void endRun(const QString &closingLine);
     void logRecap();
     void retryFailed();
+    bool askForCredentialsAgain();
+    void reportProgress();
     void wipeCredentials();
 
     QString m_login;
@@ -98,6 +116,9 @@ private:
     RunRecap::Component m_current;
     RunLifetime m_lifetime;
     EarlyConnections m_earlyConnections;
+    RunObserver *m_observer = nullptr;
+    // A run that ended hidden forgets its password when this times out.
+    QTimer m_hiddenCredentialsTimer;
 };
 
 } // namespace Internal

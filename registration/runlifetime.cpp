@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QObject>
 
+#include <utility>
+
 namespace VessanZULManagerPlugin {
 namespace Internal {
 
@@ -39,12 +41,19 @@ void RunLifetime::setWindow(QDialog *window)
 
 void RunLifetime::begin()
 {
-    currentRun() = this;
+    RunLifetime *earlier = std::exchange(currentRun(), this);
+    // Only the current run can be brought back: one kept for its window would wait forever.
+    if (earlier && earlier != this && earlier->m_keptForWindow) {
+        earlier->m_keptForWindow = false;
+        earlier->releaseWhenDone();
+    }
 }
 
 void RunLifetime::execWindow()
 {
     m_windowClosed = false;
+    // Shown again: once it is closed the run may go.
+    m_keptForWindow = false;
     m_window->exec();
     m_windowClosed = true;
     releaseWhenDone();
@@ -77,6 +86,8 @@ void RunLifetime::agentReported()
 void RunLifetime::runEnded()
 {
     m_runEnded = true;
+    // Its end, recap and Retry have not been seen yet.
+    m_keptForWindow = m_windowClosed;
     releaseWhenDone();
 }
 
@@ -88,7 +99,7 @@ void RunLifetime::runResumed()
 bool RunLifetime::showWindowOfRunningRun()
 {
     RunLifetime *running = currentRun();
-    if (!running || running->m_runEnded)
+    if (!running || (running->m_runEnded && !running->m_keptForWindow))
         return false;
     // Still in its first modal loop (credentials or log window): that window is in front.
     if (running->m_windowClosed)
@@ -98,7 +109,7 @@ bool RunLifetime::showWindowOfRunningRun()
 
 void RunLifetime::releaseWhenDone()
 {
-    if (!m_runEnded || !m_windowClosed)
+    if (!m_runEnded || !m_windowClosed || m_keptForWindow)
         return;
     // Nothing can use the credentials any more: no agent works and no retry can come.
     m_forgetCredentials();

@@ -19,8 +19,10 @@ namespace Internal {
 // - the run once it has ended and its window has closed, whichever comes last (Escape may
 //   close the window while an agent works; Retry resumes an ended run): the credentials are
 //   wiped then, the run is deleted later, and with it its window and any agent still working.
-// Meanwhile the menu command brings back the window of a run that goes on, rather than start a
-// second run on the same machines.
+//   A run that ended while its window was closed keeps that window (its log, recap and Retry)
+//   until it has been shown and closed again.
+// Meanwhile the menu command brings back the window of a run that goes on or is kept, rather
+// than start a second run on the same machines.
 class RunLifetime
 {
 public:
@@ -51,7 +53,8 @@ public:
     // The window's modal loop has ended (for now: the menu command may bring it back).
     bool isWindowClosed() const { return m_windowClosed; }
 
-    // Brings back the window of the run that goes on, if there is one; false otherwise.
+    // Brings back the window of the run that goes on or is kept for its window, if there is
+    // one; false otherwise.
     static bool showWindowOfRunningRun();
 
 private:
@@ -63,6 +66,7 @@ private:
     QPointer<QObject> m_agent;
     bool m_runEnded = false;
     bool m_windowClosed = false;
+    bool m_keptForWindow = false;
 };
 
 } // namespace Internal

@@ -98,6 +98,13 @@ bool RunRecap::hasAnythingToRetry() const
                        [](const Entry &entry) { return needsRetry(entry.outcome); });
 }
 
+bool RunRecap::hasAuthorizationFailure() const
+{
+    return std::any_of(m_entries.cbegin(), m_entries.cend(), [](const Entry &entry) {
+        return entry.outcome == Outcome::AuthorizationFailed;
+    });
+}
+
 RunRecap::WorkLists RunRecap::toRetry() const
 {
     QList<Component> again;

@@ -84,6 +84,10 @@ public:
     void clear();
 
     bool hasAnythingToRetry() const;
+    // The password may be what was wrong.
+    bool hasAuthorizationFailure() const;
+    // The components with an outcome so far.
+    qsizetype count() const { return m_entries.size(); }
     // The components not registered, in work lists that a run takes in the same order as
     // this one took them.
     WorkLists toRetry() const;

@@ -359,6 +359,25 @@ Möchten Sie die Datei ersetzen?</translation>
     </message>
 </context>
 <context>
+    <name>VessanZULManagerPlugin::Internal::RunInIde</name>
+    <message>
+        <source>ZUL Registration</source>
+        <translation>ZUL-Registrierung</translation>
+    </message>
+    <message>
+        <source>A ZUL registration is running. Stop it and quit?</source>
+        <translation>Eine ZUL-Registrierung läuft. Abbrechen und beenden?</translation>
+    </message>
+    <message>
+        <source>ZUL registration has ended. %1</source>
+        <translation>Die ZUL-Registrierung ist beendet. %1</translation>
+    </message>
+    <message>
+        <source>Show Log</source>
+        <translation>Protokoll anzeigen</translation>
+    </message>
+</context>
+<context>
     <name>VessanZULManagerPlugin::Internal::VessanZULManagerPluginPlugin</name>
     <message>
         <source>ZUL Registration</source>

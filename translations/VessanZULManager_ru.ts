@@ -359,6 +359,25 @@ Do you want to replace it?</source>
     </message>
 </context>
 <context>
+    <name>VessanZULManagerPlugin::Internal::RunInIde</name>
+    <message>
+        <source>ZUL Registration</source>
+        <translation>Регистрация ZUL</translation>
+    </message>
+    <message>
+        <source>A ZUL registration is running. Stop it and quit?</source>
+        <translation>Выполняется регистрация ZUL. Остановить её и выйти?</translation>
+    </message>
+    <message>
+        <source>ZUL registration has ended. %1</source>
+        <translation>Регистрация ZUL завершена. %1</translation>
+    </message>
+    <message>
+        <source>Show Log</source>
+        <translation>Показать журнал</translation>
+    </message>
+</context>
+<context>
     <name>VessanZULManagerPlugin::Internal::VessanZULManagerPluginPlugin</name>
     <message>
         <source>ZUL Registration</source>

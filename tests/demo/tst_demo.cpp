@@ -17,8 +17,10 @@ class tst_Demo : public QObject
 
 private slots:
     void initTestCase();
+    void headlessRunSavesTheExpectedLogAndAScreenshot_data();
     void headlessRunSavesTheExpectedLogAndAScreenshot();
     void retryRegistersTheMendedEmulatorAlone();
+    void quitDuringALongRegistrationAnsweredYesLeavesNothingOnTheMachine();
     void interruptedDemoLeavesNoMachineRunning();
 
 private:
@@ -100,16 +102,39 @@ void tst_Demo::runDemo(const QStringList &arguments, const QString &outDir, QByt
              printed->constData());
 }
 
+void tst_Demo::headlessRunSavesTheExpectedLogAndAScreenshot_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("printedSteps");
+    QTest::addColumn<QStringList>("moreScreenshots");
+
+    QTest::newRow("window open") << QStringList{"--headless"} << QStringList{}
+                                 << QStringList{};
+    // Escape during the run; the command brings the window back after the run has ended.
+    QTest::newRow("in the background")
+        << QStringList{"--headless", "--background"}
+        << QStringList{"the log window is closed: the run goes on in the background",
+                       "the run has ended in the background; the command brings its window "
+                       "back"}
+        << QStringList{"background-progress.png", "background-ended.png"};
+}
+
 void tst_Demo::headlessRunSavesTheExpectedLogAndAScreenshot()
 {
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, printedSteps);
+    QFETCH(QStringList, moreScreenshots);
+
     QTemporaryDir out;
     QVERIFY(out.isValid());
     QByteArray printed;
-    runDemo({"--headless"}, out.path(), &printed);
+    runDemo(arguments, out.path(), &printed);
     if (QTest::currentTestFailed())
         return;
 
     QVERIFY2(printed.contains("Username: developer"), printed.constData());
+    for (const QString &step : printedSteps)
+        QVERIFY2(printed.contains(step.toUtf8()), printed.constData());
 
     QFile expectedFile(VZM_EXPECTED_LOG);
     QVERIFY(expectedFile.open(QIODevice::ReadOnly));
@@ -137,6 +162,8 @@ void tst_Demo::headlessRunSavesTheExpectedLogAndAScreenshot()
     QCOMPARE(shot.size(), QSize(634, 371));
     const QImage screen(out.filePath("qtcreator.png"));
     QCOMPARE(screen.size(), QSize(1280, 800));
+    for (const QString &file : moreScreenshots)
+        QVERIFY2(!QImage(out.filePath(file)).isNull(), qPrintable(file));
 
     const QString dir = workDir(printed);
     QVERIFY2(!dir.isEmpty(), printed.constData());
@@ -186,6 +213,35 @@ void tst_Demo::retryRegistersTheMendedEmulatorAlone()
     QVERIFY(QFile::exists(out.filePath("registration-log-first-run.txt")));
     QVERIFY(!QImage(out.filePath("registration-log-retry-offered.png")).isNull());
     QVERIFY(!QImage(out.filePath("registration-log.png")).isNull());
+}
+
+void tst_Demo::quitDuringALongRegistrationAnsweredYesLeavesNothingOnTheMachine()
+{
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    QByteArray printed;
+    runDemo({"--quit"}, out.path(), &printed);
+    if (QTest::currentTestFailed())
+        return;
+
+    const QString text = QString::fromUtf8(printed);
+    // Before the quit the command and its 20 s wait ran on the machine, where the demo looks.
+    const qsizetype running = text.indexOf("zul register runs on emu2:\n");
+    const qsizetype quitting = text.indexOf("Escape, then Ctrl+Q");
+    QVERIFY2(running >= 0 && quitting > running, printed.constData());
+    const QString before = text.mid(running, quitting - running);
+    QVERIFY2(before.contains("bin/zul register") && before.contains("sleep 20"),
+             printed.constData());
+    // Answered Yes: the IDE ended, and nothing of the command stayed.
+    QVERIFY2(text.contains("the IDE has ended (exit code 0)"), printed.constData());
+    QVERIFY2(text.contains("left of the command on emu2: nothing\n"), printed.constData());
+    // It was the run's stop that ended it: the runner's cancel, which ends the command's
+    // process group over the connection before that closes.
+    const qsizetype commands = text.indexOf("---- the commands that reached emu2 ----\n");
+    QVERIFY2(commands > 0, printed.constData());
+    const QStringList received = text.mid(commands).split('\n');
+    QVERIFY2(!received.filter("zul register").isEmpty(), printed.constData());
+    QVERIFY2(!received.filter("kill -s TERM -- -$g").isEmpty(), printed.constData());
 }
 
 void tst_Demo::interruptedDemoLeavesNoMachineRunning()

@@ -103,6 +103,21 @@ void RunDriver::enterCredentials(const QString &login, const QString &password)
     });
 }
 
+void RunDriver::enterPasswordAgain(const QString &password)
+{
+    step("enter the password again", [password](QWidget *modal) {
+        auto dialog = qobject_cast<AuthorizationDialog *>(modal);
+        if (!dialog)
+            return false;
+        typeText(dialog->findChild<QLineEdit *>("passwordEdit"), password);
+        QAbstractButton *ok = button(dialog, "controlBox", QDialogButtonBox::Ok);
+        if (!ok || !ok->isEnabled())
+            return false;
+        clickLater(ok);
+        return true;
+    });
+}
+
 void RunDriver::clickStopWhen(const std::function<bool()> &condition, int patienceMs)
 {
     step("click Stop", [condition](QWidget *modal) {

@@ -37,6 +37,8 @@ public:
     void step(const QString &name, const Act &act, int patienceMs = -1);
 
     void enterCredentials(const QString &login, const QString &password);
+    // Retry failed after a refused authorization: the user name is filled in already.
+    void enterPasswordAgain(const QString &password);
     // Clicks Stop in the log window once condition() holds.
     void clickStopWhen(const std::function<bool()> &condition, int patienceMs = -1);
     // Answers the next message box; `seen` gets it first.

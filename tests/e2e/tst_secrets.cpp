@@ -24,6 +24,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
 #include <cstdio>
@@ -247,9 +248,12 @@ void tst_Secrets::passwordGoesOnlyToTheRegistrationCommandsInput()
             return false;
         }
         mended = sandbox.set("emu2", "zul.register.exit", "");
-        retry->click();
+        // Later: the retry asks for the password again in a modal loop of its own.
+        QTimer::singleShot(0, retry, &QAbstractButton::click);
         return true;
     });
+    // Its authorization failed: the password is asked for again, and goes the same way.
+    driver.enterPasswordAgain(sandbox.password());
     const QString savedLog = work.filePath("run-log.txt");
     driver.saveLogWhenFinished(savedLog);
     driver.closeLogWhenFinished();

@@ -2,6 +2,8 @@
 // its own settings and runs the ZUL plugin's in-IDE checks through "-test vessanzulmanager";
 // the IDE exits 0 even when a plugin failed to load, so its output is read.
 
+#include <sandbox.h>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -62,6 +64,7 @@ private slots:
     void pluginsRunTheirChecksInTheRealIde();
     void malformedSdkConfigurationIsNamedAndTheIdeRuns_data();
     void malformedSdkConfigurationIsNamedAndTheIdeRuns();
+    void runsInTheBackgroundOfTheIdeOnTheSandbox();
 
 private:
     IdeRun runIde(const QStringList &arguments, const QMap<QString, QString> &environment,
@@ -103,7 +106,7 @@ IdeRun tst_Ide::runIde(const QStringList &arguments, const QMap<QString, QString
     ide.start(RUN_QTCREATOR, QStringList{BUILD_DIR, "-platform", "offscreen", "-settingspath",
                                          settings.path()} + arguments);
     IdeRun run;
-    if (!ide.waitForFinished(120000)) {
+    if (!ide.waitForFinished(240000)) {
         ide.kill();
         ide.waitForFinished();
     }
@@ -274,6 +277,43 @@ void tst_Ide::malformedSdkConfigurationIsNamedAndTheIdeRuns()
              qPrintable(context));
     QVERIFY2(passed(run, "testWithoutSdkConfigurationTheCommandSaysSoInsteadOfAsking"),
              qPrintable(context));
+}
+
+void tst_Ide::runsInTheBackgroundOfTheIdeOnTheSandbox()
+{
+    // One engine with one target; every tool takes a while, so that a run outlasts a look at
+    // it in the background.
+    VzmTest::Sandbox sandbox;
+    VZM_SANDBOX_UP(sandbox, R"({"buildEngines": [{"id": "engine", "name": "Build Engine",
+        "targets": ["VessanOS-i486"], "behaviour": {"delay": "0.7"}}], "emulators": []})");
+
+    const IdeRun run = runIde({"-noload", "all", "-load", "core", "-load", "vessansdk", "-load",
+                               "vessanzulmanager", "-vessan-sdk", sandbox.sdkFile(), "-test",
+                               "vessanzulmanager"},
+                              {{"VZM_SANDBOX_LOGIN", sandbox.login()},
+                               {"VZM_SANDBOX_PASSWORD", sandbox.password()}},
+                              {});
+    const QString context = "IDE output:\n" + run.output;
+    QVERIFY2(run.exitCode == 0, qPrintable(context));
+    QVERIFY2(QRegularExpression("Totals: [1-9]\\d* passed, 0 failed, 0 skipped")
+                 .match(run.output).hasMatch(),
+             qPrintable(context));
+    for (const char *check : {"testRunShowsInTheProgressIndicatorWhileItsWindowIsOpen",
+                              "testEscapeDuringARunThenItsWindowComesBackWithEverything",
+                              "testHiddenRunThatEndsSaysSoAndShowLogGivesItsLogAndRecap",
+                              "testProgressEntryCancelAsksTheStopQuestion",
+                              "testQuitDuringARunAnsweredNoLeavesTheIdeAndTheRunGoingOn"}) {
+        QVERIFY2(run.output.contains(QString("PASS   : VessanZULManagerPlugin::Internal::"
+                                             "VessanZULManagerTests::")
+                                     + check),
+                 qPrintable(context));
+    }
+    // Every run ended: nothing of a command is left on the machine.
+    const QMap<int, QByteArray> left = sandbox.machineProcesses("engine");
+    QByteArray processes;
+    for (const QByteArray &commandLine : left)
+        processes += commandLine + '\n';
+    QVERIFY2(left.size() == 1, processes.constData()); // sshd itself
 }
 
 QTEST_GUILESS_MAIN(tst_Ide)

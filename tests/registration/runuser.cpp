@@ -86,6 +86,28 @@ void RunUser::cancelCredentials()
     }});
 }
 
+void RunUser::enterPasswordAgain(const QString &password)
+{
+    m_steps.append({"enter the password again", [this, password](QWidget *modal) {
+        auto dialog = qobject_cast<AuthorizationDialog *>(modal);
+        if (!dialog)
+            return false;
+        auto passwordEdit = dialog->findChild<QLineEdit *>("passwordEdit");
+        m_credentialsOfferedAgain.append(
+            {dialog->findChild<QLineEdit *>("loginEdit")->text(), passwordEdit->text()});
+        if (password.isEmpty()) {
+            button(dialog, "controlBox", QDialogButtonBox::Cancel)->click();
+            return true;
+        }
+        QTest::keyClicks(passwordEdit, password);
+        QAbstractButton *ok = button(dialog, "controlBox", QDialogButtonBox::Ok);
+        if (!ok || !ok->isEnabled())
+            return false;
+        ok->click();
+        return true;
+    }});
+}
+
 void RunUser::onLogDialog(const std::function<bool(LogDialog *)> &step)
 {
     m_steps.append({"act in the log window", [step](QWidget *modal) {
@@ -137,9 +159,12 @@ void RunUser::retryWhenFinished(const std::function<void(LogDialog *)> &before)
         QAbstractButton *retry = retryButton(dialog);
         if (!retry || !retry->isVisible())
             return false;
+        // From the window's own loop, not from this timer: the retry may ask for the
+        // credentials in a modal loop of its own. Queued first, so that what `before` queues
+        // runs after the click.
+        QTimer::singleShot(0, retry, &QAbstractButton::click);
         if (before)
             before(dialog);
-        retry->click();
         return true;
     }});
 }

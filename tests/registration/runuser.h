@@ -34,6 +34,9 @@ public:
     // Copies each text to the clipboard and pastes it into its field with the paste key.
     void pasteCredentials(const QString &login, const QString &password);
     void cancelCredentials();
+    // The credentials asked for again (Retry failed): notes what the fields held when the
+    // dialog came, then types the password alone and presses OK; an empty one cancels.
+    void enterPasswordAgain(const QString &password);
     // Called on every turn while the log window is the modal one, until it returns true; it
     // acts on the window itself and must not block.
     void onLogDialog(const std::function<bool(LogDialog *)> &step);
@@ -55,6 +58,8 @@ public:
     // Whether a "Retry failed" button was shown when the window was closed.
     bool retryOfferedAtClose() const { return m_retryOfferedAtClose; }
     QStringList modalClassesSeen() const { return m_modalClassesSeen; }
+    // The user name and password fields as each dialog of enterPasswordAgain() came up.
+    QList<QStringList> credentialsOfferedAgain() const { return m_credentialsOfferedAgain; }
 
     // The log's entries, one per paragraph, as "[bold] text", "[red] text", "[green] text"
     // or plain "text".
@@ -81,6 +86,7 @@ private:
     QStringList m_logAtClose;
     bool m_retryOfferedAtClose = false;
     QStringList m_modalClassesSeen;
+    QList<QStringList> m_credentialsOfferedAgain;
 };
 
 } // namespace VzmTest

@@ -10,6 +10,7 @@
 #include <emulator.h>
 #include <emulatorzulregistrator.h>
 #include <registrationlogdialog.h>
+#include <runobserver.h>
 #include <scriptedrunner.h>
 #include <sdk.h>
 #include <sshremoteprocessrunner.h>
@@ -20,6 +21,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBrowser>
@@ -226,6 +228,24 @@ ScriptedReply held()
     return reply;
 }
 
+// What the IDE would hear of a run, one line per call.
+class RecordingObserver : public RunObserver
+{
+public:
+    void runStarted(int total) override { calls << QStringLiteral("started %1").arg(total); }
+    void componentDone(int done, int total) override
+    {
+        calls << QStringLiteral("done %1/%2").arg(done).arg(total);
+    }
+    void runEnded(const QString &recapHeading, bool hidden) override
+    {
+        calls << QStringLiteral("ended%1: %2").arg(hidden ? " hidden" : "", recapHeading);
+    }
+    void runReleased() override { calls << "released"; }
+
+    QStringList calls;
+};
+
 } // namespace
 
 class tst_Registrator : public QObject
@@ -244,7 +264,11 @@ private slots:
     void runOpensTheConnectionsOfItsRunningMachinesAtItsStart();
     void stopWhileSecondItemWorksEndsTheRunAfterItsLines_data();
     void stopWhileSecondItemWorksEndsTheRunAfterItsLines();
-    void escapeClosesTheWindowAndTheRunFinishesHidden();
+    void escapeDuringTheRunKeepsItsWindowUntilShownAndClosed();
+    void observerHearsTheProgressTheEndAndTheRelease_data();
+    void observerHearsTheProgressTheEndAndTheRelease();
+    void retryAfterAHiddenEndAsksForThePasswordOnceItIsForgotten_data();
+    void retryAfterAHiddenEndAsksForThePasswordOnceItIsForgotten();
     void componentRemovedFromTheSdkDuringTheRunIsSkipped_data();
     void componentRemovedFromTheSdkDuringTheRunIsSkipped();
     void stopAnsweredYesAfterTheRunEndedIsHarmless();
@@ -277,6 +301,7 @@ void tst_Registrator::init()
 
 void tst_Registrator::cleanup()
 {
+    Registrator::setHiddenCredentialsLimit(std::chrono::minutes(15));
     Hoxa::Sdk::clear();
     m_sdk.reset();
 }
@@ -645,7 +670,7 @@ void tst_Registrator::stopWhileSecondItemWorksEndsTheRunAfterItsLines()
     verifyEverythingReleased();
 }
 
-void tst_Registrator::escapeClosesTheWindowAndTheRunFinishesHidden()
+void tst_Registrator::escapeDuringTheRunKeepsItsWindowUntilShownAndClosed()
 {
     QVERIFY2(m_sdk->load({"A"}, {"E"}), qPrintable(m_sdk->errorString()));
     setAllCommandsSucceeding({"E"});
@@ -693,9 +718,192 @@ void tst_Registrator::escapeClosesTheWindowAndTheRunFinishesHidden()
              QList<QByteArray>({"developer\n", "s3cret pass\n"}));
     QVERIFY(user.modalClassesSeen().count(RegistrationLogDialog::staticMetaObject.className())
             == 1);
+
+    // Ended out of sight: the run keeps its window, with the log and the recap, for the user.
+    QTest::qWait(50);
+    QVERIFY(registrator);
+    QVERIFY(logDialog);
+    QVERIFY(!logDialog->isVisible());
+    QCOMPARE(recaps(RunUser::logLines(logDialog)),
+             QStringList({recapHeading(2, 2, 0), registered("Emulator A"),
+                          registered("Build engine E")}));
+
+    // The menu command brings that window back instead of starting a new run.
+    RunUser again;
+    QPointer<RegistrationLogDialog> shown;
+    again.onLogDialog([&shown](RegistrationLogDialog *dialog) {
+        shown = dialog;
+        return true;
+    });
+    again.closeLogWhenFinished();
+    Registrator::startOrShowRunning();
+    QVERIFY2(again.done(), qPrintable(again.failure()));
+    QCOMPARE(shown, logDialog);
+    QCOMPARE(again.modalClassesSeen(),
+             QStringList{RegistrationLogDialog::staticMetaObject.className()});
+    QCOMPARE(again.logAtClose(), RunUser::logLines(logDialog));
+    QCOMPARE(withoutRecaps(again.logAtClose()).last(), finished);
+    QCOMPARE(ScriptedRunner::runs().size(), 6);
+    // Shown and closed: now it goes.
     verifyEverythingReleased();
     QVERIFY(registrator.isNull());
     QVERIFY(logDialog.isNull());
+}
+
+void tst_Registrator::observerHearsTheProgressTheEndAndTheRelease_data()
+{
+    QTest::addColumn<QStringList>("failures"); // "command=1,0": its runs' exit codes
+    QTest::addColumn<bool>("escape");          // Escape while the first command runs
+    QTest::addColumn<bool>("retry");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("window open")
+        << QStringList{} << false << false
+        << QStringList{"started 3", "done 1/3", "done 2/3", "done 3/3",
+                       "ended: Recap: 3 of 3 registered, 0 failed", "released"};
+    QTest::newRow("window closed by Escape: ended hidden")
+        << QStringList{} << true << false
+        << QStringList{"started 3", "done 1/3", "done 2/3", "done 3/3",
+                       "ended hidden: Recap: 3 of 3 registered, 0 failed", "released"};
+    QTest::newRow("a retry starts again with what was not registered")
+        << QStringList{"sb2 -t t1 -R zypper refresh=1,0"} << false << true
+        << QStringList{"started 3", "done 1/3", "done 2/3", "done 3/3",
+                       "ended: Recap: 2 of 3 registered, 1 failed", "started 1", "done 1/1",
+                       "ended: Recap: 1 of 1 registered, 0 failed", "released"};
+}
+
+void tst_Registrator::observerHearsTheProgressTheEndAndTheRelease()
+{
+    QFETCH(QStringList, failures);
+    QFETCH(bool, escape);
+    QFETCH(bool, retry);
+    QFETCH(QStringList, expected);
+
+    QVERIFY2(m_sdk->load({"A"}, {"E:t1"}), qPrintable(m_sdk->errorString()));
+    setAllCommandsSucceeding({"E:t1"});
+    setExitCodes(failures);
+    if (escape)
+        ScriptedRunner::setReplies("zul register", {held(), {}, {}});
+
+    RecordingObserver observer;
+    RunUser user;
+    user.enterCredentials(LOGIN, PASSWORD);
+    if (escape) {
+        user.onLogDialog([](RegistrationLogDialog *dialog) {
+            if (!ScriptedRunner::isHolding())
+                return false;
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            return true;
+        });
+    }
+    if (retry)
+        user.retryWhenFinished();
+    if (!escape)
+        user.closeLogWhenFinished();
+    QPointer<Registrator> registrator = new Registrator;
+    registrator->setObserver(&observer);
+    // A failed check must not leave the run talking to an observer that is gone.
+    const auto detach = qScopeGuard([&registrator] {
+        if (registrator)
+            registrator->setObserver(nullptr);
+    });
+    registrator->startRegistration();
+    QVERIFY2(user.done(), qPrintable(user.failure() + "\n" + observer.calls.join('\n')));
+
+    if (escape) {
+        // Nothing is told before the run has begun, and only the end once it is over.
+        QCOMPARE(observer.calls, QStringList{"started 3"});
+        QVERIFY(ScriptedRunner::finishCurrent());
+        QTRY_COMPARE(observer.calls.size(), expected.size() - 1);
+        RunUser again;
+        again.closeLogWhenFinished();
+        Registrator::startOrShowRunning();
+        QVERIFY2(again.done(), qPrintable(again.failure()));
+    }
+    verifyEverythingReleased();
+    QCOMPARE(observer.calls, expected);
+}
+
+void tst_Registrator::retryAfterAHiddenEndAsksForThePasswordOnceItIsForgotten_data()
+{
+    QTest::addColumn<bool>("forgotten"); // the limit has passed before Retry failed
+    QTest::addColumn<QString>("typed");  // the password typed again; empty: Cancel
+
+    QTest::newRow("within the limit: the held credentials") << false << "";
+    QTest::newRow("past the limit: asked, typed again") << true << "an0ther pass";
+    QTest::newRow("past the limit: asked, cancelled, nothing retried") << true << "";
+}
+
+void tst_Registrator::retryAfterAHiddenEndAsksForThePasswordOnceItIsForgotten()
+{
+    QFETCH(bool, forgotten);
+    QFETCH(QString, typed);
+
+    QCOMPARE(Registrator::hiddenCredentialsLimit(), std::chrono::minutes(15));
+    if (forgotten)
+        Registrator::setHiddenCredentialsLimit(std::chrono::milliseconds(1));
+    QVERIFY2(m_sdk->load({"A"}, {}), qPrintable(m_sdk->errorString()));
+    setAllCommandsSucceeding({});
+    ScriptedRunner::setReplies("zul register", {held(), {}});
+    setExitCodes({"zypper --non-interactive refresh=1,0"});
+
+    RunUser user;
+    user.enterCredentials(LOGIN, PASSWORD);
+    user.onLogDialog([](RegistrationLogDialog *dialog) {
+        if (!ScriptedRunner::isHolding())
+            return false;
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        return true;
+    });
+    QPointer<Registrator> registrator = new Registrator;
+    QSignalSpy finishedSpy(registrator.data(), &Registrator::registrationFinished);
+    registrator->startRegistration();
+    QVERIFY2(user.done(), qPrintable(user.failure()));
+    QVERIFY(ScriptedRunner::finishCurrent());
+    QTRY_COMPARE(finishedSpy.count(), 1);
+    QTest::qWait(20);
+    QCOMPARE(registrator->holdsCredentials(), true); // the user name stays for the question
+    const qsizetype firstRuns = ScriptedRunner::runs().size();
+
+    RunUser again;
+    again.retryWhenFinished();
+    const bool asked = forgotten;
+    if (asked)
+        again.enterPasswordAgain(typed);
+    bool finishedAfterCancel = false;
+    if (asked && typed.isEmpty()) {
+        // Back as the run left it: Close enabled, Abort hidden, the offer still there.
+        again.onLogDialog([&finishedAfterCancel](RegistrationLogDialog *dialog) {
+            auto buttons = dialog->findChild<QDialogButtonBox *>("buttonBox");
+            finishedAfterCancel = buttons->button(QDialogButtonBox::Close)->isEnabled()
+                                  && !buttons->button(QDialogButtonBox::Abort)->isVisible()
+                                  && RunUser::retryButton(dialog)->isVisible();
+            return true;
+        });
+    }
+    again.closeLogWhenFinished();
+    Registrator::startOrShowRunning();
+    QVERIFY2(again.done(), qPrintable(again.failure()));
+
+    const QList<QStringList> offeredAgain = asked ? QList<QStringList>({{"developer", ""}})
+                                                  : QList<QStringList>();
+    QCOMPARE(again.credentialsOfferedAgain(), offeredAgain);
+    const QList<VzmTest::ScriptedRun> retryRuns = ScriptedRunner::runs().mid(firstRuns);
+    if (asked && typed.isEmpty()) {
+        QVERIFY(finishedAfterCancel);
+        QVERIFY(retryRuns.isEmpty());
+        QCOMPARE(finishedSpy.count(), 1);
+        QVERIFY(again.retryOfferedAtClose());
+        QVERIFY(again.logAtClose().filter(retryPrefix).isEmpty());
+    } else {
+        QCOMPARE(finishedSpy.count(), 2);
+        QVERIFY(!retryRuns.isEmpty());
+        QCOMPARE(retryRuns.first().command, QString("zul register"));
+        const QByteArray password = (typed.isEmpty() ? QString(PASSWORD) : typed).toUtf8();
+        QCOMPARE(retryRuns.first().writes, QList<QByteArray>({"developer\n", password + "\n"}));
+        QVERIFY(!again.retryOfferedAtClose());
+    }
+    verifyEverythingReleased();
 }
 
 void tst_Registrator::componentRemovedFromTheSdkDuringTheRunIsSkipped_data()
@@ -827,6 +1035,8 @@ void tst_Registrator::retryRunsOnlyTheComponentsNotRegistered_data()
     QTest::addColumn<QStringList>("expectedRetryLines");
     QTest::addColumn<QStringList>("expectedRetryRuns");
     QTest::addColumn<QStringList>("expectedRetryRecap");
+    // After a failed authorization the password is asked again; empty: not asked.
+    QTest::addColumn<QString>("newPassword");
 
     QTest::newRow("a failed emulator and a failed target, mended")
         << QStringList{"A", "B"} << QStringList{"E:t1,t2"}
@@ -841,7 +1051,8 @@ void tst_Registrator::retryRunsOnlyTheComponentsNotRegistered_data()
                        + QStringList{finished})
         << QStringList(emulatorRuns("B") + targetRuns("t2", "E"))
         << QStringList{recapHeading(2, 2, 0), registered("Emulator B"),
-                       registered("Build target t2")};
+                       registered("Build target t2")}
+        << "n3w pass";
 
     QTest::newRow("two engines failed: the same order as the first time")
         << QStringList{} << QStringList{"E1:a1", "E2:b1"}
@@ -856,7 +1067,8 @@ void tst_Registrator::retryRunsOnlyTheComponentsNotRegistered_data()
                        + QStringList{finished})
         << QStringList(engineRuns("E2") + engineRuns("E1"))
         << QStringList{recapHeading(2, 2, 0), registered("Build engine E2"),
-                       registered("Build engine E1")};
+                       registered("Build engine E1")}
+        << "";
 
     QTest::newRow("still failing: offered again")
         << QStringList{"A"} << QStringList{"E"} << QStringList{"zul register=2,0,2"}
@@ -866,7 +1078,8 @@ void tst_Registrator::retryRunsOnlyTheComponentsNotRegistered_data()
                        + QStringList{starting("A"), emulatorFailed} + counts(0, 0, 0)
                        + QStringList{finished})
         << QStringList(emulatorRuns("A", 1))
-        << QStringList{recapHeading(0, 1, 1), failedAt("Emulator A", "authorization failed")};
+        << QStringList{recapHeading(0, 1, 1), failedAt("Emulator A", "authorization failed")}
+        << "s3cret pass";
 }
 
 void tst_Registrator::retryRunsOnlyTheComponentsNotRegistered()
@@ -878,6 +1091,7 @@ void tst_Registrator::retryRunsOnlyTheComponentsNotRegistered()
     QFETCH(QStringList, expectedRetryLines);
     QFETCH(QStringList, expectedRetryRuns);
     QFETCH(QStringList, expectedRetryRecap);
+    QFETCH(QString, newPassword);
 
     QVERIFY2(m_sdk->load(emulators, engines), qPrintable(m_sdk->errorString()));
     setAllCommandsSucceeding(engines);
@@ -904,6 +1118,8 @@ void tst_Registrator::retryRunsOnlyTheComponentsNotRegistered()
             retryVisible = RunUser::retryButton(dialog)->isVisible();
         });
     });
+    if (!newPassword.isEmpty())
+        user.enterPasswordAgain(newPassword);
     user.closeLogWhenFinished();
 
     QSignalSpy finishedSpy(registrator.data(), &Registrator::registrationFinished);
@@ -926,13 +1142,19 @@ void tst_Registrator::retryRunsOnlyTheComponentsNotRegistered()
     QCOMPARE(user.retryOfferedAtClose(), !expectedRetryRecap.filter("[red] ").isEmpty());
     QCOMPARE(finishedSpy.count(), 2);
 
-    // Only what was not registered ran again, with the credentials of the first run.
+    // Only what was not registered ran again, with the credentials of the first run or, after
+    // a failed authorization, the user name and the password typed again.
+    const QList<QStringList> offeredAgain = newPassword.isEmpty()
+                                                ? QList<QStringList>()
+                                                : QList<QStringList>({{"developer", ""}});
+    QCOMPARE(user.credentialsOfferedAgain(), offeredAgain);
     QVERIFY(firstRuns > 0);
     QCOMPARE(recordedRuns(*m_sdk).mid(firstRuns), expectedRetryRuns);
+    const QByteArray password = (newPassword.isEmpty() ? QString(PASSWORD) : newPassword).toUtf8();
     const QList<VzmTest::ScriptedRun> retryRuns = ScriptedRunner::runs().mid(firstRuns);
     for (const VzmTest::ScriptedRun &run : retryRuns) {
         if (run.command.endsWith("zul register"))
-            QCOMPARE(run.writes, QList<QByteArray>({"developer\n", "s3cret pass\n"}));
+            QCOMPARE(run.writes, QList<QByteArray>({"developer\n", password + "\n"}));
     }
     verifyEverythingReleased();
     QVERIFY(registrator.isNull());
@@ -953,6 +1175,7 @@ void tst_Registrator::stoppedRetryEndsWithItsOwnRecap()
     user.retryWhenFinished([&firstLogSize](RegistrationLogDialog *dialog) {
         firstLogSize = RunUser::logLines(dialog).size();
     });
+    user.enterPasswordAgain(PASSWORD); // B's authorization failed
     // While the retry runs: Close is disabled, and closing the window asks the stop question.
     bool closeEnabled = true;
     user.onLogDialog([&closeEnabled](RegistrationLogDialog *dialog) {
@@ -1113,6 +1336,8 @@ void tst_Registrator::hundredRunsLeaveNoObjectBehind()
                     QTest::keyClick(dialog, Qt::Key_Escape);
                     return true;
                 });
+                // The run keeps its window until it has been brought back and closed.
+                user.closeLogWhenFinished();
             } else {
                 user.closeLogWhenFinished();
             }
@@ -1120,6 +1345,8 @@ void tst_Registrator::hundredRunsLeaveNoObjectBehind()
         auto registrator = new Registrator;
         registrators << registrator;
         registrator->startRegistration();
+        if (run % 10 == 7)
+            Registrator::startOrShowRunning();
         QVERIFY2(user.done(), qPrintable(QStringLiteral("run %1: %2").arg(run)
                                               .arg(user.failure())));
         QTRY_VERIFY(registrators.last().isNull());

@@ -312,6 +312,8 @@ void tst_RegistratorSandbox::retryReachesOnlyTheMachinesThatWereNotRegistered()
             beforeRetry.insert(machine, sandbox.commandsReceived(machine));
         mended = sandbox.set("emu2", "zul.register.exit", "");
     });
+    // Its authorization failed: the password is asked again.
+    user.enterPasswordAgain(sandbox.password());
     user.closeLogWhenFinished();
     QPointer<Registrator> registrator = new Registrator;
     registrator->startRegistration();

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <registrator.h>
+#include <runobserver.h>
+
+#include <coreplugin/progressmanager/futureprogress.h>
+
+#include <QFutureInterface>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+namespace VessanZULManagerPlugin {
+namespace Internal {
+
+// A run in the IDE's own places for background work: its progress entry (cancel asks the stop
+// question, a click brings its window back), and, for a run that ended with its window closed,
+// a line in General Messages and an info bar entry that shows the log. Before the IDE quits
+// during a run it asks, and stops the run.
+class RunInIde : public QObject, public RunObserver
+{
+    Q_OBJECT
+
+public:
+    explicit RunInIde(QObject *parent = nullptr);
+    ~RunInIde() override;
+
+    // The menu command: brings back the window of a run that goes on or kept its window;
+    // otherwise starts a new run.
+    void startOrShow();
+    // The IDE's question before it closes; false keeps it open.
+    bool mayQuit();
+
+    // For the in-IDE checks.
+    Core::FutureProgress *progressEntry() const { return m_progress; }
+    Registrator *run() const { return m_run; }
+    bool isRunning() const { return m_run && m_running; }
+
+private:
+    void runStarted(int total) override;
+    void componentDone(int done, int total) override;
+    void runEnded(const QString &recapHeading, bool hidden) override;
+    void runReleased() override;
+
+    void showWindow();
+    void cancelRequested();
+    void finishProgress();
+    static void removeInfoBarEntry();
+
+    QPointer<Registrator> m_run;
+    bool m_running = false;
+    bool m_quitting = false;
+    QFutureInterface<void> m_progressFuture;
+    // Futures of the entry whose cancel was answered No: a cancelled future stays cancelled,
+    // so the entry goes on with a new one; the old ones end with the run.
+    QList<QFutureInterface<void>> m_cancelledFutures;
+    QPointer<Core::FutureProgress> m_progress;
+};
+
+} // namespace Internal
+} // namespace VessanZULManagerPlugin
