@@ -241,7 +241,9 @@ void tst_Demo::quitDuringALongRegistrationAnsweredYesLeavesNothingOnTheMachine()
     QVERIFY2(commands > 0, printed.constData());
     const QStringList received = text.mid(commands).split('\n');
     QVERIFY2(!received.filter("zul register").isEmpty(), printed.constData());
-    QVERIFY2(!received.filter("kill -s TERM -- -$g").isEmpty(), printed.constData());
+    // The cancel's command: the signal to the group, sent first as TERM.
+    const QStringList cancels = received.filter("kill -s $1 -- -$g");
+    QVERIFY2(!cancels.isEmpty() && cancels.first().contains("k TERM"), printed.constData());
 }
 
 void tst_Demo::interruptedDemoLeavesNoMachineRunning()
