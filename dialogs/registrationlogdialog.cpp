@@ -43,10 +43,11 @@ RegistrationLogDialog::RegistrationLogDialog(QWidget *parent)
     // with whatever it points at, which Save would then write as the log.
     m_ui.logBrowser->setOpenLinks(false);
     m_ui.logBrowser->setOpenExternalLinks(false);
-    m_appender = new LogAppender(m_ui.logBrowser,
-                                 tr("Earlier lines of this log are no longer shown here; "
-                                    "Save writes the whole log."),
-                                 this);
+    m_appender = new LogAppender(
+        m_ui.logBrowser,
+        tr("Earlier lines of this log are no longer shown here; Save writes the whole log."),
+        [](qint64 count) { return tr("[%1 lines of the log left out here]").arg(count); },
+        this);
 
     QPushButton *closeButton = m_ui.buttonBox->button(QDialogButtonBox::Close);
     connect(closeButton, &QAbstractButton::clicked, this, &QDialog::reject);
@@ -71,15 +72,12 @@ void RegistrationLogDialog::updateLogText(const QString &text, TEXT_TYPE textTyp
         m_appender->append({text, textType});
 }
 
+// The window follows the run, not how far it has got with showing the run's lines: the lines
+// still waiting go in after the end, at full speed.
 void RegistrationLogDialog::onRegistrationFinished()
 {
-    // The end is shown after every line logged before it.
-    m_appender->endRun([this] { showFinished(); });
-}
-
-void RegistrationLogDialog::showFinished()
-{
     m_inProgress = false;
+    m_appender->endRun();
     m_ui.buttonBox->button(QDialogButtonBox::Close)->setEnabled(true);
     m_ui.buttonBox->button(QDialogButtonBox::Abort)->setVisible(false);
     if (m_retryButton && m_retry)
@@ -98,8 +96,6 @@ void RegistrationLogDialog::offerRetry(const std::function<void()> &retry)
         connect(m_retryButton, &QAbstractButton::clicked, this,
                 &RegistrationLogDialog::startRetry);
     }
-    // While the run's last lines still wait to be shown the run has not ended in the window:
-    // the button comes with its end (showFinished), so a click on it never goes unanswered.
     m_retryButton->setVisible(!m_inProgress);
 }
 
@@ -146,7 +142,9 @@ void RegistrationLogDialog::saveLog()
                                  .arg(tr("Unable to open file"), fileName));
         return;
     }
-    LogFileWriter writer(file);
+    LogFileWriter writer([&file](QByteArrayView bytes) {
+        return file.write(bytes.data(), bytes.size()) == bytes.size();
+    });
     m_appender->writeTo(writer);
     const bool written = writer.finish() && file.flush();
     file.close();
@@ -170,8 +168,8 @@ void RegistrationLogDialog::stop()
     emit stopRegistration();
 }
 
-// Closed, the window shows nothing any more, so what still waits goes in at once: whoever
-// reads the log after the window has closed finds every line.
+// Closed, the window shows nothing any more, so what still waits goes in at once (the waiting
+// lines are bounded): whoever reads the log after the window has closed finds every line.
 void RegistrationLogDialog::hideEvent(QHideEvent *event)
 {
     QDialog::hideEvent(event);

@@ -58,7 +58,6 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    void showFinished();
     void startRetry();
 
     Ui::RegistrationLogDialog m_ui;

@@ -230,6 +230,10 @@ Möchten Sie die Datei ersetzen?</translation>
         <source>Earlier lines of this log are no longer shown here; Save writes the whole log.</source>
         <translation>Frühere Zeilen dieses Protokolls werden hier nicht mehr angezeigt; Speichern schreibt das ganze Protokoll.</translation>
     </message>
+    <message>
+        <source>[%1 lines of the log left out here]</source>
+        <translation>[%1 Zeilen des Protokolls hier ausgelassen]</translation>
+    </message>
 </context>
 <context>
     <name>VessanZULManagerPlugin::Internal::Registrator</name>

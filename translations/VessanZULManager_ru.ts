@@ -230,6 +230,10 @@ Do you want to replace it?</source>
         <source>Earlier lines of this log are no longer shown here; Save writes the whole log.</source>
         <translation>Более ранние строки этого журнала здесь больше не показаны; «Сохранить» записывает весь журнал.</translation>
     </message>
+    <message>
+        <source>[%1 lines of the log left out here]</source>
+        <translation>[здесь пропущено строк журнала: %1]</translation>
+    </message>
 </context>
 <context>
     <name>VessanZULManagerPlugin::Internal::Registrator</name>

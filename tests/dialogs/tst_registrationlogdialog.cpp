@@ -289,7 +289,7 @@ private slots:
     void finishedRunClosesWithoutQuestion_data();
     void finishedRunClosesWithoutQuestion();
     void offeredRetryTurnsTheFinishedWindowBackIntoARun();
-    void retryOfferedBehindQueuedLinesComesWithTheRunsEnd();
+    void retryIsOfferedAtTheRunsEndWhileLinesStillWait();
 
 private:
     QTemporaryDir m_home;
@@ -808,7 +808,7 @@ void tst_RegistrationLogDialog::largeLogIsSavedAsItsUtf8Text()
     QVERIFY(saveAs(dialog, folder.filePath("during.txt")));
     QCOMPARE(readFile(folder.filePath("during.txt")), expected);
 
-    QTRY_VERIFY_WITH_TIMEOUT(button(dialog, QDialogButtonBox::Close)->isEnabled(), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(browser(dialog)->document()->blockCount(), int(lines.size()), 30000);
     QVERIFY(saveAs(dialog, folder.filePath("after.txt")));
     QCOMPARE(readFile(folder.filePath("after.txt")), expected);
 }
@@ -973,9 +973,9 @@ void tst_RegistrationLogDialog::burstIsShownAndSavedAsLineByLine_data()
     }
 }
 
-// Lines that come faster than the window takes them one by one are shown and saved exactly as
-// the browser's own append() shows them one by one, in their order; the end of the run comes
-// after them.
+// Lines that come faster than the window takes them one by one are shown exactly as the
+// browser's own append() shows them one by one, and saved as the window saves them when they
+// come one per turn, in their order.
 void tst_RegistrationLogDialog::burstIsShownAndSavedAsLineByLine()
 {
     QFETCH(QStringList, texts);
@@ -1000,6 +1000,12 @@ void tst_RegistrationLogDialog::burstIsShownAndSavedAsLineByLine()
     }
     QCoreApplication::processEvents();
     QCOMPARE(browser(oneByOne)->document()->blockCount(), shownLines);
+    RegistrationLogDialog onePerTurn;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        onePerTurn.updateLogText(texts.at(i), RegistrationLogDialog::TEXT_TYPE(kinds.at(i)));
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(browser(onePerTurn)->toHtml(), browser(oneByOne)->toHtml());
 
     RegistrationLogDialog burst;
     burst.show();
@@ -1007,20 +1013,19 @@ void tst_RegistrationLogDialog::burstIsShownAndSavedAsLineByLine()
         burst.updateLogText(texts.at(i), RegistrationLogDialog::TEXT_TYPE(kinds.at(i)));
     burst.onRegistrationFinished();
     QTextDocument *document = browser(burst)->document();
-    if (inABurst) {
+    if (inABurst)
         QVERIFY(document->blockCount() < shownLines); // the burst did not go in at once
-        QVERIFY(!button(burst, QDialogButtonBox::Close)->isEnabled());
-    }
+    // The window follows the run's end, not how far it has got with the lines.
+    QVERIFY(button(burst, QDialogButtonBox::Close)->isEnabled());
 
     // Saved during the burst: every line logged so far.
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     QVERIFY(saveAs(burst, folder.filePath("burst")));
-    QVERIFY(saveAs(oneByOne, folder.filePath("onebyone")));
-    QCOMPARE(readFile(folder.filePath("burst.txt")), readFile(folder.filePath("onebyone.txt")));
+    QVERIFY(saveAs(onePerTurn, folder.filePath("oneperturn")));
+    QCOMPARE(readFile(folder.filePath("burst.txt")), readFile(folder.filePath("oneperturn.txt")));
 
     QTRY_COMPARE_WITH_TIMEOUT(document->blockCount(), shownLines, 30000);
-    QTRY_VERIFY(button(burst, QDialogButtonBox::Close)->isEnabled());
     QVERIFY(!button(burst, QDialogButtonBox::Abort)->isVisible());
     QCOMPARE(browser(burst)->toHtml(), browser(oneByOne)->toHtml());
 }
@@ -1120,15 +1125,15 @@ void tst_RegistrationLogDialog::emptyLinesWaitingAtTheFrontAreSavedDuringABurst(
         dialog.updateLogText(RegistrationLogDialog::plainTextLine(line),
                              RegistrationLogDialog::INFO);
     dialog.onRegistrationFinished();
-    QVERIFY2(!button(dialog, QDialogButtonBox::Close)->isEnabled(),
-             "the burst was shown in one go; nothing waited");
+    QTextDocument *document = browser(dialog)->document();
+    QVERIFY2(document->blockCount() < lines.size(), "the burst was shown in one go; nothing waited");
     const QByteArray expected = lines.join('\n').toUtf8() + '\n';
 
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     QVERIFY(saveAs(dialog, folder.filePath("during")));
     QCOMPARE(readFile(folder.filePath("during.txt")), expected);
-    QTRY_VERIFY_WITH_TIMEOUT(button(dialog, QDialogButtonBox::Close)->isEnabled(), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(document->blockCount(), int(lines.size()), 60000);
     QCOMPARE(browser(dialog)->toPlainText() + '\n', QString::fromUtf8(expected));
 }
 
@@ -1158,7 +1163,8 @@ void tst_RegistrationLogDialog::logTallerThanTheLayoutGoesOnOnANewPageAndIsSaved
     QVERIFY(save("during"));
     QCOMPARE(readFile(folder.filePath("during.txt")), expected);
 
-    QTRY_VERIFY_WITH_TIMEOUT(button(dialog, QDialogButtonBox::Close)->isEnabled(), 120000);
+    QTRY_COMPARE_WITH_TIMEOUT(browser(dialog)->document()->lastBlock().text(),
+                              QString("line 9999"), 120000);
     QTextDocument *shown = browser(dialog)->document();
     const QTextBlock last = shown->lastBlock();
     QCOMPARE(last.text(), QString("line 9999"));
@@ -1391,7 +1397,7 @@ void tst_RegistrationLogDialog::offeredRetryTurnsTheFinishedWindowBackIntoARun()
     QCOMPARE(retries, 2);
 }
 
-void tst_RegistrationLogDialog::retryOfferedBehindQueuedLinesComesWithTheRunsEnd()
+void tst_RegistrationLogDialog::retryIsOfferedAtTheRunsEndWhileLinesStillWait()
 {
     RegistrationLogDialog dialog;
     dialog.show();
@@ -1406,15 +1412,17 @@ void tst_RegistrationLogDialog::retryOfferedBehindQueuedLinesComesWithTheRunsEnd
     dialog.offerRetry([&retries] { ++retries; });
     auto retryButton = dialog.findChild<QPushButton *>("retryButton");
     QVERIFY(retryButton);
-    QVERIFY2(!button(dialog, QDialogButtonBox::Close)->isEnabled(),
-             "the burst was shown in one go; nothing waited");
-    // Not offered before the run has ended in the window, then offered and answered.
-    QVERIFY(retryButton->isHidden());
-    QTRY_VERIFY_WITH_TIMEOUT(button(dialog, QDialogButtonBox::Close)->isEnabled(), 60000);
+    QTextDocument *document = browser(dialog)->document();
+    QVERIFY2(document->blockCount() < 50000, "the burst was shown in one go; nothing waited");
+    // Offered with the run's end, while most lines still wait; the retry's lines follow them.
     QVERIFY(!retryButton->isHidden());
-    QVERIFY(browser(dialog)->toPlainText().endsWith("line 49999"));
+    QVERIFY(button(dialog, QDialogButtonBox::Close)->isEnabled());
     retryButton->click();
     QCOMPARE(retries, 1);
+    dialog.updateLogText("retried", RegistrationLogDialog::INFO);
+    QTRY_COMPARE_WITH_TIMEOUT(document->blockCount(), 50001, 60000);
+    QCOMPARE(document->findBlockByNumber(49999).text(), QString("line 49999"));
+    QCOMPARE(document->lastBlock().text(), QString("retried"));
 }
 
 QTEST_MAIN(tst_RegistrationLogDialog)
