@@ -13,6 +13,9 @@
 #include <QMetaType>
 #include <QPushButton>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 #include <utility>
 
 namespace VessanZULManagerPlugin {
@@ -121,8 +124,21 @@ void RegistrationLogDialog::saveLog()
     if (fileName.isEmpty())
         return;
 
-    if (!fileName.endsWith(QLatin1String(LOG_FILE_SUFFIX))) {
+    const auto refuseLink = [this, &fileName] {
+        QMessageBox::warning(this, tr("File error"),
+                             tr("%1 is a symbolic link.\nThe log is not saved through a link; "
+                                "choose another name.")
+                                 .arg(fileName));
+    };
+    const bool suffixAppended = !fileName.endsWith(QLatin1String(LOG_FILE_SUFFIX));
+    if (suffixAppended)
         fileName.append(QLatin1String(LOG_FILE_SUFFIX));
+    // The log goes to the file named, never through a link to another one.
+    if (QFileInfo(fileName).isSymLink()) {
+        refuseLink();
+        return;
+    }
+    if (suffixAppended) {
         // The file dialog confirmed the name without the suffix; the file really written
         // may be another one that exists, which must not be replaced unasked.
         if (QFileInfo::exists(fileName)
@@ -135,8 +151,19 @@ void RegistrationLogDialog::saveLog()
         }
     }
 
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+    // Without following a link that appeared meanwhile.
+    const int descriptor = ::open(QFile::encodeName(fileName).constData(),
+                                  O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (descriptor < 0 && errno == ELOOP) {
+        refuseLink();
+        return;
+    }
+    QFile file;
+    if (descriptor < 0
+        || !file.open(descriptor, QIODevice::WriteOnly | QIODevice::Text,
+                      QFileDevice::AutoCloseHandle)) {
+        if (descriptor >= 0)
+            ::close(descriptor);
         QMessageBox::warning(this, tr("File error"),
                              QString::fromLatin1(FILE_ERROR_PATTERN)
                                  .arg(tr("Unable to open file"), fileName));

@@ -234,6 +234,12 @@ Möchten Sie die Datei ersetzen?</translation>
         <source>[%1 lines of the log left out here]</source>
         <translation>[%1 Zeilen des Protokolls hier ausgelassen]</translation>
     </message>
+    <message>
+        <source>%1 is a symbolic link.
+The log is not saved through a link; choose another name.</source>
+        <translation>%1 ist ein symbolischer Link.
+Das Protokoll wird nicht über einen Link gespeichert; wählen Sie einen anderen Namen.</translation>
+    </message>
 </context>
 <context>
     <name>VessanZULManagerPlugin::Internal::Registrator</name>

@@ -234,6 +234,12 @@ Do you want to replace it?</source>
         <source>[%1 lines of the log left out here]</source>
         <translation>[здесь пропущено строк журнала: %1]</translation>
     </message>
+    <message>
+        <source>%1 is a symbolic link.
+The log is not saved through a link; choose another name.</source>
+        <translation>%1 — символическая ссылка.
+Журнал не сохраняется через ссылку; выберите другое имя.</translation>
+    </message>
 </context>
 <context>
     <name>VessanZULManagerPlugin::Internal::Registrator</name>

@@ -25,7 +25,10 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <csignal>
 #include <functional>
+
+#include <sys/resource.h>
 
 using VessanZULManagerPlugin::Internal::RegistrationLogDialog;
 
@@ -211,6 +214,29 @@ bool writeFile(const QString &path, const QByteArray &content)
 
 // The text as the document holds it, with the separators of blocks and lines as line feeds
 // (unlike toPlainText(), which also turns no-break spaces into blanks).
+// While it lives, no file of the process grows past `bytes`: a write past it fails.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_before);
+        m_signal = signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_before;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_before);
+        signal(SIGXFSZ, m_signal);
+    }
+
+private:
+    rlimit m_before{};
+    sighandler_t m_signal = SIG_DFL;
+};
+
 QString shownText(QTextDocument *document)
 {
     QString text = document->toRawText();
@@ -270,6 +296,8 @@ private slots:
     void cancelledSaveWritesNothing();
     void unwritableFolderShowsFileError();
     void failedWriteIsReportedNotPassedAsSaved();
+    void saveNeverWritesThroughALink_data();
+    void saveNeverWritesThroughALink();
     void saveWorksInEveryState_data();
     void saveWorksInEveryState();
 
@@ -874,13 +902,10 @@ void tst_RegistrationLogDialog::unwritableFolderShowsFileError()
 
 void tst_RegistrationLogDialog::failedWriteIsReportedNotPassedAsSaved()
 {
-    // /dev/full opens fine and fails every write, as a full disk does.
-    if (!QFileInfo(QStringLiteral("/dev/full")).exists())
-        QSKIP("this system has no /dev/full");
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString link = folder.filePath("full.txt");
-    QVERIFY(QFile::link(QStringLiteral("/dev/full"), link));
+    QVERIFY(writeFile(link, "old"));
 
     RegistrationLogDialog dialog;
     dialog.updateLogText("line", RegistrationLogDialog::INFO);
@@ -888,13 +913,86 @@ void tst_RegistrationLogDialog::failedWriteIsReportedNotPassedAsSaved()
     driver.fileDialog(link);
     driver.messageBox(QMessageBox::Yes); // the file dialog's own overwrite question
     driver.messageBox(QMessageBox::Ok);
-    clickSave(dialog);
+    {
+        // A file that takes no byte opens fine and fails every write, as on a full disk.
+        FileSizeLimit noRoom(0);
+        clickSave(dialog);
+    }
     QVERIFY(driver.finished());
 
     QCOMPARE(driver.boxes.size(), 2);
     QCOMPARE(driver.boxes.last().title, QString("File error"));
     QCOMPARE(driver.boxes.last().text, QString("Unable to write file '%1'").arg(link));
     QCOMPARE(driver.boxes.last().icon, QMessageBox::Warning);
+}
+
+void tst_RegistrationLogDialog::saveNeverWritesThroughALink_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("targetExists");
+    QTest::addColumn<bool>("fileDialogAsks");
+    QTest::addColumn<bool>("linkedWhileAsked"); // a regular file until our question is open
+
+    QTest::newRow("a link to a file, named with its suffix") << "log.txt" << true << true
+                                                             << false;
+    QTest::newRow("a dangling link, named without its suffix") << "log" << false << false
+                                                               << false;
+    QTest::newRow("a dangling link, named with its suffix") << "log.txt" << false << false
+                                                            << false;
+    QTest::newRow("a link made while the replace question is open") << "log" << true << false
+                                                                    << true;
+}
+
+// The log goes to the file named or nowhere: a link there is refused with a message, its
+// target left as it was, and the log can be saved elsewhere.
+void tst_RegistrationLogDialog::saveNeverWritesThroughALink()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, targetExists);
+    QFETCH(bool, fileDialogAsks);
+    QFETCH(bool, linkedWhileAsked);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString target = folder.filePath("target");
+    const QString link = folder.filePath("log.txt");
+    if (targetExists)
+        QVERIFY(writeFile(target, "kept"));
+    if (linkedWhileAsked)
+        QVERIFY(writeFile(link, "replaced by a link"));
+    else
+        QVERIFY(QFile::link(target, link));
+
+    RegistrationLogDialog dialog;
+    dialog.updateLogText("line", RegistrationLogDialog::INFO);
+    ModalDriver driver;
+    driver.fileDialog(folder.filePath(typed));
+    if (fileDialogAsks)
+        driver.messageBox(QMessageBox::Yes); // the file dialog's own overwrite question
+    if (linkedWhileAsked) {
+        driver.messageBox(QMessageBox::Yes, [&] {
+            QVERIFY(QFile::remove(link));
+            QVERIFY(QFile::link(target, link));
+        });
+    }
+    driver.messageBox(QMessageBox::Ok);
+    clickSave(dialog);
+    QVERIFY(driver.finished());
+
+    const MessageBoxSeen box = driver.boxes.last();
+    QCOMPARE(box.title, QString("File error"));
+    QCOMPARE(box.text, QString("%1 is a symbolic link.\nThe log is not saved through a link; "
+                               "choose another name.").arg(link));
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QCOMPARE(QFileInfo(link).isSymLink(), true);
+    QCOMPARE(QFileInfo::exists(target), targetExists);
+    if (targetExists)
+        QCOMPARE(readFile(target), QByteArray("kept"));
+
+    driver.fileDialog(folder.filePath("elsewhere"));
+    clickSave(dialog);
+    QVERIFY(driver.finished());
+    QCOMPARE(readFile(folder.filePath("elsewhere.txt")), QByteArray("line\n"));
 }
 
 void tst_RegistrationLogDialog::saveWorksInEveryState_data()
