@@ -192,6 +192,12 @@ void RegistrationLogDialog::stop()
     if (answer != QMessageBox::Yes)
         return;
     m_ui.buttonBox->button(QDialogButtonBox::Abort)->setVisible(false);
+    // The run stops once its running command has ended, which may take seconds: the window
+    // says at once that it is under way, ahead of lines still waiting to be shown.
+    if (m_inProgress) {
+        m_appender->appendAtOnce(
+            {LogLineCodec::plainLine(tr("Stopping ZUL registration…")), INFO});
+    }
     emit stopRegistration();
 }
 

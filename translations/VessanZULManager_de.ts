@@ -240,6 +240,10 @@ The log is not saved through a link; choose another name.</source>
         <translation>%1 ist ein symbolischer Link.
 Das Protokoll wird nicht über einen Link gespeichert; wählen Sie einen anderen Namen.</translation>
     </message>
+    <message>
+        <source>Stopping ZUL registration…</source>
+        <translation>ZUL-Registrierung wird angehalten …</translation>
+    </message>
 </context>
 <context>
     <name>VessanZULManagerPlugin::Internal::Registrator</name>

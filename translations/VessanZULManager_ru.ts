@@ -240,6 +240,10 @@ The log is not saved through a link; choose another name.</source>
         <translation>%1 — символическая ссылка.
 Журнал не сохраняется через ссылку; выберите другое имя.</translation>
     </message>
+    <message>
+        <source>Stopping ZUL registration…</source>
+        <translation>Регистрация ZUL останавливается…</translation>
+    </message>
 </context>
 <context>
     <name>VessanZULManagerPlugin::Internal::Registrator</name>

@@ -311,6 +311,7 @@ private slots:
     void stopQuestionAnswers_data();
     void stopQuestionAnswers();
     void stopConfirmedAfterTheRunEndedStillEmits();
+    void confirmedStopIsToldAtOnce();
     void closeRequestDuringRunAsksAndStaysOpen_data();
     void closeRequestDuringRunAsksAndStaysOpen();
     void escapeClosesDuringRunWithoutQuestion();
@@ -1031,7 +1032,9 @@ void tst_RegistrationLogDialog::saveWorksInEveryState()
     driver.fileDialog(folder.filePath("state"));
     clickSave(dialog);
     QVERIFY(driver.finished());
-    QCOMPARE(readFile(folder.filePath("state.txt")), QByteArray("line\n"));
+    // A confirmed stop is told in the log while the run still goes on.
+    const QByteArray stopping = stopRequested ? "Stopping ZUL registration\u2026\n" : "";
+    QCOMPARE(readFile(folder.filePath("state.txt")), "line\n" + stopping);
 }
 
 void tst_RegistrationLogDialog::burstIsShownAndSavedAsLineByLine_data()
@@ -1349,6 +1352,43 @@ void tst_RegistrationLogDialog::stopConfirmedAfterTheRunEndedStillEmits()
     QCOMPARE(stopSpy.count(), 1);
     QVERIFY(button(dialog, QDialogButtonBox::Abort)->isHidden());
     QVERIFY(button(dialog, QDialogButtonBox::Close)->isEnabled());
+}
+
+// The stop takes effect once the running command has ended: the window says at once that it
+// is under way, in its own words, ahead of lines still waiting to be shown.
+void tst_RegistrationLogDialog::confirmedStopIsToldAtOnce()
+{
+    RegistrationLogDialog dialog;
+    dialog.show();
+    QTextBrowser *log = browser(dialog);
+    for (int i = 0; i < 20000; ++i) {
+        dialog.updateLogText(RegistrationLogDialog::plainTextLine(QString("line %1").arg(i)),
+                             RegistrationLogDialog::INFO);
+    }
+    const int shownBefore = log->document()->blockCount();
+    QVERIFY2(shownBefore < 20000, "the burst was shown in one go; nothing waited");
+    QSignalSpy stopSpy(&dialog, &RegistrationLogDialog::stopRegistration);
+    int shownAtTheStop = -1;
+    connect(&dialog, &RegistrationLogDialog::stopRegistration, this,
+            [&] { shownAtTheStop = log->document()->blockCount(); });
+    MarkingTranslator translator;
+    QVERIFY(QCoreApplication::installTranslator(&translator));
+    ModalDriver driver;
+    driver.messageBox(QMessageBox::Yes);
+    button(dialog, QDialogButtonBox::Abort)->click();
+    QCoreApplication::removeTranslator(&translator);
+    QVERIFY(driver.finished());
+
+    QCOMPARE(stopSpy.count(), 1);
+    QVERIFY(shownAtTheStop > 0);
+    const QString stopping = QString::fromUtf8("\u00abStopping ZUL registration\u2026\u00bb");
+    QCOMPARE(log->document()->findBlockByNumber(shownAtTheStop - 1).text(), stopping);
+    QVERIFY(shownAtTheStop < 20000);
+    // The lines that waited follow it, in their order.
+    QTRY_COMPARE_WITH_TIMEOUT(log->document()->blockCount(), 20001, 30000);
+    QCOMPARE(log->document()->findBlockByNumber(shownAtTheStop).text(),
+             QString("line %1").arg(shownAtTheStop - 1));
+    QCOMPARE(log->document()->lastBlock().text(), QString("line 19999"));
 }
 
 void tst_RegistrationLogDialog::closeRequestDuringRunAsksAndStaysOpen_data()
