@@ -113,7 +113,8 @@ void LogAppender::appendAtOnce(const LogEntry &entry)
 bool LogAppender::mayWait(const LogEntry &entry) const
 {
     return m_leftOut == 0 && m_newest.isEmpty() && keptBytes() < keptLimit()
-           && m_pendingBytes + waitingBytes(entry) <= m_limits.waiting;
+           && m_pendingBytes + waitingBytes(entry) <= m_limits.waiting
+           && m_pending.size() - m_pendingStart < m_limits.waitingLines;
 }
 
 qint64 LogAppender::keptBytes() const
@@ -129,7 +130,8 @@ qint64 LogAppender::keptLimit() const
 
 void LogAppender::trimNewest()
 {
-    while (m_newestBytes > m_limits.newest && m_newest.size() > 1) {
+    while ((m_newestBytes > m_limits.newest || m_newest.size() > m_limits.newestLines)
+           && m_newest.size() > 1) {
         m_newestBytes -= waitingBytes(m_newest.constFirst());
         m_newest.removeFirst();
         ++m_leftOut;
@@ -310,13 +312,22 @@ void LogAppender::appendPendingLines()
     }
 }
 
+// Without a page size the layout leaves every change alone and lays out the page once, when
+// the size comes back: several times faster than laying out each batch of lines.
 void LogAppender::appendAllWaitingLines()
 {
     LogEntry entry;
     bool more = takeNextWaiting(&entry);
+    QTextDocument *unsized = nullptr;
+    QSizeF pageSize;
     while (more) {
         startNewPageWhenFull();
-        QTextCursor cursor(m_browser->document());
+        if (unsized != m_browser->document()) {
+            unsized = m_browser->document();
+            pageSize = unsized->pageSize();
+            unsized->setPageSize(QSizeF(0, 0));
+        }
+        QTextCursor cursor(unsized);
         cursor.beginEditBlock();
         for (qsizetype i = 0; more && i < LINES_PER_PAGE_CHECK; ++i) {
             layIn(cursor, entry);
@@ -324,6 +335,8 @@ void LogAppender::appendAllWaitingLines()
         }
         cursor.endEditBlock();
     }
+    if (unsized)
+        unsized->setPageSize(pageSize);
     m_queuedSinceDrain = 0;
     m_yieldClock.invalidate();
     m_inBurst = false;

@@ -29,9 +29,12 @@ struct LogMemoryLimits
     // about 4 with its glyph. Qt's layout limits a page's height to about as much.
     qint64 page = 256 * 1024 * 1024;
     // The lines waiting to go in, a string each (a command's kept output of 150 000 ordinary
-    // lines fits); past them the newest lines are kept.
+    // lines fits); past them the newest lines are kept. Bounded in lines too, so that the
+    // window shows them all within seconds.
     qint64 waiting = 64 * 1024 * 1024;
+    qint64 waitingLines = 160000;
     qint64 newest = 8 * 1024 * 1024;
+    qint64 newestLines = 16000;
     // The saved text of the lines laid in, while the run goes on and with its last lines.
     qint64 kept = 128 * 1024 * 1024;
     qint64 keptAtEnd = 160 * 1024 * 1024;

@@ -329,7 +329,8 @@ void LogLineCodec::insert(QTextCursor &cursor, const LogEntry &entry, bool first
         cursor.insertText(plain, kindFormat(entry.kind));
         // The import gives the block the form of its own, which has no properties, and so
         // the formats of the log's first block too.
-        cursor.setBlockFormat(QTextBlockFormat());
+        if (cursor.blockFormat() != QTextBlockFormat())
+            cursor.setBlockFormat(QTextBlockFormat());
         if (first)
             cursor.setBlockCharFormat(QTextCharFormat());
         return;

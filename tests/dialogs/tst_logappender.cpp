@@ -62,6 +62,10 @@ void tst_LogAppender::everyLineIsShownOrAnnouncedAsLeftOut_data()
     waiting.waiting = 256 * KiB;
     waiting.newest = 64 * KiB;
     QTest::newRow("past the bound of the waiting lines") << waiting << 20000 << true << false;
+    LogMemoryLimits waitingLines = roomy;
+    waitingLines.waitingLines = 3000;
+    waitingLines.newestLines = 500;
+    QTest::newRow("past the bound in lines") << waitingLines << 20000 << true << false;
     LogMemoryLimits page = roomy;
     page.page = 512 * KiB;
     QTest::newRow("pages dropped by their size") << page << 20000 << false << true;
@@ -118,7 +122,7 @@ void tst_LogAppender::everyLineIsShownOrAnnouncedAsLeftOut()
         const qsizetype newest = during.size() - during.indexOf(QRegularExpression("left out.*"))
                                  - 1;
         QVERIFY(newest > 0);
-        QVERIFY(newest <= limits.newest / 194 + 1);
+        QVERIFY(newest <= qMin(limits.newest / 194 + 1, limits.newestLines));
     }
 }
 
