@@ -26,7 +26,7 @@ namespace Internal {
 struct LogMemoryLimits
 {
     // A page, by an estimate: a block and its layout take about 600 bytes, a character
-    // about 4 with its glyph. Qt's layout limits a page's height to about as much.
+    // about 4 with its glyph. Most pages reach the height limit of Qt's layout first.
     qint64 page = 256 * 1024 * 1024;
     // The lines waiting to go in, a string each (a command's kept output of 150 000 ordinary
     // lines fits); past them the newest lines are kept. Bounded in lines too, so that the

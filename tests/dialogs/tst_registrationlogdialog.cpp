@@ -1234,7 +1234,8 @@ void tst_RegistrationLogDialog::emptyLinesWaitingAtTheFrontAreSavedDuringABurst(
                              RegistrationLogDialog::INFO);
     dialog.onRegistrationFinished();
     QTextDocument *document = browser(dialog)->document();
-    QVERIFY2(document->blockCount() < lines.size(), "the burst was shown in one go; nothing waited");
+    QVERIFY2(document->blockCount() < lines.size(),
+             "the burst was shown in one go; nothing waited");
     const QByteArray expected = lines.join('\n').toUtf8() + '\n';
 
     QTemporaryDir folder;
