@@ -1,7 +1,5 @@
 #include "logappender.h"
 
-#include "logfilewriter.h"
-
 #include <QScrollBar>
 #include <QTextBrowser>
 #include <QTextCursor>
@@ -32,65 +30,162 @@ constexpr double INITIAL_NS_PER_COST = 250;
 // neither laid out nor shown, and every paint walks the whole document. A page stays below
 // that, with room for the lines of a batch and for some wrapping.
 constexpr int PAGE_HEIGHT_LIMIT = 7000000;
-// Lines appended between two looks at the page's height when all waiting lines go in at once.
+// Lines appended between two looks at the page when all waiting lines go in at once.
 constexpr qsizetype LINES_PER_PAGE_CHECK = 1000;
+
+constexpr qint64 PAGE_BYTES_PER_LINE = 640;
+constexpr qint64 PAGE_BYTES_PER_CHARACTER = 4;
+constexpr qint64 WAITING_BYTES_PER_LINE = 96;
+constexpr qsizetype KEPT_CHUNK_BYTES = 1024 * 1024;
 
 qsizetype lineCost(const QString &text)
 {
     return COST_PER_LINE + text.size();
 }
 
+qint64 waitingBytes(const LogEntry &entry)
+{
+    return WAITING_BYTES_PER_LINE + 2 * entry.text.size();
+}
+
 } // namespace
 
-LogAppender::LogAppender(QTextBrowser *browser, const QString &pageNote, QObject *parent)
+LogAppender::LogAppender(QTextBrowser *browser, const QString &pageNote,
+                         const std::function<QString(qint64)> &leftOutNote, QObject *parent,
+                         const LogMemoryLimits &limits)
     : QObject(parent)
     , m_browser(browser)
+    , m_limits(limits)
     , m_pageNote(pageNote)
+    , m_leftOutNote(leftOutNote)
     , m_blankPage(browser->document()->clone(this))
+    , m_keptWriter([this](QByteArrayView bytes) { return keep(bytes); })
 {
     m_appendTimer.setInterval(0);
     connect(&m_appendTimer, &QTimer::timeout, this, &LogAppender::appendPendingLines);
 }
 
+bool LogAppender::hasWaitingLines() const
+{
+    return m_pendingStart < m_pending.size() || m_leftOut > 0 || !m_newest.isEmpty();
+}
+
 void LogAppender::append(const LogEntry &entry)
 {
-    // While the window keeps up, a line is appended at once; once a turn has had its share,
-    // lines wait for the next turns, behind every line that came before them.
-    if (!m_inBurst && !hasWaitingLines() && hasTimeLeftInTurn()) {
+    if (!mayWait(entry)) {
+        // Past the bound: the newest lines are kept, those before them are left out.
+        m_newest.append(entry);
+        m_newestBytes += waitingBytes(entry);
+        trimNewest();
+    } else if (!m_inBurst && !hasWaitingLines() && hasTimeLeftInTurn()) {
+        // While the window keeps up, a line is appended at once; once a turn has had its
+        // share, lines wait for the next turns, behind every line that came before them.
         QElapsedTimer clock;
         clock.start();
-        QTextCursor cursor(m_browser->document());
-        QScrollBar *bar = m_browser->verticalScrollBar();
-        const bool atBottom = bar->value() >= bar->maximum();
-        cursor.beginEditBlock();
-        appendLine(cursor, entry);
-        cursor.endEditBlock();
-        startNewPageWhenFull();
-        if (atBottom)
-            bar->setValue(bar->maximum());
+        appendAtOnce(entry);
         m_turnSpentNs += clock.nsecsElapsed();
         return;
+    } else {
+        m_pending.append(entry);
+        m_pendingBytes += waitingBytes(entry);
     }
     // A burst: until a turn passes without a new line, every line waits its turn, so that the
     // lines go in batches (several times cheaper) rather than one by one.
     m_inBurst = true;
-    m_pending.append(entry);
     ++m_queuedSinceDrain;
     if (!m_appendTimer.isActive())
         m_appendTimer.start(drainInterval());
 }
 
-void LogAppender::endRun(const std::function<void()> &whenAllShown)
+void LogAppender::appendAtOnce(const LogEntry &entry)
+{
+    QScrollBar *bar = m_browser->verticalScrollBar();
+    const bool atBottom = bar->value() >= bar->maximum();
+    startNewPageWhenFull();
+    QTextCursor cursor(m_browser->document());
+    cursor.beginEditBlock();
+    layIn(cursor, entry);
+    cursor.endEditBlock();
+    if (atBottom)
+        bar->setValue(bar->maximum());
+}
+
+bool LogAppender::mayWait(const LogEntry &entry) const
+{
+    return m_leftOut == 0 && m_newest.isEmpty() && keptBytes() < keptLimit()
+           && m_pendingBytes + waitingBytes(entry) <= m_limits.waiting
+           && m_pending.size() - m_pendingStart < m_limits.waitingLines;
+}
+
+qint64 LogAppender::keptBytes() const
+{
+    return m_keptBytes + m_keptWriter.sliceSize();
+}
+
+qint64 LogAppender::keptLimit() const
+{
+    // A run's last lines (its outcome and recap) go in even when the log is full.
+    return m_runGoesOn ? m_limits.kept : m_limits.keptAtEnd;
+}
+
+void LogAppender::trimNewest()
+{
+    while ((m_newestBytes > m_limits.newest || m_newest.size() > m_limits.newestLines)
+           && m_newest.size() > 1) {
+        m_newestBytes -= waitingBytes(m_newest.constFirst());
+        m_newest.removeFirst();
+        ++m_leftOut;
+    }
+}
+
+// The next line to go in, if any may go in now: the waiting lines in order, then the note of
+// those left out, then the newest.
+bool LogAppender::takeNextWaiting(LogEntry *entry)
+{
+    for (;;) {
+        if (m_pendingStart < m_pending.size() && keptBytes() < keptLimit()) {
+            *entry = m_pending.at(m_pendingStart++);
+            m_pendingBytes -= waitingBytes(*entry);
+            return true;
+        }
+        if (m_pendingStart < m_pending.size()) {
+            // The log is full: of the lines still waiting, the newest are kept.
+            if (m_leftOut == 0 && m_newest.isEmpty()) {
+                m_newest = m_pending.mid(m_pendingStart);
+                m_newestBytes = m_pendingBytes;
+                trimNewest();
+            } else {
+                m_leftOut += m_pending.size() - m_pendingStart;
+            }
+        }
+        m_pending.clear();
+        m_pendingStart = 0;
+        m_pendingBytes = 0;
+        if (m_leftOut == 0 && m_newest.isEmpty())
+            return false;
+        if (keptBytes() >= keptLimit()) {
+            if (m_runGoesOn)
+                return false; // the newest wait for the run's end
+            m_leftOut += m_newest.size();
+            m_newest.clear();
+            m_newestBytes = 0;
+        }
+        m_pending = std::exchange(m_newest, {});
+        m_pendingBytes = std::exchange(m_newestBytes, 0);
+        if (m_leftOut > 0) {
+            *entry = {LogLineCodec::plainLine(m_leftOutNote(m_leftOut)),
+                      RegistrationLogDialog::INFO};
+            m_leftOut = 0;
+            return true;
+        }
+    }
+}
+
+void LogAppender::endRun()
 {
     m_runGoesOn = false;
-    if (!hasWaitingLines()) {
-        whenAllShown();
-        return;
-    }
-    // The end is shown after every line logged before it, at full speed now that the run no
-    // longer needs the turns.
-    m_whenAllShown = whenAllShown;
-    m_appendTimer.start(drainInterval());
+    if (hasWaitingLines())
+        m_appendTimer.start(drainInterval());
 }
 
 void LogAppender::startRun()
@@ -117,7 +212,7 @@ bool LogAppender::hasTimeLeftInTurn()
 // As QTextEdit::append() adds a line: a new block at the end (the first line fills the empty
 // document), in the view's formats; then, as append() does, the view's character format is
 // kept as it was before the line.
-void LogAppender::appendLine(QTextCursor &cursor, const LogEntry &entry)
+void LogAppender::appendToPage(QTextCursor &cursor, const LogEntry &entry)
 {
     QTextDocument *document = cursor.document();
     const QTextCursor viewCursor = m_browser->textCursor();
@@ -128,9 +223,33 @@ void LogAppender::appendLine(QTextCursor &cursor, const LogEntry &entry)
         cursor.insertBlock(viewCursor.blockFormat(), viewCharFormat);
     else
         cursor.setCharFormat(viewCharFormat);
+    const int start = cursor.position();
     LogLineCodec::insert(cursor, entry, first);
     if (!viewCursor.hasSelection())
         m_browser->setCurrentCharFormat(viewCharFormat);
+    m_pageBytes += PAGE_BYTES_PER_LINE + PAGE_BYTES_PER_CHARACTER * (cursor.position() - start);
+}
+
+void LogAppender::layIn(QTextCursor &cursor, const LogEntry &entry)
+{
+    appendToPage(cursor, entry);
+    m_keptWriter.addEntry(entry);
+}
+
+bool LogAppender::keep(QByteArrayView bytes)
+{
+    while (!bytes.isEmpty()) {
+        if (m_kept.isEmpty() || m_kept.constLast().size() >= KEPT_CHUNK_BYTES) {
+            m_kept.append(QByteArray());
+            m_kept.last().reserve(KEPT_CHUNK_BYTES);
+        }
+        QByteArray &chunk = m_kept.last();
+        const qsizetype size = qMin(bytes.size(), KEPT_CHUNK_BYTES - chunk.size());
+        chunk.append(bytes.first(size));
+        bytes = bytes.sliced(size);
+        m_keptBytes += size;
+    }
+    return true;
 }
 
 // One batch of waiting lines in one edit block, sized by what the last batches cost, so that
@@ -157,20 +276,28 @@ void LogAppender::appendPendingLines()
         m_nsPerCost = INITIAL_NS_PER_COST;
     const qsizetype costLimit = qMax<qsizetype>(1, qsizetype(TURN_BUDGET_NS / m_nsPerCost));
 
+    LogEntry entry;
+    if (!takeNextWaiting(&entry)) {
+        // What still waits may go in only once the run has ended.
+        m_inBurst = false;
+        m_appendTimer.stop();
+        return;
+    }
     QElapsedTimer clock;
     clock.start();
     QScrollBar *bar = m_browser->verticalScrollBar();
     const bool atBottom = bar->value() >= bar->maximum();
+    startNewPageWhenFull();
     QTextCursor cursor(m_browser->document());
     cursor.beginEditBlock();
     qsizetype cost = 0;
     do {
-        const LogEntry &entry = m_pending.at(m_pendingStart++);
-        appendLine(cursor, entry);
+        layIn(cursor, entry);
         cost += lineCost(entry.text);
-    } while (hasWaitingLines() && cost + lineCost(m_pending.at(m_pendingStart).text) <= costLimit);
+    } while ((m_pendingStart == m_pending.size()
+              || cost + lineCost(m_pending.at(m_pendingStart).text) <= costLimit)
+             && cost < costLimit && takeNextWaiting(&entry));
     cursor.endEditBlock();
-    startNewPageWhenFull();
     if (atBottom)
         bar->setValue(bar->maximum());
 
@@ -178,70 +305,81 @@ void LogAppender::appendPendingLines()
     const double nsPerCost = double(clock.nsecsElapsed()) / double(cost);
     m_nsPerCost = (m_nsPerCost * 3 + nsPerCost) / 4;
 
-    if (!hasWaitingLines()) {
-        // The timer stays on for one more turn, which ends the burst if no line came.
-        m_pending.clear();
-        m_pendingStart = 0;
-        allShown();
-    } else if (m_pendingStart > 4096 && m_pendingStart * 2 > m_pending.size()) {
+    // The timer stays on for one more turn, which ends the burst if no line came.
+    if (m_pendingStart > 4096 && m_pendingStart * 2 > m_pending.size()) {
         m_pending.remove(0, m_pendingStart);
         m_pendingStart = 0;
     }
 }
 
+// Without a page size the layout leaves every change alone and lays out the page once, when
+// the size comes back: several times faster than laying out each batch of lines.
 void LogAppender::appendAllWaitingLines()
 {
-    if (!hasWaitingLines())
-        return;
-    while (hasWaitingLines()) {
-        QTextCursor cursor(m_browser->document());
-        cursor.beginEditBlock();
-        const qsizetype end = qMin(m_pending.size(), m_pendingStart + LINES_PER_PAGE_CHECK);
-        while (m_pendingStart < end)
-            appendLine(cursor, m_pending.at(m_pendingStart++));
-        cursor.endEditBlock();
+    LogEntry entry;
+    bool more = takeNextWaiting(&entry);
+    QTextDocument *unsized = nullptr;
+    QSizeF pageSize;
+    while (more) {
         startNewPageWhenFull();
+        if (unsized != m_browser->document()) {
+            unsized = m_browser->document();
+            pageSize = unsized->pageSize();
+            unsized->setPageSize(QSizeF(0, 0));
+        }
+        QTextCursor cursor(unsized);
+        cursor.beginEditBlock();
+        for (qsizetype i = 0; more && i < LINES_PER_PAGE_CHECK; ++i) {
+            layIn(cursor, entry);
+            more = takeNextWaiting(&entry);
+        }
+        cursor.endEditBlock();
     }
-    m_pending.clear();
-    m_pendingStart = 0;
+    if (unsized)
+        unsized->setPageSize(pageSize);
     m_queuedSinceDrain = 0;
     m_yieldClock.invalidate();
     m_inBurst = false;
     m_appendTimer.stop();
-    allShown();
 }
 
-void LogAppender::allShown()
-{
-    if (m_whenAllShown)
-        std::exchange(m_whenAllShown, {})();
-}
-
-// A full page is kept for Save, and the browser goes on with a new page that starts with the
-// note. The height is read from the scroll bar, which never makes the layout finish a pending
-// relayout at once.
+// Before more lines go on a full page, its lines are dropped (they are kept for Save) and the
+// browser goes on with a new page that starts with the note; the newest line is always in the
+// browser. The height is read from the scroll bar, which never makes the layout finish a
+// pending relayout at once.
 void LogAppender::startNewPageWhenFull()
 {
-    if (m_browser->verticalScrollBar()->maximum() < PAGE_HEIGHT_LIMIT)
+    if (m_browser->verticalScrollBar()->maximum() < PAGE_HEIGHT_LIMIT
+        && m_pageBytes < m_limits.page) {
         return;
+    }
     QTextDocument *page = m_browser->document();
     // The browser deletes a document of its own when it is given another.
     page->setParent(this);
-    m_earlierPages.append(page);
     QTextDocument *next = m_blankPage->clone(this);
     next->setDefaultFont(page->defaultFont());
     m_browser->setDocument(next);
+    // Emptied rather than deleted: whoever still points at it finds an empty page.
+    page->clear();
+    m_pageBytes = 0;
     QTextCursor cursor(next);
-    appendLine(cursor, {LogLineCodec::plainLine(m_pageNote), RegistrationLogDialog::INFO});
+    // The note is shown, not saved.
+    appendToPage(cursor, {LogLineCodec::plainLine(m_pageNote), RegistrationLogDialog::INFO});
 }
 
-void LogAppender::writeTo(LogFileWriter &writer) const
+void LogAppender::writeTo(LogFileWriter &writer)
 {
-    for (qsizetype i = 0; i < m_earlierPages.size(); ++i)
-        writer.addPage(m_earlierPages.at(i), i > 0);
-    writer.addPage(m_browser->document(), !m_earlierPages.isEmpty());
+    m_keptWriter.flush();
+    for (const QByteArray &chunk : std::as_const(m_kept))
+        writer.addWritten(chunk, false);
+    writer.addWritten({}, m_keptWriter.hasLine());
     for (qsizetype i = m_pendingStart; i < m_pending.size(); ++i)
         writer.addEntry(m_pending.at(i));
+    if (m_leftOut > 0)
+        writer.addEntry({LogLineCodec::plainLine(m_leftOutNote(m_leftOut)),
+                         RegistrationLogDialog::INFO});
+    for (const LogEntry &entry : std::as_const(m_newest))
+        writer.addEntry(entry);
 }
 
 } // namespace Internal

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "logfilewriter.h"
 #include "loglinecodec.h"
 
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
@@ -19,46 +21,87 @@ QT_END_NAMESPACE
 namespace VessanZULManagerPlugin {
 namespace Internal {
 
-class LogFileWriter;
+// The memory of the log, in bytes, 512 MiB at most with the defaults (bench/README.md has
+// the figures).
+struct LogMemoryLimits
+{
+    // A page, by an estimate: a block and its layout take about 600 bytes, a character
+    // about 4 with its glyph. Most pages reach the height limit of Qt's layout first.
+    qint64 page = 256 * 1024 * 1024;
+    // The lines waiting to go in, a string each (a command's kept output of 150 000 ordinary
+    // lines fits); past them the newest lines are kept. Bounded in lines too, so that the
+    // window shows them all within seconds.
+    qint64 waiting = 64 * 1024 * 1024;
+    qint64 waitingLines = 160000;
+    qint64 newest = 8 * 1024 * 1024;
+    qint64 newestLines = 16000;
+    // The saved text of the lines laid in, while the run goes on and with its last lines.
+    qint64 kept = 128 * 1024 * 1024;
+    qint64 keptAtEnd = 160 * 1024 * 1024;
+};
 
 // Appends the log's entries to a browser as QTextEdit::append() would, without freezing the
-// window: while it keeps up a line goes in at once, in a burst the lines wait and go in
-// batches sized to a share of each event-loop turn. A page that grows as high as Qt's layout
-// can take is kept for Save and the browser goes on with a new page.
+// window and within a fixed amount of memory, whatever arrives:
+// - while it keeps up a line goes in at once; in a burst the lines wait and go in batches
+//   sized to a share of each event-loop turn;
+// - a page that grows as high as Qt's layout can take, or as large as a page may be, is
+//   emptied and the browser goes on with a new page; every line laid in is kept for Save as
+//   its saved text;
+// - the lines waiting are bounded: past the bound the newest lines are kept and those
+//   between are left out, counted, and announced in their place.
 class LogAppender : public QObject
 {
 public:
-    // `pageNote` begins every page after the first; it is shown, not saved.
-    LogAppender(QTextBrowser *browser, const QString &pageNote, QObject *parent);
+    // `pageNote` begins every page after the first (shown, not saved); `leftOutNote` gives the
+    // line that stands for that many lines left out.
+    LogAppender(QTextBrowser *browser, const QString &pageNote,
+                const std::function<QString(qint64)> &leftOutNote, QObject *parent,
+                const LogMemoryLimits &limits = {});
 
     void append(const LogEntry &entry);
-    bool hasWaitingLines() const { return m_pendingStart < m_pending.size(); }
-    // Appends every waiting line now, however long that takes.
+    // Appends the entry now, before the lines still waiting.
+    void appendAtOnce(const LogEntry &entry);
+    bool hasWaitingLines() const;
+    // Appends every waiting line that may go in now, however long that takes.
     void appendAllWaitingLines();
 
     // While the run goes on the window leaves it the turns; once it has ended the waiting
-    // lines go in at full speed and `whenAllShown` runs after the last (at once when none).
-    void endRun(const std::function<void()> &whenAllShown);
+    // lines go in at full speed.
+    void endRun();
     void startRun();
 
-    // Every page, the waiting lines included, in order.
-    void writeTo(LogFileWriter &writer) const;
+    // The whole log: the lines laid in, then those waiting.
+    void writeTo(LogFileWriter &writer);
 
 private:
+    bool mayWait(const LogEntry &entry) const;
+    void trimNewest();
+    bool takeNextWaiting(LogEntry *entry);
+    qint64 keptBytes() const;
+    qint64 keptLimit() const;
     void appendPendingLines();
-    void appendLine(QTextCursor &cursor, const LogEntry &entry);
+    void appendToPage(QTextCursor &cursor, const LogEntry &entry);
+    void layIn(QTextCursor &cursor, const LogEntry &entry);
     void startNewPageWhenFull();
     bool hasTimeLeftInTurn();
     int drainInterval() const;
-    void allShown();
+    bool keep(QByteArrayView bytes);
 
     QTextBrowser *const m_browser;
+    const LogMemoryLimits m_limits;
     const QString m_pageNote;
+    const std::function<QString(qint64)> m_leftOutNote;
     bool m_runGoesOn = true;
-    std::function<void()> m_whenAllShown;
-    // Lines that did not fit into the turn in which they came, oldest first.
+
+    // The lines waiting, oldest first: those to go in next, the count of those left out
+    // after them, and the newest.
     QList<LogEntry> m_pending;
     qsizetype m_pendingStart = 0;
+    qint64 m_pendingBytes = 0;
+    qint64 m_leftOut = 0;
+    QList<LogEntry> m_newest;
+    qint64 m_newestBytes = 0;
+
     QTimer m_appendTimer;
     qint64 m_turnSpentNs = 0;
     bool m_turnOpen = false;
@@ -66,10 +109,15 @@ private:
     double m_nsPerCost = 0;
     qsizetype m_queuedSinceDrain = 0;
     QElapsedTimer m_yieldClock;
-    // The pages the browser no longer shows, oldest first, and an empty page as the form made
-    // it, for the next one.
-    QList<QTextDocument *> m_earlierPages;
+
+    // An empty page as the form made it, for the next page; what the shown page holds.
     QTextDocument *m_blankPage = nullptr;
+    qint64 m_pageBytes = 0;
+
+    // The saved text of every line laid in, in chunks.
+    QList<QByteArray> m_kept;
+    qint64 m_keptBytes = 0;
+    LogFileWriter m_keptWriter;
 };
 
 } // namespace Internal

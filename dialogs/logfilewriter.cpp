@@ -2,10 +2,6 @@
 
 #include "loglinecodec.h"
 
-#include <QIODevice>
-#include <QTextBlock>
-#include <QTextDocument>
-
 namespace VessanZULManagerPlugin {
 namespace Internal {
 
@@ -16,27 +12,11 @@ constexpr qsizetype SLICE_CHARACTERS = 16 * 1024;
 
 } // namespace
 
-LogFileWriter::LogFileWriter(QIODevice &device)
-    : m_device(device)
+LogFileWriter::LogFileWriter(Sink sink)
+    : m_sink(std::move(sink))
     , m_encoder(QStringEncoder::Utf8)
 {
     m_slice.reserve(SLICE_CHARACTERS);
-}
-
-void LogFileWriter::addPage(const QTextDocument *page, bool startsWithNote)
-{
-    const QString pageText = page->toPlainText();
-    if (!startsWithNote) {
-        add(pageText);
-        m_hasLine = !page->isEmpty();
-        return;
-    }
-    const QTextBlock afterNote = page->firstBlock().next();
-    if (!afterNote.isValid())
-        return;
-    // toPlainText() maps each character of the document to one character.
-    add(u"\n");
-    add(QStringView(pageText).mid(afterNote.position()));
 }
 
 void LogFileWriter::addEntry(const LogEntry &entry)
@@ -50,35 +30,34 @@ void LogFileWriter::addEntry(const LogEntry &entry)
     sliceGrown();
 }
 
-bool LogFileWriter::finish()
+void LogFileWriter::addWritten(QByteArrayView bytes, bool hasLine)
 {
-    add(u"\n");
-    writeSlice();
-    return m_written;
+    flush();
+    m_written = m_written && m_sink(bytes);
+    m_hasLine = m_hasLine || hasLine;
 }
 
-void LogFileWriter::add(QStringView text)
+bool LogFileWriter::finish()
 {
-    while (!text.isEmpty()) {
-        const qsizetype size = qMin(text.size(), SLICE_CHARACTERS);
-        m_slice.append(text.first(size));
-        text = text.sliced(size);
-        sliceGrown();
-    }
+    m_slice.append(QLatin1Char('\n'));
+    flush();
+    return m_written;
 }
 
 void LogFileWriter::sliceGrown()
 {
     if (m_slice.size() >= SLICE_CHARACTERS)
-        writeSlice();
+        flush();
 }
 
-void LogFileWriter::writeSlice()
+void LogFileWriter::flush()
 {
+    if (m_slice.isEmpty())
+        return;
     // The encoder keeps a surrogate pair that a slice's end splits for the next slice.
     m_bytes.resize(m_encoder.requiredSpace(m_slice.size()));
     const qsizetype size = m_encoder.appendToBuffer(m_bytes.data(), m_slice) - m_bytes.data();
-    m_written = m_written && m_device.write(m_bytes.constData(), size) == size;
+    m_written = m_written && m_sink(QByteArrayView(m_bytes.constData(), size));
     m_slice.resize(0); // keeps its room
 }
 

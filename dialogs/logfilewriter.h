@@ -1,47 +1,51 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringEncoder>
 #include <QStringView>
 
-QT_BEGIN_NAMESPACE
-class QIODevice;
-class QTextDocument;
-QT_END_NAMESPACE
+#include <functional>
 
 namespace VessanZULManagerPlugin {
 namespace Internal {
 
 struct LogEntry;
 
-// Writes the log as the saved file has it: UTF-8 without a byte order mark, one line per
-// entry, ended by a line feed. A log of many MiB goes to the device a slice at a time: one
-// copy of the whole text and another of its bytes would cost more to make (fresh memory) than
-// the writing itself.
+// Writes entries as the saved log has them: UTF-8 without a byte order mark, one line per
+// entry, the last one ended by a line feed. The text goes to the sink a slice at a time: one
+// copy of a whole log of many MiB and another of its bytes would cost more to make (fresh
+// memory) than the writing itself.
 class LogFileWriter
 {
 public:
-    explicit LogFileWriter(QIODevice &device);
+    // Takes the bytes; false when it could not take them all.
+    using Sink = std::function<bool(QByteArrayView)>;
 
-    // A page of the log; one that starts with a note has the note left out.
-    void addPage(const QTextDocument *page, bool startsWithNote);
-    // An entry not laid into a page yet, written as the page will have it.
+    explicit LogFileWriter(Sink sink);
+
     void addEntry(const LogEntry &entry);
-    // Writes the last line feed; false when the device did not take every byte.
+    // Entries that another writer already wrote, and whether they hold a line: the next entry
+    // goes on a line of its own after them.
+    void addWritten(QByteArrayView bytes, bool hasLine);
+    bool hasLine() const { return m_hasLine; }
+    // What waits in the slice, about as many bytes.
+    qsizetype sliceSize() const { return m_slice.size(); }
+    // Hands the slice to the sink.
+    void flush();
+    // The last line feed; false when the sink did not take every byte.
     bool finish();
 
 private:
-    void add(QStringView text);
     void sliceGrown();
-    void writeSlice();
 
-    QIODevice &m_device;
+    Sink m_sink;
     QStringEncoder m_encoder;
     QString m_slice;
     QByteArray m_bytes;
-    // Whether the log so far has a line: the next one then goes into a new paragraph, as
-    // append() does; into an empty log it goes as its first.
+    // Whether the log so far has a line: the next entry then goes on a new line, as append()
+    // makes a new paragraph; into an empty log it goes as its first.
     bool m_hasLine = false;
     bool m_written = true;
 };

@@ -23,7 +23,22 @@ const char SUCCESS_PATTERN[] = "<span style=\"color:#008000;\">%1</span>";
 // blanks and tabs as they are.
 const char PLAIN_LINE_START[] = "<span style=\"white-space:pre-wrap;\">";
 const char PLAIN_LINE_END[] = "</span>";
+// Line breaks inside an entry, by what they stand for: shown alike, saved apart.
 const char PLAIN_LINE_BREAK[] = "<br />";
+const char PLAIN_CARRIAGE_RETURN[] = "<br class=\"cr\" />";
+const char PLAIN_PARAGRAPH_SEPARATOR[] = "<br class=\"ps\" />";
+
+struct LineBreak
+{
+    QLatin1String element;
+    QLatin1String saved;
+};
+
+const LineBreak LINE_BREAKS[] = {
+    {QLatin1String(PLAIN_LINE_BREAK), QLatin1String("\n")},
+    {QLatin1String(PLAIN_CARRIAGE_RETURN), QLatin1String("\\r")},
+    {QLatin1String(PLAIN_PARAGRAPH_SEPARATOR), QLatin1String("\\u2029")},
+};
 
 struct Reference
 {
@@ -60,6 +75,48 @@ QLatin1String referenceOf(QChar c)
     return {};
 }
 
+bool isControl(char16_t c)
+{
+    return (c < 0x20 && c != u'\t') || (c >= 0x80 && c <= 0x9f);
+}
+
+// A control character as the saved log shows it: visible, so that a terminal that shows the
+// file does nothing it says.
+void appendEscaped(QString *out, char16_t c)
+{
+    static const char digits[] = "0123456789abcdef";
+    out->append(QLatin1String("\\x"));
+    out->append(QLatin1Char(digits[(c >> 4) & 0xf]));
+    out->append(QLatin1Char(digits[c & 0xf]));
+}
+
+// The text of a document (its raw text) as the saved log has it: each paragraph a line, a
+// line break inside one shown but never beginning a new line, controls visible.
+void appendSavedFormOf(QString *out, QStringView raw)
+{
+    for (const QChar c : raw) {
+        switch (c.unicode()) {
+        case QChar::ParagraphSeparator:
+        case 0xFDD0: // frame marks
+        case 0xFDD1:
+            out->append(u'\n');
+            break;
+        case QChar::LineSeparator:
+            out->append(QLatin1String("\\u2028"));
+            break;
+        case QChar::Nbsp:
+            out->append(u' ');
+            break;
+        default:
+            if (isControl(c.unicode()))
+                appendEscaped(out, c.unicode());
+            else
+                out->append(c);
+            break;
+        }
+    }
+}
+
 QTextCharFormat kindFormat(RegistrationLogDialog::TEXT_TYPE kind)
 {
     QTextCharFormat format;
@@ -94,18 +151,19 @@ bool LogLineCodec::isKnownKind(int kind)
     }
 }
 
-// Outside text is data, never markup. What the document can hold is kept as it is: blanks,
-// tabs and other control characters are shown and saved unchanged. What it cannot hold is
-// mapped the same way every time:
-// - a line feed or paragraph separator becomes a line break inside the entry, so that an
-//   entry stays one paragraph (saved as a line feed); a line separator already is one;
+// Outside text is data, never markup. What the document can hold is shown as it is: blanks,
+// tabs and other control characters. What it cannot hold is mapped the same way every time:
+// - a line feed, paragraph separator or carriage return becomes a line break inside the
+//   entry, so that an entry stays one paragraph; a line separator already is one. In the
+//   saved log only a line feed begins a new line: the others are written as \r, \u2028 and
+//   \u2029, so that outside text cannot pass for a line of the log;
 // - a carriage return that ends the text or precedes a line feed is a line ending and is
-//   dropped (the document would otherwise add an empty line); any other becomes a line break;
+//   dropped (the document would otherwise add an empty line);
 // - NUL, the two characters the document uses as frame marks (U+FDD0, U+FDD1) and unpaired
 //   surrogates become U+FFFD, so the saved log stays valid UTF-8 text;
 // - "%" is written as a character reference, so that a later QString::arg() on a line built
 //   from this one cannot replace anything inside the outside text.
-// Known limit of the document: a no-break space is shown as such but saved as a blank.
+// The saved log writes the other C0 and C1 controls as \xHH, and a no-break space as a blank.
 QString LogLineCodec::plainLine(QStringView text)
 {
     // Most output lines need no mapping at all: then one allocation and one copy.
@@ -144,12 +202,14 @@ QString LogLineCodec::plainLine(QStringView text)
             line += referenceOf(c);
             break;
         case u'\n':
-        case QChar::ParagraphSeparator:
             line += QLatin1String(PLAIN_LINE_BREAK);
+            break;
+        case QChar::ParagraphSeparator:
+            line += QLatin1String(PLAIN_PARAGRAPH_SEPARATOR);
             break;
         case u'\r':
             if (i + 1 < size && text.at(i + 1) != u'\n')
-                line += QLatin1String(PLAIN_LINE_BREAK);
+                line += QLatin1String(PLAIN_CARRIAGE_RETURN);
             break;
         case 0x0000:
         case 0xFDD0:
@@ -187,9 +247,7 @@ QString LogLineCodec::markup(const LogEntry &entry)
     }
 }
 
-// The Saved form gives the line breaks and line separators as line feeds and no-break spaces
-// as blanks. Runs of ordinary characters are copied whole: Save reads every waiting line this
-// way.
+// Runs of ordinary characters are copied whole: Save reads every waiting line this way.
 bool LogLineCodec::decodePlainLine(QString *out, QStringView line, Form form)
 {
     const QLatin1String start(PLAIN_LINE_START);
@@ -198,29 +256,31 @@ bool LogLineCodec::decodePlainLine(QString *out, QStringView line, Form form)
         return false;
     const QStringView body = line.sliced(start.size(), line.size() - start.size() - end.size());
     const bool asSaved = form == Form::Saved;
-    const QChar lineBreak = asSaved ? QChar(u'\n') : QChar(QChar::LineSeparator);
     const qsizetype mark = out->size();
     const auto fail = [&] {
         out->truncate(mark);
         return false;
     };
-    // Which characters below U+0080 the rich-text import of a plain line keeps as they are (all
-    // from U+0080 on are kept).
-    static const auto copied = [] {
+    // Which characters below U+0080 the rich-text import of a plain line keeps as they are;
+    // controls other than a tab are kept in the document, written visibly when saved.
+    static const auto copied = [](bool saved) {
         std::array<bool, 0x80> table{};
-        for (char16_t c = 0x20; c < 0x80; ++c)
-            table[c] = c != u'&' && c != u'<' && c != u'>';
-        table[u'\t'] = true;
+        for (char16_t c = 0x01; c < 0x80; ++c)
+            table[c] = c != u'&' && c != u'<' && c != u'>' && c != u'\n' && c != u'\r'
+                       && (!saved || !isControl(c));
         return table;
-    }();
+    };
+    static const auto copiedToDocument = copied(false);
+    static const auto copiedWhenSaved = copied(true);
+    const auto &copiedHere = asSaved ? copiedWhenSaved : copiedToDocument;
     const char16_t *const characters = body.utf16();
     const qsizetype size = body.size();
     qsizetype runStart = 0;
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t c = characters[i];
-        if (c < 0x80 ? copied[c]
+        if (c < 0x80 ? copiedHere[c]
                      : !asSaved
-                           || (c != QChar::Nbsp && c != QChar::LineSeparator
+                           || (c > 0x9f && c != QChar::Nbsp && c != QChar::LineSeparator
                                && c != QChar::ParagraphSeparator && c != 0xFDD0 && c != 0xFDD1)) {
             continue;
         }
@@ -231,17 +291,28 @@ bool LogLineCodec::decodePlainLine(QString *out, QStringView line, Form form)
                 return fail();
             i += length - 1;
         } else if (c == u'<') {
-            const QLatin1String lineBreakElement(PLAIN_LINE_BREAK);
-            if (!body.sliced(i).startsWith(lineBreakElement))
+            const QStringView rest = body.sliced(i);
+            const auto lineBreak = std::find_if(std::begin(LINE_BREAKS), std::end(LINE_BREAKS),
+                                                [rest](const LineBreak &b) {
+                                                    return rest.startsWith(b.element);
+                                                });
+            if (lineBreak == std::end(LINE_BREAKS))
                 return fail();
-            out->append(lineBreak);
-            i += lineBreakElement.size() - 1;
-        } else if (c == QChar::LineSeparator) {
-            out->append(u'\n');
-        } else if (c == QChar::Nbsp) {
+            if (asSaved)
+                out->append(lineBreak->saved);
+            else
+                out->append(QChar(QChar::LineSeparator));
+            i += lineBreak->element.size() - 1;
+        } else if (c == u'\n' || c == u'\r' || c == 0) {
+            return fail(); // never raw in the form
+        } else if (asSaved && isControl(c)) {
+            appendEscaped(out, c);
+        } else if (asSaved && c == QChar::LineSeparator) {
+            out->append(QLatin1String("\\u2028"));
+        } else if (asSaved && c == QChar::Nbsp) {
             out->append(u' ');
         } else {
-            return fail(); // a mark of the document, or a control character the form never has
+            return fail(); // a mark of the document, or a character the form never has raw
         }
         runStart = i + 1;
     }
@@ -258,7 +329,8 @@ void LogLineCodec::insert(QTextCursor &cursor, const LogEntry &entry, bool first
         cursor.insertText(plain, kindFormat(entry.kind));
         // The import gives the block the form of its own, which has no properties, and so
         // the formats of the log's first block too.
-        cursor.setBlockFormat(QTextBlockFormat());
+        if (cursor.blockFormat() != QTextBlockFormat())
+            cursor.setBlockFormat(QTextBlockFormat());
         if (first)
             cursor.setBlockCharFormat(QTextCharFormat());
         return;
@@ -270,8 +342,9 @@ void LogLineCodec::insert(QTextCursor &cursor, const LogEntry &entry, bool first
         cursor.insertText(html);
 }
 
-// What the document would hold after the entry was laid into it, in the form of
-// QTextDocument::toPlainText().
+// What the document would hold after the entry was laid into it, as the saved log has it. A
+// line break that Qt's import made of the entry's markup is saved as \u2028: whatever it stood
+// for, it does not begin a new line.
 void LogLineCodec::appendSavedText(QString *out, const LogEntry &entry)
 {
     if (decodePlainLine(out, entry.text, Form::Saved))
@@ -279,7 +352,7 @@ void LogLineCodec::appendSavedText(QString *out, const LogEntry &entry)
     QTextDocument own;
     QTextCursor cursor(&own);
     insert(cursor, entry, true);
-    out->append(own.toPlainText());
+    appendSavedFormOf(out, own.toRawText());
 }
 
 } // namespace Internal

@@ -26,7 +26,7 @@ class LogLineCodec
 public:
     enum class Form {
         Document, // line breaks as line separators, as the rich-text import makes them
-        Saved,    // as QTextDocument::toPlainText() gives the entry once laid into the log
+        Saved,    // as the saved log has the entry
     };
 
     LogLineCodec() = delete;

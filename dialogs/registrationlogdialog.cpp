@@ -13,6 +13,9 @@
 #include <QMetaType>
 #include <QPushButton>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 #include <utility>
 
 namespace VessanZULManagerPlugin {
@@ -43,10 +46,11 @@ RegistrationLogDialog::RegistrationLogDialog(QWidget *parent)
     // with whatever it points at, which Save would then write as the log.
     m_ui.logBrowser->setOpenLinks(false);
     m_ui.logBrowser->setOpenExternalLinks(false);
-    m_appender = new LogAppender(m_ui.logBrowser,
-                                 tr("Earlier lines of this log are no longer shown here; "
-                                    "Save writes the whole log."),
-                                 this);
+    m_appender = new LogAppender(
+        m_ui.logBrowser,
+        tr("Earlier lines of this log are no longer shown here; Save writes the whole log."),
+        [](qint64 count) { return tr("[%1 lines of the log left out here]").arg(count); },
+        this);
 
     QPushButton *closeButton = m_ui.buttonBox->button(QDialogButtonBox::Close);
     connect(closeButton, &QAbstractButton::clicked, this, &QDialog::reject);
@@ -71,15 +75,12 @@ void RegistrationLogDialog::updateLogText(const QString &text, TEXT_TYPE textTyp
         m_appender->append({text, textType});
 }
 
+// The window follows the run, not how far it has got with showing the run's lines: the lines
+// still waiting go in after the end, at full speed.
 void RegistrationLogDialog::onRegistrationFinished()
 {
-    // The end is shown after every line logged before it.
-    m_appender->endRun([this] { showFinished(); });
-}
-
-void RegistrationLogDialog::showFinished()
-{
     m_inProgress = false;
+    m_appender->endRun();
     m_ui.buttonBox->button(QDialogButtonBox::Close)->setEnabled(true);
     m_ui.buttonBox->button(QDialogButtonBox::Abort)->setVisible(false);
     if (m_retryButton && m_retry)
@@ -98,8 +99,6 @@ void RegistrationLogDialog::offerRetry(const std::function<void()> &retry)
         connect(m_retryButton, &QAbstractButton::clicked, this,
                 &RegistrationLogDialog::startRetry);
     }
-    // While the run's last lines still wait to be shown the run has not ended in the window:
-    // the button comes with its end (showFinished), so a click on it never goes unanswered.
     m_retryButton->setVisible(!m_inProgress);
 }
 
@@ -125,8 +124,21 @@ void RegistrationLogDialog::saveLog()
     if (fileName.isEmpty())
         return;
 
-    if (!fileName.endsWith(QLatin1String(LOG_FILE_SUFFIX))) {
+    const auto refuseLink = [this, &fileName] {
+        QMessageBox::warning(this, tr("File error"),
+                             tr("%1 is a symbolic link.\nThe log is not saved through a link; "
+                                "choose another name.")
+                                 .arg(fileName));
+    };
+    const bool suffixAppended = !fileName.endsWith(QLatin1String(LOG_FILE_SUFFIX));
+    if (suffixAppended)
         fileName.append(QLatin1String(LOG_FILE_SUFFIX));
+    // The log goes to the file named, never through a link to another one.
+    if (QFileInfo(fileName).isSymLink()) {
+        refuseLink();
+        return;
+    }
+    if (suffixAppended) {
         // The file dialog confirmed the name without the suffix; the file really written
         // may be another one that exists, which must not be replaced unasked.
         if (QFileInfo::exists(fileName)
@@ -139,14 +151,27 @@ void RegistrationLogDialog::saveLog()
         }
     }
 
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+    // Without following a link that appeared meanwhile.
+    const int descriptor = ::open(QFile::encodeName(fileName).constData(),
+                                  O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (descriptor < 0 && errno == ELOOP) {
+        refuseLink();
+        return;
+    }
+    QFile file;
+    if (descriptor < 0
+        || !file.open(descriptor, QIODevice::WriteOnly | QIODevice::Text,
+                      QFileDevice::AutoCloseHandle)) {
+        if (descriptor >= 0)
+            ::close(descriptor);
         QMessageBox::warning(this, tr("File error"),
                              QString::fromLatin1(FILE_ERROR_PATTERN)
                                  .arg(tr("Unable to open file"), fileName));
         return;
     }
-    LogFileWriter writer(file);
+    LogFileWriter writer([&file](QByteArrayView bytes) {
+        return file.write(bytes.data(), bytes.size()) == bytes.size();
+    });
     m_appender->writeTo(writer);
     const bool written = writer.finish() && file.flush();
     file.close();
@@ -167,11 +192,17 @@ void RegistrationLogDialog::stop()
     if (answer != QMessageBox::Yes)
         return;
     m_ui.buttonBox->button(QDialogButtonBox::Abort)->setVisible(false);
+    // The run stops once its running command has ended, which may take seconds: the window
+    // says at once that it is under way, ahead of lines still waiting to be shown.
+    if (m_inProgress) {
+        m_appender->appendAtOnce(
+            {LogLineCodec::plainLine(tr("Stopping ZUL registration…")), INFO});
+    }
     emit stopRegistration();
 }
 
-// Closed, the window shows nothing any more, so what still waits goes in at once: whoever
-// reads the log after the window has closed finds every line.
+// Closed, the window shows nothing any more, so what still waits goes in at once (the waiting
+// lines are bounded): whoever reads the log after the window has closed finds every line.
 void RegistrationLogDialog::hideEvent(QHideEvent *event)
 {
     QDialog::hideEvent(event);

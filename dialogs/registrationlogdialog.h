@@ -60,7 +60,6 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    void showFinished();
     void startRetry();
 
     Ui::RegistrationLogDialog m_ui;

@@ -238,6 +238,20 @@ Möchten Sie die Datei ersetzen?</translation>
         <source>Earlier lines of this log are no longer shown here; Save writes the whole log.</source>
         <translation>Frühere Zeilen dieses Protokolls werden hier nicht mehr angezeigt; Speichern schreibt das ganze Protokoll.</translation>
     </message>
+    <message>
+        <source>[%1 lines of the log left out here]</source>
+        <translation>[%1 Zeilen des Protokolls hier ausgelassen]</translation>
+    </message>
+    <message>
+        <source>%1 is a symbolic link.
+The log is not saved through a link; choose another name.</source>
+        <translation>%1 ist ein symbolischer Link.
+Das Protokoll wird nicht über einen Link gespeichert; wählen Sie einen anderen Namen.</translation>
+    </message>
+    <message>
+        <source>Stopping ZUL registration…</source>
+        <translation>ZUL-Registrierung wird angehalten …</translation>
+    </message>
 </context>
 <context>
     <name>VessanZULManagerPlugin::Internal::Registrator</name>

@@ -238,6 +238,20 @@ Do you want to replace it?</source>
         <source>Earlier lines of this log are no longer shown here; Save writes the whole log.</source>
         <translation>Более ранние строки этого журнала здесь больше не показаны; «Сохранить» записывает весь журнал.</translation>
     </message>
+    <message>
+        <source>[%1 lines of the log left out here]</source>
+        <translation>[здесь пропущено строк журнала: %1]</translation>
+    </message>
+    <message>
+        <source>%1 is a symbolic link.
+The log is not saved through a link; choose another name.</source>
+        <translation>%1 — символическая ссылка.
+Журнал не сохраняется через ссылку; выберите другое имя.</translation>
+    </message>
+    <message>
+        <source>Stopping ZUL registration…</source>
+        <translation>Регистрация ZUL останавливается…</translation>
+    </message>
 </context>
 <context>
     <name>VessanZULManagerPlugin::Internal::Registrator</name>

@@ -1,13 +1,14 @@
 // The registration log window under large outputs, fed the way a run feeds it: a real emulator
 // agent whose commands print the output (the runner is the scripted one of the tests, so that
 // any amount of output arrives at once), the log window shown. For each load: the longest
-// event-loop turn (a 0 ms timer's longest gap), when the run had logged everything, when the
-// window showed every line, and the process's memory beside the size of the text. Baselines,
-// measured here in the same run: one batched QTextCursor insertion (one edit block) of the
-// same lines into a QPlainTextEdit and into a QTextBrowser, and the old way of the log window,
+// event-loop turn (a 0 ms timer's longest gap), when the run had logged everything, when Close
+// came after the run's end, when the window showed every line, and the process's memory (at
+// the end and at its peak) beside the size of the text. Baselines, measured here in the same
+// run: one batched QTextCursor insertion (one edit block) of the same lines into a
+// QPlainTextEdit and into a QTextBrowser, and the old way of the log window,
 // QTextEdit::append() per line in one turn.
 // Usage: bench_logwindow [LINES [LOADS]]   (LINES default 100000; the run of many commands logs
-// 10 x LINES; LOADS a comma-separated choice of one,run,save,long, default all)
+// 10 x LINES; LOADS a comma-separated choice of one,run,save,long,yes,twenty, default all)
 
 #include <agenttestsupport.h>
 
@@ -29,6 +30,7 @@
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
@@ -68,16 +70,29 @@ QByteArray outputLines(int count, int offset = 0)
     return out;
 }
 
-double residentMiB()
+double statusMiB(const QByteArray &field)
 {
     QFile status("/proc/self/status");
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').value(0).toDouble() / 1024;
     }
     return -1;
+}
+
+double residentMiB()
+{
+    return statusMiB("VmRSS:");
+}
+
+// The peak starts again from the resident memory of now.
+void resetPeakResident()
+{
+    QFile clear("/proc/self/clear_refs");
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
 }
 
 // The longest gap between two turns of a 0 ms timer, while it runs.
@@ -150,11 +165,19 @@ struct Figures
 {
     double longestTurnMs = 0;
     double loggedMs = 0; // the run had logged everything (all agents finished)
+    double closeMs = -1; // from the run's end to Close enabled
+    double closedMs = -1; // Close pressed at the run's end: until the window had closed
     double shownMs = 0;  // the window showed every line
     double memoryMiB = 0;
+    double peakMiB = 0;
     qsizetype lines = 0; // lines logged
     bool newestLineInView = false;
+    // Of the log as saved at the end: its lines, and the lines its notes say were left out.
+    qsizetype savedLines = -1;
+    qsizetype leftOut = 0;
 };
+
+const char CLOSING_LINE[] = "Registration of the components is finished";
 
 // `commands` registrations, one after another into one window, each of whose commands prints
 // `output` (and fails, so that each registration is one command).
@@ -168,7 +191,8 @@ struct SaveFigures
     qint64 bytes = 0;
 };
 
-SaveFigures saveNow(RegistrationLogDialog *dialog, QTextBrowser *browser)
+SaveFigures saveNow(RegistrationLogDialog *dialog, QTextBrowser *browser,
+                    QByteArray *content = nullptr)
 {
     SaveFigures s;
     const QString path = QDir::temp().filePath(
@@ -193,15 +217,24 @@ SaveFigures saveNow(RegistrationLogDialog *dialog, QTextBrowser *browser)
     dialog->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Save)->click();
     s.ms = clock.isValid() ? clock.nsecsElapsed() / 1e6 : -1;
     s.bytes = QFileInfo(path).size();
+    if (content) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            *content = file.readAll();
+    }
     QFile::remove(path);
     return s;
 }
 
-Figures agentRun(const QByteArray &output, int commands, SaveFigures *save = nullptr)
+enum class AtTheEnd { WaitForEveryLine, PressClose };
+
+Figures agentRun(const QByteArray &output, int commands, SaveFigures *save = nullptr,
+                 AtTheEnd atTheEnd = AtTheEnd::WaitForEveryLine, bool countSaved = false)
 {
     Figures f;
     malloc_trim(0);
     const double before = residentMiB();
+    resetPeakResident();
     ScriptedRunner::reset();
     ScriptedReply reply;
     reply.exitCode = 2;
@@ -236,11 +269,22 @@ Figures agentRun(const QByteArray &output, int commands, SaveFigures *save = nul
     runUntil([&] { return finished == commands; });
     if (save)
         *save = saveNow(dialog.get(), browser);
-    // The end of the run is shown after every line logged before it: then Close is enabled.
+    // As the run ends: its closing line, then the end.
+    QElapsedTimer sinceEnd;
+    sinceEnd.start();
+    dialog->updateLogText(CLOSING_LINE, RegistrationLogDialog::TITLE);
     dialog->onRegistrationFinished();
     QPushButton *close = dialog->findChild<QDialogButtonBox *>("buttonBox")
                              ->button(QDialogButtonBox::Close);
     runUntil([close] { return close->isEnabled(); });
+    f.closeMs = sinceEnd.nsecsElapsed() / 1e6;
+    if (atTheEnd == AtTheEnd::PressClose) {
+        QElapsedTimer clock;
+        clock.start();
+        close->click();
+        f.closedMs = clock.nsecsElapsed() / 1e6;
+    }
+    runUntil([browser] { return browser->document()->lastBlock().text() == CLOSING_LINE; });
     f.shownMs = turns.elapsedMs();
     f.longestTurnMs = turns.longestMs();
     // What the user sees at the end: the newest line laid out and in view at the bottom.
@@ -250,6 +294,16 @@ Figures agentRun(const QByteArray &output, int commands, SaveFigures *save = nul
                          && browser->cursorForPosition(
                                 QPoint(2, browser->viewport()->height() - 2)).block() == last;
     f.memoryMiB = residentMiB() - before;
+    f.peakMiB = statusMiB("VmHWM:") - before;
+    if (countSaved) {
+        QByteArray content;
+        saveNow(dialog.get(), browser, &content);
+        f.savedLines = content.count('\n');
+        static const QRegularExpression note("^\\[(\\d+) lines of the log left out here\\]$",
+                                             QRegularExpression::MultilineOption);
+        for (auto it = note.globalMatch(QString::fromUtf8(content)); it.hasNext();)
+            f.leftOut += it.next().captured(1).toLongLong();
+    }
     agent.reset();
     dialog.reset();
     return f;
@@ -305,11 +359,18 @@ void printAgentRun(const char *what, const Figures &f, qsizetype textBytes)
 {
     print("  %-44s longest turn %7.1f ms   logged after %8.1f ms   shown after %8.1f ms\n",
           what, f.longestTurnMs, f.loggedMs, f.shownMs);
-    print("  %-44s %lld lines; memory +%.0f MiB for %.1f MiB of text (UTF-8), %.0f bytes "
-          "per line; newest line in view at the end: %s\n",
-          "", qlonglong(f.lines), f.memoryMiB, textBytes / 1048576.0,
+    print("  %-44s Close enabled %.1f ms after the run's end\n", "", f.closeMs);
+    if (f.closedMs >= 0)
+        print("  %-44s Close pressed then: the window closed in %.1f ms\n", "", f.closedMs);
+    print("  %-44s %lld lines; memory +%.0f MiB (peak +%.0f MiB) for %.1f MiB of text (UTF-8), "
+          "%.0f bytes per line; newest line in view at the end: %s\n",
+          "", qlonglong(f.lines), f.memoryMiB, f.peakMiB, textBytes / 1048576.0,
           f.memoryMiB * 1048576.0 / std::max<qsizetype>(1, f.lines),
           f.newestLineInView ? "yes" : "NO");
+    if (f.savedLines >= 0) {
+        print("  %-44s saved at the end: %lld lines, %lld more announced as left out\n", "",
+              qlonglong(f.savedLines), qlonglong(f.leftOut));
+    }
 }
 
 // With VZM_BENCH_SLOW_EVENTS=MS set, every event delivered from the event loop that takes
@@ -363,7 +424,8 @@ int main(int argc, char *argv[])
         app.setSlowMs(qEnvironmentVariable("VZM_BENCH_SLOW_EVENTS").toDouble());
     const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 100000;
     const QStringList loads = argc > 2 ? QString::fromLocal8Bit(argv[2]).split(',')
-                                       : QStringList{"one", "run", "save", "long"};
+                                       : QStringList{"one", "run", "save", "long", "yes",
+                                                     "twenty"};
     print("platform: %s\n", qPrintable(QGuiApplication::platformName()));
     Machine machine;
 
@@ -385,7 +447,9 @@ int main(int argc, char *argv[])
 
     if (loads.contains("run")) {
         print("\n== a run of 10 commands of %d lines each (%d lines)\n", count, 10 * count);
-        printAgentRun("log window, fed by the agents", agentRun(output, 10), 10 * output.size());
+        printAgentRun("log window, fed by the agents",
+                      agentRun(output, 10, nullptr, AtTheEnd::WaitForEveryLine, true),
+                      10 * output.size());
     }
 
     if (loads.contains("save")) {
@@ -405,6 +469,30 @@ int main(int argc, char *argv[])
         print("\n== one line of 10 MB\n");
         printAgentRun("log window, fed by the agent", agentRun(longLine, 1), longLine.size());
         // No baseline: laying out a 10 MB line without a break takes either edit minutes.
+    }
+
+    // What the window is given of `yes` stopped after a minute: the 8 MiB the runner keeps.
+    if (loads.contains("yes")) {
+        QByteArray yes;
+        yes.reserve(8 << 20);
+        while (yes.size() < (8 << 20))
+            yes += "y\n";
+        print("\n== endless output stopped: 8 MiB of one-character lines (%lld lines)\n",
+              qlonglong(yes.size() / 2));
+        printAgentRun("log window, fed by the agent", agentRun(yes, 1, nullptr,
+                      AtTheEnd::WaitForEveryLine, true), yes.size());
+        printAgentRun("the same, Close pressed at the run's end",
+                      agentRun(yes, 1, nullptr, AtTheEnd::PressClose), yes.size());
+    }
+
+    if (loads.contains("twenty")) {
+        const QByteArray eight = outputLines(8 * 1024 * 1024 / 82);
+        print("\n== 20 components, each printing 8 MiB (%lld lines)\n",
+              qlonglong(20 * eight.count('\n')));
+        printAgentRun("log window, fed by the agents", agentRun(eight, 20, nullptr,
+                      AtTheEnd::WaitForEveryLine, true), 20 * eight.size());
+        printAgentRun("the same, Close pressed at the run's end",
+                      agentRun(eight, 20, nullptr, AtTheEnd::PressClose), 20 * eight.size());
     }
     return 0;
 }

@@ -704,9 +704,9 @@ void tst_EmulatorZULRegistrator::stopIsAnsweredWhileALargeOutputIsLogged()
     QCOMPARE(lines.last(), VzmTest::outputLine(QString("Retrieving repository 'vessan-%1' metadata")
                                                    .arg(outputLines - 1)));
     QCOMPARE(ScriptedRunner::commands(), QStringList{REGISTER});
-    // The window takes every line, the last one last.
+    // The window takes every line, the last one last, and says that the stop is under way.
     QTextDocument *document = dialog.findChild<QTextBrowser *>("logBrowser")->document();
-    QTRY_COMPARE_WITH_TIMEOUT(document->blockCount(), int(lines.size()), 120000);
+    QTRY_COMPARE_WITH_TIMEOUT(document->blockCount(), int(lines.size()) + 1, 120000);
     QCOMPARE(document->lastBlock().text(),
              QString("Retrieving repository 'vessan-%1' metadata").arg(outputLines - 1));
 }

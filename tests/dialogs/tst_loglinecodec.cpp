@@ -81,10 +81,17 @@ void tst_LogLineCodec::plainLineRoundTrips_data()
     same("references stay text", "&lt; &amp; &#37; &nbsp; &#x41; &bogus");
     same("percent signs and placeholders", "100% %1 %2 %L1 %%");
     same("blanks and tabs", "  a \t b  \t");
-    same("escape sequences of a terminal", "\x1b[31mred\x1b[0m \x1b]0;title\x07");
-    same("C0 controls but NUL, line feed and carriage return",
-         controls(0x01, 0x1f, {u'\n', u'\r'}));
-    same("DEL and C1 controls", controls(0x7f, 0x9f));
+    QTest::newRow("escape sequences of a terminal, saved visibly")
+        << "\x1b[31mred\x1b[0m \x1b]0;title\x07" << "\x1b[31mred\x1b[0m \x1b]0;title\x07"
+        << "\\x1b[31mred\\x1b[0m \\x1b]0;title\\x07";
+    QTest::newRow("C0 controls but NUL, line feed and carriage return, saved visibly")
+        << controls(0x01, 0x1f, {u'\n', u'\r'}) << controls(0x01, 0x1f, {u'\n', u'\r'})
+        << "\\x01\\x02\\x03\\x04\\x05\\x06\\x07\\x08\t\\x0b\\x0c\\x0e\\x0f"
+           "\\x10\\x11\\x12\\x13\\x14\\x15\\x16\\x17\\x18\\x19\\x1a\\x1b\\x1c\\x1d\\x1e\\x1f";
+    QTest::newRow("DEL kept, C1 controls saved visibly")
+        << controls(0x7f, 0x9f) << controls(0x7f, 0x9f)
+        << "\x7f\\x80\\x81\\x82\\x83\\x84\\x85\\x86\\x87\\x88\\x89\\x8a\\x8b\\x8c\\x8d\\x8e"
+           "\\x8f\\x90\\x91\\x92\\x93\\x94\\x95\\x96\\x97\\x98\\x99\\x9a\\x9b\\x9c\\x9d\\x9e\\x9f";
     same("astral characters", QString::fromUtf16(u"\U0001F600 \U00010348\U0001F4A9"));
     same("astral characters between markup characters",
          QString::fromUtf16(u"<\U0001F600>&\U0010FFFD%"));
@@ -96,9 +103,15 @@ void tst_LogLineCodec::plainLineRoundTrips_data()
     QTest::newRow("line feed inside") << "a\nb" << "a\nb" << "a\nb";
     QTest::newRow("CRLF line ending") << "done\r\n" << "done\n" << "done\n";
     QTest::newRow("carriage return at the end") << "done\r" << "done" << "done";
-    QTest::newRow("bare carriage return") << "10%\r20%" << "10%\n20%" << "10%\n20%";
-    QTest::newRow("line separator") << QString::fromUtf16(u"a\u2028b") << "a\nb" << "a\nb";
-    QTest::newRow("paragraph separator") << QString::fromUtf16(u"a\u2029b") << "a\nb" << "a\nb";
+    // Shown as line breaks; saved visibly, never beginning a line of the saved log.
+    QTest::newRow("bare carriage return") << "10%\r20%" << "10%\n20%" << "10%\\r20%";
+    QTest::newRow("line separator")
+        << QString::fromUtf16(u"a\u2028b") << "a\nb" << "a\\u2028b";
+    QTest::newRow("paragraph separator")
+        << QString::fromUtf16(u"a\u2029b") << "a\nb" << "a\\u2029b";
+    QTest::newRow("forged log line after a carriage return")
+        << "ok\rEmulator B: authorization failed" << "ok\nEmulator B: authorization failed"
+        << "ok\\rEmulator B: authorization failed";
     QTest::newRow("NUL")
         << QString::fromUtf16(u"a\u0000b", 3) << QString::fromUtf16(u"a\ufffdb")
         << QString::fromUtf16(u"a\ufffdb");
@@ -112,8 +125,8 @@ void tst_LogLineCodec::plainLineRoundTrips_data()
         << QString::fromUtf16(u"a\u00a0b") << QString::fromUtf16(u"a\u00a0b") << "a b";
 }
 
-// Outside text in every kind: decoded back to what was written, laid into the document exactly
-// as Qt's import of the entry's markup lays it, and saved as that document's plain text.
+// Outside text in every kind: laid into the document as what was written, exactly as Qt's
+// import of the entry's markup lays it, and saved as one line of the saved log.
 void tst_LogLineCodec::plainLineRoundTrips()
 {
     QFETCH(QString, text);
@@ -137,41 +150,52 @@ void tst_LogLineCodec::plainLineRoundTrips()
         QCOMPARE(fast.blockCount(), 1);
         QCOMPARE(escaped(fast.toRawText().replace(QChar::LineSeparator, u'\n')), escaped(shown));
         QCOMPARE(fast.toHtml(), imported.toHtml());
-        QCOMPARE(escaped(imported.toPlainText()), escaped(saved));
     }
 }
 
 void tst_LogLineCodec::markupEntriesAreReadAsTheImportReadsThem_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("savedAsInfo");
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<QString>("savedInPattern");
 
-    QTest::newRow("the run's own markup")
-        << "Starting to register <i>A</i>" << "Starting to register A";
-    QTest::newRow("no markup at all") << "Emulators left: 2" << "Emulators left: 2";
-    QTest::newRow("lone less-than sign") << "1 < 2 and 3 > 2" << "1 < 2 and 3 > 2";
-    QTest::newRow("references read as such") << "a&amp;b <b>bold</b>" << "a&b bold";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("outside text inside a pattern")
-        << QString("Command: %1 ended")
-               .arg(LogLineCodec::plainLine(QString::fromUtf16(u"zul <x> &\U0001F600 %1")))
-        << QString::fromUtf16(u"Command: zul <x> &\U0001F600 %1 ended");
-    QTest::newRow("a plain line's frame around a tag")
-        << "<span style=\"white-space:pre-wrap;\">a<b>b</b></span>" << "ab";
-    QTest::newRow("a plain line's frame around an unknown reference")
-        << "<span style=\"white-space:pre-wrap;\">a&nbsp;b</span>"
-        << QString::fromUtf16(u"a b");
-    QTest::newRow("a plain line's frame around a paragraph separator")
-        << QString::fromUtf16(u"<span style=\"white-space:pre-wrap;\">a\u2029b</span>")
-        << "a\nb";
+    const auto row = [](const char *name, const QString &text, const QString &saved) {
+        QTest::newRow(name) << text << saved << saved;
+    };
+    row("the run's own markup", "Starting to register <i>A</i>", "Starting to register A");
+    row("no markup at all", "Emulators left: 2", "Emulators left: 2");
+    // A pattern's markup makes it a tag; without one the line is not taken for markup.
+    QTest::newRow("lone less-than sign") << "1 < 2 and 3 > 2" << "1 < 2 and 3 > 2" << "1 2";
+    row("references read as such", "a&amp;b <b>bold</b>", "a&b bold");
+    row("empty", "", "");
+    row("paragraphs are lines", "<p>one</p><p>two</p>", "one\ntwo");
+    row("outside text inside a pattern",
+        QString("Command: %1 ended")
+            .arg(LogLineCodec::plainLine(QString::fromUtf16(u"zul <x> &\U0001F600 %1"))),
+        QString::fromUtf16(u"Command: zul <x> &\U0001F600 %1 ended"));
+    row("outside line breaks inside a pattern",
+        QString("Name: %1.").arg(LogLineCodec::plainLine(QString("A\rEmulator B: failed\nC"))),
+        "Name: A\\u2028Emulator B: failed\\u2028C.");
+    row("outside controls inside a pattern",
+        QString("Command: %1").arg(LogLineCodec::plainLine(QString("\x1b[2J\x1b]0;x\x07"))),
+        "Command: \\x1b[2J\\x1b]0;x\\x07");
+    row("a plain line's frame around a tag",
+        "<span style=\"white-space:pre-wrap;\">a<b>b</b></span>", "ab");
+    row("a plain line's frame around an unknown reference",
+        "<span style=\"white-space:pre-wrap;\">a&nbsp;b</span>", "a b");
+    row("a plain line's frame around a paragraph separator",
+        QString::fromUtf16(u"<span style=\"white-space:pre-wrap;\">a\u2029b</span>"), "a\nb");
+    row("a plain line's frame around a raw line feed",
+        "<span style=\"white-space:pre-wrap;\">a\nb</span>", "a\nb");
 }
 
-// Entries that are not plain lines are laid in and saved as Qt's own import reads them; a
-// pattern's markup makes a lone less-than sign a tag, without a pattern it stays text.
+// Entries that are not plain lines are laid in as Qt's own import reads them, and saved with
+// each paragraph a line; a line break inside a paragraph never begins one.
 void tst_LogLineCodec::markupEntriesAreReadAsTheImportReadsThem()
 {
     QFETCH(QString, text);
-    QFETCH(QString, savedAsInfo);
+    QFETCH(QString, saved);
+    QFETCH(QString, savedInPattern);
 
     for (const RegistrationLogDialog::TEXT_TYPE kind : KINDS) {
         const LogEntry entry{text, kind};
@@ -182,9 +206,8 @@ void tst_LogLineCodec::markupEntriesAreReadAsTheImportReadsThem()
         QCOMPARE(fast.toHtml(), imported.toHtml());
         QString savedText;
         LogLineCodec::appendSavedText(&savedText, entry);
-        QCOMPARE(escaped(savedText), escaped(imported.toPlainText()));
-        if (kind == RegistrationLogDialog::INFO)
-            QCOMPARE(escaped(savedText), escaped(savedAsInfo));
+        QCOMPARE(escaped(savedText),
+                 escaped(kind == RegistrationLogDialog::INFO ? saved : savedInPattern));
     }
 }
 

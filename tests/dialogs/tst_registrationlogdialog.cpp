@@ -25,7 +25,10 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <csignal>
 #include <functional>
+
+#include <sys/resource.h>
 
 using VessanZULManagerPlugin::Internal::RegistrationLogDialog;
 
@@ -211,6 +214,29 @@ bool writeFile(const QString &path, const QByteArray &content)
 
 // The text as the document holds it, with the separators of blocks and lines as line feeds
 // (unlike toPlainText(), which also turns no-break spaces into blanks).
+// While it lives, no file of the process grows past `bytes`: a write past it fails.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_before);
+        m_signal = signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_before;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_before);
+        signal(SIGXFSZ, m_signal);
+    }
+
+private:
+    rlimit m_before{};
+    sighandler_t m_signal = SIG_DFL;
+};
+
 QString shownText(QTextDocument *document)
 {
     QString text = document->toRawText();
@@ -270,6 +296,8 @@ private slots:
     void cancelledSaveWritesNothing();
     void unwritableFolderShowsFileError();
     void failedWriteIsReportedNotPassedAsSaved();
+    void saveNeverWritesThroughALink_data();
+    void saveNeverWritesThroughALink();
     void saveWorksInEveryState_data();
     void saveWorksInEveryState();
 
@@ -283,13 +311,14 @@ private slots:
     void stopQuestionAnswers_data();
     void stopQuestionAnswers();
     void stopConfirmedAfterTheRunEndedStillEmits();
+    void confirmedStopIsToldAtOnce();
     void closeRequestDuringRunAsksAndStaysOpen_data();
     void closeRequestDuringRunAsksAndStaysOpen();
     void escapeClosesDuringRunWithoutQuestion();
     void finishedRunClosesWithoutQuestion_data();
     void finishedRunClosesWithoutQuestion();
     void offeredRetryTurnsTheFinishedWindowBackIntoARun();
-    void retryOfferedBehindQueuedLinesComesWithTheRunsEnd();
+    void retryIsOfferedAtTheRunsEndWhileLinesStillWait();
 
 private:
     QTemporaryDir m_home;
@@ -572,9 +601,16 @@ void tst_RegistrationLogDialog::plainTextLineIsShownAndSavedAsWritten_data()
     row("line feed inside", "first\nsecond");
     row("line feed at the end", "first\n");
     row("empty text", "");
-    row("escape sequences of a terminal", QString("\x1b[32mok\x1b[0m"));
-    row("control characters", QString::fromUtf16(u"\u0001\u0008\u000b\u000c\u001f\u007f"));
-    row("C1 control characters", QString::fromUtf16(u"a\u0080\u0085\u009fb"));
+    QTest::newRow("escape sequences of a terminal, saved visibly")
+        << QString("\x1b[32mok\x1b[0m") << QString("\x1b[32mok\x1b[0m")
+        << QString("\\x1b[32mok\\x1b[0m");
+    QTest::newRow("control characters, saved visibly")
+        << QString::fromUtf16(u"\u0001\u0008\u000b\u000c\u001f\u007f")
+        << QString::fromUtf16(u"\u0001\u0008\u000b\u000c\u001f\u007f")
+        << QString::fromUtf16(u"\\x01\\x08\\x0b\\x0c\\x1f\u007f");
+    QTest::newRow("C1 control characters, saved visibly")
+        << QString::fromUtf16(u"a\u0080\u0085\u009fb")
+        << QString::fromUtf16(u"a\u0080\u0085\u009fb") << QString("a\\x80\\x85\\x9fb");
     row("character outside the basic plane", QString::fromUtf16(u"emoji \U0001F600"));
     row("non-Latin letters", QString::fromUtf16(u"\u0413\u043e\u0442\u043e\u0432\u043e"));
     row("object replacement and zero-width no-break space",
@@ -584,12 +620,13 @@ void tst_RegistrationLogDialog::plainTextLineIsShownAndSavedAsWritten_data()
         << QString("done\r") << QString("done") << QString("done");
     QTest::newRow("carriage return before line feed dropped")
         << QString("a\r\nb") << QString("a\nb") << QString("a\nb");
+    // Shown as line breaks, but saved visibly: outside text cannot pass for a line of the log.
     QTest::newRow("lone carriage return becomes a line break")
-        << QString("10%\r20%") << QString("10%\n20%") << QString("10%\n20%");
+        << QString("10%\r20%") << QString("10%\n20%") << QString("10%\\r20%");
     QTest::newRow("line separator is a line break")
-        << QString::fromUtf16(u"a\u2028b") << QString("a\nb") << QString("a\nb");
+        << QString::fromUtf16(u"a\u2028b") << QString("a\nb") << QString("a\\u2028b");
     QTest::newRow("paragraph separator becomes a line break")
-        << QString::fromUtf16(u"a\u2029b") << QString("a\nb") << QString("a\nb");
+        << QString::fromUtf16(u"a\u2029b") << QString("a\nb") << QString("a\\u2029b");
     QTest::newRow("NUL becomes the replacement character")
         << QString::fromUtf16(u"a\u0000b", 3) << QString::fromUtf16(u"a\ufffdb")
         << QString::fromUtf16(u"a\ufffdb");
@@ -625,7 +662,6 @@ void tst_RegistrationLogDialog::plainTextLineIsShownAndSavedAsWritten()
     const QStringList shownLines = QStringList("start") + QStringList(kinds.size(), shown);
     QCOMPARE(escapedForMessage(shownText(document)), escapedForMessage(shownLines.join('\n')));
     const QStringList savedLines = QStringList("start") + QStringList(kinds.size(), saved);
-    QCOMPARE(escapedForMessage(document->toPlainText()), escapedForMessage(savedLines.join('\n')));
 
     // The kinds' own markup still applies around the protected text.
     const QTextBlock info = document->findBlockByNumber(1);
@@ -808,7 +844,7 @@ void tst_RegistrationLogDialog::largeLogIsSavedAsItsUtf8Text()
     QVERIFY(saveAs(dialog, folder.filePath("during.txt")));
     QCOMPARE(readFile(folder.filePath("during.txt")), expected);
 
-    QTRY_VERIFY_WITH_TIMEOUT(button(dialog, QDialogButtonBox::Close)->isEnabled(), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(browser(dialog)->document()->blockCount(), int(lines.size()), 30000);
     QVERIFY(saveAs(dialog, folder.filePath("after.txt")));
     QCOMPARE(readFile(folder.filePath("after.txt")), expected);
 }
@@ -867,13 +903,10 @@ void tst_RegistrationLogDialog::unwritableFolderShowsFileError()
 
 void tst_RegistrationLogDialog::failedWriteIsReportedNotPassedAsSaved()
 {
-    // /dev/full opens fine and fails every write, as a full disk does.
-    if (!QFileInfo(QStringLiteral("/dev/full")).exists())
-        QSKIP("this system has no /dev/full");
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString link = folder.filePath("full.txt");
-    QVERIFY(QFile::link(QStringLiteral("/dev/full"), link));
+    QVERIFY(writeFile(link, "old"));
 
     RegistrationLogDialog dialog;
     dialog.updateLogText("line", RegistrationLogDialog::INFO);
@@ -881,13 +914,86 @@ void tst_RegistrationLogDialog::failedWriteIsReportedNotPassedAsSaved()
     driver.fileDialog(link);
     driver.messageBox(QMessageBox::Yes); // the file dialog's own overwrite question
     driver.messageBox(QMessageBox::Ok);
-    clickSave(dialog);
+    {
+        // A file that takes no byte opens fine and fails every write, as on a full disk.
+        FileSizeLimit noRoom(0);
+        clickSave(dialog);
+    }
     QVERIFY(driver.finished());
 
     QCOMPARE(driver.boxes.size(), 2);
     QCOMPARE(driver.boxes.last().title, QString("File error"));
     QCOMPARE(driver.boxes.last().text, QString("Unable to write file '%1'").arg(link));
     QCOMPARE(driver.boxes.last().icon, QMessageBox::Warning);
+}
+
+void tst_RegistrationLogDialog::saveNeverWritesThroughALink_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("targetExists");
+    QTest::addColumn<bool>("fileDialogAsks");
+    QTest::addColumn<bool>("linkedWhileAsked"); // a regular file until our question is open
+
+    QTest::newRow("a link to a file, named with its suffix") << "log.txt" << true << true
+                                                             << false;
+    QTest::newRow("a dangling link, named without its suffix") << "log" << false << false
+                                                               << false;
+    QTest::newRow("a dangling link, named with its suffix") << "log.txt" << false << false
+                                                            << false;
+    QTest::newRow("a link made while the replace question is open") << "log" << true << false
+                                                                    << true;
+}
+
+// The log goes to the file named or nowhere: a link there is refused with a message, its
+// target left as it was, and the log can be saved elsewhere.
+void tst_RegistrationLogDialog::saveNeverWritesThroughALink()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, targetExists);
+    QFETCH(bool, fileDialogAsks);
+    QFETCH(bool, linkedWhileAsked);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString target = folder.filePath("target");
+    const QString link = folder.filePath("log.txt");
+    if (targetExists)
+        QVERIFY(writeFile(target, "kept"));
+    if (linkedWhileAsked)
+        QVERIFY(writeFile(link, "replaced by a link"));
+    else
+        QVERIFY(QFile::link(target, link));
+
+    RegistrationLogDialog dialog;
+    dialog.updateLogText("line", RegistrationLogDialog::INFO);
+    ModalDriver driver;
+    driver.fileDialog(folder.filePath(typed));
+    if (fileDialogAsks)
+        driver.messageBox(QMessageBox::Yes); // the file dialog's own overwrite question
+    if (linkedWhileAsked) {
+        driver.messageBox(QMessageBox::Yes, [&] {
+            QVERIFY(QFile::remove(link));
+            QVERIFY(QFile::link(target, link));
+        });
+    }
+    driver.messageBox(QMessageBox::Ok);
+    clickSave(dialog);
+    QVERIFY(driver.finished());
+
+    const MessageBoxSeen box = driver.boxes.last();
+    QCOMPARE(box.title, QString("File error"));
+    QCOMPARE(box.text, QString("%1 is a symbolic link.\nThe log is not saved through a link; "
+                               "choose another name.").arg(link));
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QCOMPARE(QFileInfo(link).isSymLink(), true);
+    QCOMPARE(QFileInfo::exists(target), targetExists);
+    if (targetExists)
+        QCOMPARE(readFile(target), QByteArray("kept"));
+
+    driver.fileDialog(folder.filePath("elsewhere"));
+    clickSave(dialog);
+    QVERIFY(driver.finished());
+    QCOMPARE(readFile(folder.filePath("elsewhere.txt")), QByteArray("line\n"));
 }
 
 void tst_RegistrationLogDialog::saveWorksInEveryState_data()
@@ -926,7 +1032,9 @@ void tst_RegistrationLogDialog::saveWorksInEveryState()
     driver.fileDialog(folder.filePath("state"));
     clickSave(dialog);
     QVERIFY(driver.finished());
-    QCOMPARE(readFile(folder.filePath("state.txt")), QByteArray("line\n"));
+    // A confirmed stop is told in the log while the run still goes on.
+    const QByteArray stopping = stopRequested ? "Stopping ZUL registration\u2026\n" : "";
+    QCOMPARE(readFile(folder.filePath("state.txt")), "line\n" + stopping);
 }
 
 void tst_RegistrationLogDialog::burstIsShownAndSavedAsLineByLine_data()
@@ -973,9 +1081,9 @@ void tst_RegistrationLogDialog::burstIsShownAndSavedAsLineByLine_data()
     }
 }
 
-// Lines that come faster than the window takes them one by one are shown and saved exactly as
-// the browser's own append() shows them one by one, in their order; the end of the run comes
-// after them.
+// Lines that come faster than the window takes them one by one are shown exactly as the
+// browser's own append() shows them one by one, and saved as the window saves them when they
+// come one per turn, in their order.
 void tst_RegistrationLogDialog::burstIsShownAndSavedAsLineByLine()
 {
     QFETCH(QStringList, texts);
@@ -1000,6 +1108,12 @@ void tst_RegistrationLogDialog::burstIsShownAndSavedAsLineByLine()
     }
     QCoreApplication::processEvents();
     QCOMPARE(browser(oneByOne)->document()->blockCount(), shownLines);
+    RegistrationLogDialog onePerTurn;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        onePerTurn.updateLogText(texts.at(i), RegistrationLogDialog::TEXT_TYPE(kinds.at(i)));
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(browser(onePerTurn)->toHtml(), browser(oneByOne)->toHtml());
 
     RegistrationLogDialog burst;
     burst.show();
@@ -1007,20 +1121,19 @@ void tst_RegistrationLogDialog::burstIsShownAndSavedAsLineByLine()
         burst.updateLogText(texts.at(i), RegistrationLogDialog::TEXT_TYPE(kinds.at(i)));
     burst.onRegistrationFinished();
     QTextDocument *document = browser(burst)->document();
-    if (inABurst) {
+    if (inABurst)
         QVERIFY(document->blockCount() < shownLines); // the burst did not go in at once
-        QVERIFY(!button(burst, QDialogButtonBox::Close)->isEnabled());
-    }
+    // The window follows the run's end, not how far it has got with the lines.
+    QVERIFY(button(burst, QDialogButtonBox::Close)->isEnabled());
 
     // Saved during the burst: every line logged so far.
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     QVERIFY(saveAs(burst, folder.filePath("burst")));
-    QVERIFY(saveAs(oneByOne, folder.filePath("onebyone")));
-    QCOMPARE(readFile(folder.filePath("burst.txt")), readFile(folder.filePath("onebyone.txt")));
+    QVERIFY(saveAs(onePerTurn, folder.filePath("oneperturn")));
+    QCOMPARE(readFile(folder.filePath("burst.txt")), readFile(folder.filePath("oneperturn.txt")));
 
     QTRY_COMPARE_WITH_TIMEOUT(document->blockCount(), shownLines, 30000);
-    QTRY_VERIFY(button(burst, QDialogButtonBox::Close)->isEnabled());
     QVERIFY(!button(burst, QDialogButtonBox::Abort)->isVisible());
     QCOMPARE(browser(burst)->toHtml(), browser(oneByOne)->toHtml());
 }
@@ -1120,7 +1233,8 @@ void tst_RegistrationLogDialog::emptyLinesWaitingAtTheFrontAreSavedDuringABurst(
         dialog.updateLogText(RegistrationLogDialog::plainTextLine(line),
                              RegistrationLogDialog::INFO);
     dialog.onRegistrationFinished();
-    QVERIFY2(!button(dialog, QDialogButtonBox::Close)->isEnabled(),
+    QTextDocument *document = browser(dialog)->document();
+    QVERIFY2(document->blockCount() < lines.size(),
              "the burst was shown in one go; nothing waited");
     const QByteArray expected = lines.join('\n').toUtf8() + '\n';
 
@@ -1128,7 +1242,7 @@ void tst_RegistrationLogDialog::emptyLinesWaitingAtTheFrontAreSavedDuringABurst(
     QVERIFY(folder.isValid());
     QVERIFY(saveAs(dialog, folder.filePath("during")));
     QCOMPARE(readFile(folder.filePath("during.txt")), expected);
-    QTRY_VERIFY_WITH_TIMEOUT(button(dialog, QDialogButtonBox::Close)->isEnabled(), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(document->blockCount(), int(lines.size()), 60000);
     QCOMPARE(browser(dialog)->toPlainText() + '\n', QString::fromUtf8(expected));
 }
 
@@ -1158,7 +1272,8 @@ void tst_RegistrationLogDialog::logTallerThanTheLayoutGoesOnOnANewPageAndIsSaved
     QVERIFY(save("during"));
     QCOMPARE(readFile(folder.filePath("during.txt")), expected);
 
-    QTRY_VERIFY_WITH_TIMEOUT(button(dialog, QDialogButtonBox::Close)->isEnabled(), 120000);
+    QTRY_COMPARE_WITH_TIMEOUT(browser(dialog)->document()->lastBlock().text(),
+                              QString("line 9999"), 120000);
     QTextDocument *shown = browser(dialog)->document();
     const QTextBlock last = shown->lastBlock();
     QCOMPARE(last.text(), QString("line 9999"));
@@ -1238,6 +1353,43 @@ void tst_RegistrationLogDialog::stopConfirmedAfterTheRunEndedStillEmits()
     QCOMPARE(stopSpy.count(), 1);
     QVERIFY(button(dialog, QDialogButtonBox::Abort)->isHidden());
     QVERIFY(button(dialog, QDialogButtonBox::Close)->isEnabled());
+}
+
+// The stop takes effect once the running command has ended: the window says at once that it
+// is under way, in its own words, ahead of lines still waiting to be shown.
+void tst_RegistrationLogDialog::confirmedStopIsToldAtOnce()
+{
+    RegistrationLogDialog dialog;
+    dialog.show();
+    QTextBrowser *log = browser(dialog);
+    for (int i = 0; i < 20000; ++i) {
+        dialog.updateLogText(RegistrationLogDialog::plainTextLine(QString("line %1").arg(i)),
+                             RegistrationLogDialog::INFO);
+    }
+    const int shownBefore = log->document()->blockCount();
+    QVERIFY2(shownBefore < 20000, "the burst was shown in one go; nothing waited");
+    QSignalSpy stopSpy(&dialog, &RegistrationLogDialog::stopRegistration);
+    int shownAtTheStop = -1;
+    connect(&dialog, &RegistrationLogDialog::stopRegistration, this,
+            [&] { shownAtTheStop = log->document()->blockCount(); });
+    MarkingTranslator translator;
+    QVERIFY(QCoreApplication::installTranslator(&translator));
+    ModalDriver driver;
+    driver.messageBox(QMessageBox::Yes);
+    button(dialog, QDialogButtonBox::Abort)->click();
+    QCoreApplication::removeTranslator(&translator);
+    QVERIFY(driver.finished());
+
+    QCOMPARE(stopSpy.count(), 1);
+    QVERIFY(shownAtTheStop > 0);
+    const QString stopping = QString::fromUtf8("\u00abStopping ZUL registration\u2026\u00bb");
+    QCOMPARE(log->document()->findBlockByNumber(shownAtTheStop - 1).text(), stopping);
+    QVERIFY(shownAtTheStop < 20000);
+    // The lines that waited follow it, in their order.
+    QTRY_COMPARE_WITH_TIMEOUT(log->document()->blockCount(), 20001, 30000);
+    QCOMPARE(log->document()->findBlockByNumber(shownAtTheStop).text(),
+             QString("line %1").arg(shownAtTheStop - 1));
+    QCOMPARE(log->document()->lastBlock().text(), QString("line 19999"));
 }
 
 void tst_RegistrationLogDialog::closeRequestDuringRunAsksAndStaysOpen_data()
@@ -1391,7 +1543,7 @@ void tst_RegistrationLogDialog::offeredRetryTurnsTheFinishedWindowBackIntoARun()
     QCOMPARE(retries, 2);
 }
 
-void tst_RegistrationLogDialog::retryOfferedBehindQueuedLinesComesWithTheRunsEnd()
+void tst_RegistrationLogDialog::retryIsOfferedAtTheRunsEndWhileLinesStillWait()
 {
     RegistrationLogDialog dialog;
     dialog.show();
@@ -1406,15 +1558,17 @@ void tst_RegistrationLogDialog::retryOfferedBehindQueuedLinesComesWithTheRunsEnd
     dialog.offerRetry([&retries] { ++retries; });
     auto retryButton = dialog.findChild<QPushButton *>("retryButton");
     QVERIFY(retryButton);
-    QVERIFY2(!button(dialog, QDialogButtonBox::Close)->isEnabled(),
-             "the burst was shown in one go; nothing waited");
-    // Not offered before the run has ended in the window, then offered and answered.
-    QVERIFY(retryButton->isHidden());
-    QTRY_VERIFY_WITH_TIMEOUT(button(dialog, QDialogButtonBox::Close)->isEnabled(), 60000);
+    QTextDocument *document = browser(dialog)->document();
+    QVERIFY2(document->blockCount() < 50000, "the burst was shown in one go; nothing waited");
+    // Offered with the run's end, while most lines still wait; the retry's lines follow them.
     QVERIFY(!retryButton->isHidden());
-    QVERIFY(browser(dialog)->toPlainText().endsWith("line 49999"));
+    QVERIFY(button(dialog, QDialogButtonBox::Close)->isEnabled());
     retryButton->click();
     QCOMPARE(retries, 1);
+    dialog.updateLogText("retried", RegistrationLogDialog::INFO);
+    QTRY_COMPARE_WITH_TIMEOUT(document->blockCount(), 50001, 60000);
+    QCOMPARE(document->findBlockByNumber(49999).text(), QString("line 49999"));
+    QCOMPARE(document->lastBlock().text(), QString("retried"));
 }
 
 QTEST_MAIN(tst_RegistrationLogDialog)

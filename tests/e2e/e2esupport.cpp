@@ -174,8 +174,9 @@ void RunDriver::closeLogWhenFinished(int patienceMs)
         auto dialog = qobject_cast<LogDialog *>(modal);
         if (!dialog || !runFinished(dialog))
             return false;
+        button(dialog, "buttonBox", QDialogButtonBox::Close)->click();
+        // Closed, the window has shown every line.
         m_logAtClose = logLines(dialog);
-        clickLater(button(dialog, "buttonBox", QDialogButtonBox::Close));
         return true;
     }, patienceMs);
 }

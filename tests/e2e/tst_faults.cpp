@@ -155,7 +155,7 @@ QByteArray specialSaved()
     QByteArray saved;
     for (const QString &entry : specialEntries()) {
         QString line = entry;
-        line.replace(QChar(QChar::LineSeparator), "\n");
+        line.replace(QChar(QChar::LineSeparator), "\\r");
         saved += line.toUtf8() + '\n';
     }
     return saved;
@@ -194,7 +194,8 @@ QByteArray documentAsSaved(const QStringList &log)
                 break;
             }
         }
-        line.replace(QChar(QChar::LineSeparator), "\n");
+        // In these runs a line break inside an entry is a bare carriage return, saved as \r.
+        line.replace(QChar(QChar::LineSeparator), "\\r");
         text += line.toUtf8() + '\n';
     }
     return text;

@@ -142,10 +142,11 @@ void RunUser::closeLogWhenFinished()
         QAbstractButton *close = button(dialog, "buttonBox", QDialogButtonBox::Close);
         if (!close->isEnabled())
             return false;
-        m_logAtClose = logLines(dialog);
         QAbstractButton *retry = retryButton(dialog);
         m_retryOfferedAtClose = retry && retry->isVisible();
         close->click();
+        // Closed, the window has shown every line.
+        m_logAtClose = logLines(dialog);
         return true;
     }});
 }

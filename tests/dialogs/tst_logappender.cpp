@@ -1,0 +1,187 @@
+#include <logappender.h>
+
+#include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
+
+using VessanZULManagerPlugin::Internal::LogAppender;
+using VessanZULManagerPlugin::Internal::LogFileWriter;
+using VessanZULManagerPlugin::Internal::LogLineCodec;
+using VessanZULManagerPlugin::Internal::LogMemoryLimits;
+using VessanZULManagerPlugin::Internal::RegistrationLogDialog;
+
+Q_DECLARE_METATYPE(LogMemoryLimits)
+
+namespace {
+
+const qint64 KiB = 1024;
+
+QString lineText(int i)
+{
+    return QString("line %1").arg(i);
+}
+
+QStringList saved(LogAppender &appender)
+{
+    QByteArray bytes;
+    LogFileWriter writer([&bytes](QByteArrayView data) {
+        bytes.append(data);
+        return true;
+    });
+    appender.writeTo(writer);
+    if (!writer.finish() || !bytes.endsWith('\n'))
+        return {"<not ended by a line feed>"};
+    bytes.chop(1);
+    return QString::fromUtf8(bytes).split('\n');
+}
+
+} // namespace
+
+class tst_LogAppender : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void everyLineIsShownOrAnnouncedAsLeftOut_data();
+    void everyLineIsShownOrAnnouncedAsLeftOut();
+    void fullLogTakesTheNewestLinesOnlyAtTheRunsEnd_data();
+    void fullLogTakesTheNewestLinesOnlyAtTheRunsEnd();
+};
+
+void tst_LogAppender::everyLineIsShownOrAnnouncedAsLeftOut_data()
+{
+    QTest::addColumn<LogMemoryLimits>("limits");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("leavesOut");
+    QTest::addColumn<bool>("pages");
+
+    const LogMemoryLimits roomy;
+    QTest::newRow("within the bounds") << roomy << 20000 << false << false;
+    LogMemoryLimits waiting = roomy;
+    waiting.waiting = 256 * KiB;
+    waiting.newest = 64 * KiB;
+    QTest::newRow("past the bound of the waiting lines") << waiting << 20000 << true << false;
+    LogMemoryLimits waitingLines = roomy;
+    waitingLines.waitingLines = 3000;
+    waitingLines.newestLines = 500;
+    QTest::newRow("past the bound in lines") << waitingLines << 20000 << true << false;
+    LogMemoryLimits page = roomy;
+    page.page = 512 * KiB;
+    QTest::newRow("pages dropped by their size") << page << 20000 << false << true;
+    LogMemoryLimits both = waiting;
+    both.page = 512 * KiB;
+    QTest::newRow("both") << both << 20000 << true << true;
+}
+
+// A burst far faster than the window: whatever the bounds, the log holds the first lines, then
+// (past the bound of the waiting lines) one note counting those left out, then the newest, in
+// order; Save writes it during the burst and after it alike, and the window ends with the
+// newest line.
+void tst_LogAppender::everyLineIsShownOrAnnouncedAsLeftOut()
+{
+    QFETCH(LogMemoryLimits, limits);
+    QFETCH(int, lines);
+    QFETCH(bool, leavesOut);
+    QFETCH(bool, pages);
+
+    QTextBrowser browser;
+    browser.show();
+    LogAppender appender(&browser, "page note",
+                         [](qint64 count) { return QString("left out: %1").arg(count); },
+                         nullptr, limits);
+    for (int i = 0; i < lines; ++i)
+        appender.append({LogLineCodec::plainLine(lineText(i)), RegistrationLogDialog::INFO});
+    appender.endRun();
+    const QStringList during = saved(appender);
+
+    QTRY_VERIFY_WITH_TIMEOUT(!appender.hasWaitingLines(), 60000);
+    QCOMPARE(saved(appender), during);
+    QCOMPARE(browser.document()->lastBlock().text(), lineText(lines - 1));
+    QCOMPARE(browser.document()->firstBlock().text() == "page note", pages);
+    if (pages)
+        QVERIFY(browser.document()->blockCount() < lines / 2);
+
+    int next = 0;
+    int leftOut = 0;
+    for (const QString &line : during) {
+        if (line.startsWith("left out: ")) {
+            QCOMPARE(leftOut, 0); // one gap
+            leftOut = line.mid(10).toInt();
+            QVERIFY(leftOut > 0);
+            next += leftOut;
+            continue;
+        }
+        QCOMPARE(line, lineText(next));
+        ++next;
+    }
+    QCOMPARE(next, lines);
+    QCOMPARE(leftOut > 0, leavesOut);
+    if (leavesOut) {
+        // The newest lines are kept up to their bound: each costs at least 96 + 2 x 49 bytes.
+        const qsizetype newest = during.size() - during.indexOf(QRegularExpression("left out.*"))
+                                 - 1;
+        QVERIFY(newest > 0);
+        QVERIFY(newest <= qMin(limits.newest / 194 + 1, limits.newestLines));
+    }
+}
+
+void tst_LogAppender::fullLogTakesTheNewestLinesOnlyAtTheRunsEnd_data()
+{
+    QTest::addColumn<qint64>("keptAtEnd");
+    QTest::addColumn<bool>("newestShown");
+    QTest::newRow("the newest fit at the end") << 64 * KiB << true;
+    QTest::newRow("the log is full at the end too") << 8 * KiB << false;
+}
+
+// Once the saved text of the lines laid in reaches its bound, the next lines wait (the newest
+// of them kept) while the run goes on, and go in after a note when it ends, as far as the
+// bound for the end allows; a note counts every line left out.
+void tst_LogAppender::fullLogTakesTheNewestLinesOnlyAtTheRunsEnd()
+{
+    QFETCH(qint64, keptAtEnd);
+    QFETCH(bool, newestShown);
+
+    LogMemoryLimits limits;
+    limits.kept = 8 * KiB;
+    limits.keptAtEnd = keptAtEnd;
+    limits.newest = 16 * KiB;
+    QTextBrowser browser;
+    browser.show();
+    LogAppender appender(&browser, "page note",
+                         [](qint64 count) { return QString("left out: %1").arg(count); },
+                         nullptr, limits);
+    const int lines = 5000;
+    for (int i = 0; i < lines; ++i)
+        appender.append({LogLineCodec::plainLine(lineText(i)), RegistrationLogDialog::INFO});
+
+    appender.appendAllWaitingLines();
+    QVERIFY(appender.hasWaitingLines());
+    const int shownBeforeTheEnd = browser.document()->blockCount();
+    QVERIFY(shownBeforeTheEnd < lines / 2);
+    QCOMPARE(browser.document()->lastBlock().text(), lineText(shownBeforeTheEnd - 1));
+
+    appender.endRun();
+    appender.appendAllWaitingLines();
+    QVERIFY(!appender.hasWaitingLines());
+    const QStringList log = saved(appender);
+    QVERIFY(log.size() > shownBeforeTheEnd);
+    QCOMPARE(log.at(shownBeforeTheEnd - 1), lineText(shownBeforeTheEnd - 1));
+    const QString note = log.at(shownBeforeTheEnd);
+    QVERIFY2(note.startsWith("left out: "), qPrintable(note));
+    const int leftOut = note.mid(10).toInt();
+    if (newestShown) {
+        QCOMPARE(log.size(), lines - leftOut + 1);
+        QVERIFY(log.size() > shownBeforeTheEnd + 1);
+        QCOMPARE(log.at(shownBeforeTheEnd + 1), lineText(shownBeforeTheEnd + leftOut));
+        QCOMPARE(log.last(), lineText(lines - 1));
+    } else {
+        QCOMPARE(log.size(), shownBeforeTheEnd + 1);
+        QCOMPARE(shownBeforeTheEnd + leftOut, lines);
+    }
+    QCOMPARE(browser.document()->lastBlock().text(), log.last());
+}
+
+QTEST_MAIN(tst_LogAppender)
+
+#include "tst_logappender.moc"
