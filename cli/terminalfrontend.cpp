@@ -5,6 +5,8 @@
 #include <logfilewriter.h>
 #include <loglinecodec.h>
 
+#include <QIODevice>
+
 namespace VessanZULManagerPlugin {
 namespace Internal {
 
@@ -14,7 +16,9 @@ TerminalFrontEnd::TerminalFrontEnd(TerminalWriter *writer, QIODevice *log,
     , m_componentCount(componentCount)
 {
     if (log)
-        m_log = std::make_unique<LogFileWriter>(*log);
+        m_log = std::make_unique<LogFileWriter>([log](QByteArrayView bytes) {
+            return log->write(bytes.data(), bytes.size()) == bytes.size();
+        });
 }
 
 TerminalFrontEnd::~TerminalFrontEnd() = default;
