@@ -295,9 +295,11 @@ void tst_Ide::runsInTheBackgroundOfTheIdeOnTheSandbox()
                               {});
     const QString context = "IDE output:\n" + run.output;
     QVERIFY2(run.exitCode == 0, qPrintable(context));
-    QVERIFY2(QRegularExpression("Totals: [1-9]\\d* passed, 0 failed, 0 skipped")
+    // Only the checks for an IDE without a (good) SDK configuration may skip here.
+    QVERIFY2(QRegularExpression("Totals: [1-9]\\d* passed, 0 failed, \\d+ skipped")
                  .match(run.output).hasMatch(),
              qPrintable(context));
+    QVERIFY2(!run.output.contains("no sandbox SDK given"), qPrintable(context));
     for (const char *check : {"testRunShowsInTheProgressIndicatorWhileItsWindowIsOpen",
                               "testEscapeDuringARunThenItsWindowComesBackWithEverything",
                               "testHiddenRunThatEndsSaysSoAndShowLogGivesItsLogAndRecap",

@@ -509,7 +509,8 @@ void tst_RegistratorSandbox::componentRemovedDuringItsRegistrationFailsAndTheRun
         qWarning().noquote() << "The run's log:\n" + log.join('\n');
     QCOMPARE(runLines(log), expected);
     QVERIFY(log.contains("[red] Gone was removed from the SDK during its registration"));
-    QCOMPARE(remoteCommands(sandbox, "gone", "/bin/zul register"), 0);
+    // The command's group is ended over the connection, which may take a moment after the run.
+    QTRY_COMPARE_WITH_TIMEOUT(remoteCommands(sandbox, "gone", "/bin/zul register"), 0, 10000);
     QTRY_VERIFY(registrator.isNull());
     QTRY_COMPARE(ObjectWatch::alive<EmulatorZULRegistrator>(), 0);
     Hoxa::Sdk::clear();
