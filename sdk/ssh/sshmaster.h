@@ -46,6 +46,10 @@ public:
     // Ready, its process running and its socket answering.
     bool isAlive() const;
     QString socketPath() const { return m_socketPath; }
+    // Whether commands may ask it for sessions over its control socket: not once it has
+    // shown that it does not speak that protocol.
+    bool takesSessions() const { return m_takesSessions; }
+    void refuseSessions() { m_takesSessions = false; }
     QByteArray standardError() const { return m_stderr; }
     QString errorString() const { return m_errorString; }
 
@@ -69,6 +73,7 @@ private:
     State m_state = State::Starting;
     QByteArray m_stderr;
     QString m_errorString;
+    bool m_takesSessions = true;
 };
 
 // The application's masters, one per place (host, port, user, key, host key trust), with

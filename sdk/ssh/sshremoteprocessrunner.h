@@ -40,6 +40,8 @@ public:
     LeftOutOutput standardOutputLeftOut() const;
     LeftOutOutput standardErrorLeftOut() const;
     void writeDataToProcess(const QByteArray &data);
+    // The command reads end-of-file once what was written has been sent.
+    void closeWriteChannel();
 
     // Ends the running command; it is reported like any other end (processClosed).
     void cancel();
