@@ -193,8 +193,11 @@ void SshRemoteProcessRunner::Private::startCommand()
 
 QString SshRemoteProcessRunner::Private::remoteCommand() const
 {
+    // The command runs in /bin/sh. Where the login shell is /bin/sh itself, it runs in that
+    // shell with its state reset, as it would in a new one: one exec less per command.
     return QString::fromLatin1(RemoteGroupLookup)
-           + QString("printf '%1%s\\036' \"$g\"; exec /bin/sh -c %2")
+           + QString("printf '%1%s\\036' \"$g\"; if [ /proc/$$/exe -ef /bin/sh ]; then "
+                     "unset g s; set --; eval %2; else exec /bin/sh -c %2; fi")
                  .arg(QString::fromLatin1(startMarker).replace('\x1e', "\\036"),
                       shellQuoted(command));
 }

@@ -269,6 +269,7 @@ void tst_SshRemoteProcessRunner::exitCodeOfTheRemoteCommandIsReported_data()
     QTest::newRow("missing tool") << "no-such-tool-here --flag" << 127;
     QTest::newRow("remote 255 is an exit code") << "exit 255" << 255;
     QTest::newRow("quotes in the command") << "[ \"it's\" = 'it'\\''s' ] && exit 7" << 7;
+    QTest::newRow("a syntax error") << "if" << 2;
 }
 
 void tst_SshRemoteProcessRunner::exitCodeOfTheRemoteCommandIsReported()
@@ -302,6 +303,9 @@ void tst_SshRemoteProcessRunner::outputBytesArriveUnchanged_data()
     QTest::newRow("both streams")
         << R"(printf 'out\n'; printf 'err\377' >&2; printf 'more')"
         << QByteArray("out\nmore") << QByteArray("err\xff");
+    QTest::newRow("the shell's state afresh")
+        << R"(printf '%s:%s:%s' "$#" "${g-none}" "${s-none}")" << QByteArray("0:none:none")
+        << QByteArray();
     QTest::newRow("marker-like bytes") << R"(printf '\036vzm-started-0\036x')"
                                        << QByteArray("\x1evzm-started-0\x1ex") << QByteArray();
     QTest::newRow("large output") << "head -c 3000000 /dev/zero | tr '\\0' z"
