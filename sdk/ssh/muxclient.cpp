@@ -235,6 +235,7 @@ void MuxClient::Private::requestSession()
     putUint32(body, MsgNewSession);
     putUint32(body, RequestId);
     putString(body, {});         // reserved
+    // The four flags are words: OpenSSH's master calls single bytes a malformed message.
     putUint32(body, 0);          // no tty
     putUint32(body, 0);          // no X11 forwarding
     putUint32(body, 0);          // no agent forwarding
