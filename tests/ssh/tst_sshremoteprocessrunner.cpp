@@ -199,6 +199,7 @@ private slots:
     void aMasterThatTakesNoSessionsLeavesTheCommandToAClient_data();
     void aMasterThatTakesNoSessionsLeavesTheCommandToAClient();
     void messagesAndOutputInPiecesAreTakenWhole();
+    void commandsLeaveNoDescriptorOpen();
     void severalCommandsToOnePlaceCostOneHandshake();
     void passwordWrittenToStdinIsInNoProcessTable();
     void keptOutputHoldsTheStartAndTheEndOfALargeStream_data();
@@ -730,6 +731,43 @@ void tst_SshRemoteProcessRunner::messagesAndOutputInPiecesAreTakenWhole()
     QVERIFY(m_sandbox.commandsReceived("box").filter("out:%s").isEmpty());
 }
 
+void tst_SshRemoteProcessRunner::commandsLeaveNoDescriptorOpen()
+{
+    const auto descriptors = [] {
+        return QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size();
+    };
+    const SshConnectionParameters parameters = m_sandbox.parameters("box", "root");
+    SshRemoteProcessRunner runner;
+    Recorder warm(&runner);
+    QVERIFY(runToEnd(runner, warm, "true", parameters));
+    const qsizetype before = descriptors();
+
+    // Ended, failed, cancelled and abandoned commands, and their input.
+    const QMetaObject::Connection closing = connect(
+        &runner, &SshRemoteProcessRunner::processStarted, this, [&runner] {
+            runner.writeDataToProcess("input\n");
+            runner.closeWriteChannel();
+        });
+    for (const char *command : {"echo one", "exit 3", "cat; echo two"}) {
+        Recorder recorder(&runner);
+        QVERIFY(runToEnd(runner, recorder, command, parameters));
+        QCOMPARE(recorder.events, QStringList({"started", "closed"}));
+    }
+    disconnect(closing);
+    Recorder cancelled(&runner);
+    runner.run("exec sleep 307 </dev/null >/dev/null 2>&1", parameters);
+    QTRY_COMPARE_WITH_TIMEOUT(cancelled.events, QStringList({"started"}), LongWait);
+    runner.cancel();
+    QTRY_VERIFY_WITH_TIMEOUT(cancelled.ended(), LongWait);
+    Recorder abandoned(&runner);
+    runner.run("cat", parameters);
+    QTRY_COMPARE_WITH_TIMEOUT(abandoned.events, QStringList({"started"}), LongWait);
+    runner.writeDataToProcess("input\n");
+    Recorder last(&runner);
+    QVERIFY(runToEnd(runner, last, "true", parameters));
+    QCOMPARE(descriptors(), before);
+}
+
 void tst_SshRemoteProcessRunner::severalCommandsToOnePlaceCostOneHandshake()
 {
     QCOMPARE(m_sandbox.acceptedLogins("counted"), 0);
@@ -893,7 +931,14 @@ void tst_SshRemoteProcessRunner::endlessOutputIsReadButNotKept()
     QTRY_VERIFY_WITH_TIMEOUT(recorder.ended(), LongWait);
     QVERIFY(m_sandbox.set("box", "endless", ""));
     QCOMPARE(recorder.events, QStringList({"started", "closed"}));
-    QVERIFY2(most - before < 3 * KeptOutput::Limit + 32 * 1024 * 1024,
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer keeps up to 256 MiB of freed memory in quarantine, and several hundred
+    // MiB of output pass in these 4 s; output kept without end would still take far more.
+    const qint64 quarantine = 256 * 1024 * 1024;
+#else
+    const qint64 quarantine = 0;
+#endif
+    QVERIFY2(most - before < 3 * KeptOutput::Limit + 32 * 1024 * 1024 + quarantine,
              qPrintable(QString("grew by %1 MiB").arg((most - before) >> 20)));
 
     // Far more was read than kept; what is kept are whole lines.
