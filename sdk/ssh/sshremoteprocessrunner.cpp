@@ -193,11 +193,10 @@ void SshRemoteProcessRunner::Private::startCommand()
 
 QString SshRemoteProcessRunner::Private::remoteCommand() const
 {
-    // The command runs in /bin/sh. Where the login shell is /bin/sh itself, it runs in that
-    // shell with its state reset, as it would in a new one: one exec less per command.
+    // A shell of its own for the command: evaluated in this one (an exec less), the shell's
+    // messages, which reach the log, would read differently ("eval: zypper: not found").
     return QString::fromLatin1(RemoteGroupLookup)
-           + QString("printf '%1%s\\036' \"$g\"; if [ /proc/$$/exe -ef /bin/sh ]; then "
-                     "unset g s; set --; eval %2; else exec /bin/sh -c %2; fi")
+           + QString("printf '%1%s\\036' \"$g\"; exec /bin/sh -c %2")
                  .arg(QString::fromLatin1(startMarker).replace('\x1e', "\\036"),
                       shellQuoted(command));
 }
