@@ -121,12 +121,15 @@ static int runningSshClients()
 
 // Our children other than the ssh masters (zombies aside): per-command clients, or anything
 // else started for a command.
+// Beside the masters and the shell that removes the socket folder once the application is gone
+// (one per application, started with the folder, not by a command).
 static int childrenBesideMasters()
 {
     int count = 0;
     for (const ProcessInfo &p : allProcesses()) {
         if (p.parent == getpid() && !p.commandLine.isEmpty()
-            && !p.commandLine.contains("ControlMaster=yes")) {
+            && !p.commandLine.contains("ControlMaster=yes")
+            && !p.commandLine.startsWith(QByteArray("/bin/sh\0-c\0while read -r _;", 27))) {
             ++count;
         }
     }
