@@ -11,11 +11,15 @@
 // opens its masters together would take.
 // Before the first round the script runs once unmeasured: the machines' first package refresh
 // builds their caches, which would otherwise fall to the first cold run alone. Our process's
-// own CPU time in its cold and warm runs is printed too.
+// own CPU time in its cold and warm runs is printed too, and that of its ssh processes.
+// Every round has our runs twice: the commands as sessions asked of the masters over their
+// control sockets (the runner's way), and with an ssh client started per command (its way
+// before), side by side.
 // Usage: bench_run [RUNS]   (default 5; needs root for the sandbox)
 
 #include <registrator.h>
 
+#include <muxclient.h>
 #include <runuser.h>
 #include <sandbox.h>
 #include <buildengine.h>
@@ -50,12 +54,15 @@
 #include <sys/wait.h>
 
 extern char **environ;
+#include <unistd.h>
 
 using VessanZULManagerPlugin::Internal::Registrator;
 
 namespace {
 
 const char CHILD_MODE[] = "--child";
+// In the child's environment: an ssh client per command, as the runner did before.
+const char CLIENT_PER_COMMAND[] = "VZM_BENCH_CLIENT_PER_COMMAND";
 
 // The demo's shape with every machine up: an engine with two targets, an emulator without
 // zypper (installed during the run, so the longest emulator path) and one with it.
@@ -66,6 +73,7 @@ const char SCENARIO[] = R"({
                {"id": "emu2", "name": "Vessan Emulator 2", "defaultUser": "yodsdk"}]
 })";
 const int COMPONENTS = 5;
+const int COMMANDS = 19;
 
 void fail(const QString &reason)
 {
@@ -156,14 +164,37 @@ double registrationRun(const QString &login, const QString &password)
     return ms;
 }
 
-// This process's own CPU time so far (user, system) in ms: what starting the ssh clients and
-// the window cost us, apart from what the machines and the clients themselves spend.
-std::pair<double, double> ownCpuMs()
+struct Cpu
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
+    double user = 0;
+    double system = 0;
+    double ssh = 0; // of our ssh processes, ended (the clients) and running (the masters)
+};
+
+// CPU time so far in ms: this process's own (user, system), what starting the ssh clients and
+// the window cost us, and apart from it what our ssh clients and masters spent.
+Cpu cpuMs()
+{
     const auto ms = [](const timeval &t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
-    return {ms(usage.ru_utime), ms(usage.ru_stime)};
+    rusage self{};
+    rusage children{};
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &children);
+    Cpu cpu{ms(self.ru_utime), ms(self.ru_stime),
+            ms(children.ru_utime) + ms(children.ru_stime)};
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    const QStringList entries = QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        QFile stat("/proc/" + entry + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        // After the command name: state, parent, ..., utime and stime (fields 14 and 15).
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 12 && fields.at(1).toInt() == getpid())
+            cpu.ssh += (fields.at(11).toDouble() + fields.at(12).toDouble()) * 1e3 / tick;
+    }
+    return cpu;
 }
 
 // In the IDE the SDK's first look at each machine is over long before a user reaches the
@@ -187,37 +218,47 @@ void waitForFirstLooks()
 }
 
 // Child: a cold, a warm run and one with the output; the password comes on stdin. Prints their
-// times in ms, then the CPU time (user, system) of this process in the cold and the warm run.
+// times in ms, then the CPU time (user, system, ssh processes) in the cold and the warm run.
 int childRuns(const QString &sdkFile, const QString &sandboxDir, const QString &login)
 {
+    if (qEnvironmentVariableIsSet(CLIENT_PER_COMMAND))
+        QSsh::Internal::setSessionsOverControlSocket(false);
     QTextStream in(stdin);
     const QString password = in.readLine();
     QString error;
     if (!Hoxa::Sdk::load(sdkFile, &error))
         fail(error);
     waitForFirstLooks();
-    const auto beforeCold = ownCpuMs();
+    const Cpu beforeCold = cpuMs();
     const double cold = registrationRun(login, password);
-    const auto afterCold = ownCpuMs();
-    resetZypper(sandboxDir);
+    const Cpu afterCold = cpuMs();
+    resetZypper(sandboxDir); // the sandbox's tool, a process of ours too, is not measured
+    const Cpu beforeWarm = cpuMs();
     const double warm = registrationRun(login, password);
-    const auto afterWarm = ownCpuMs();
+    const Cpu afterWarm = cpuMs();
     resetZypper(sandboxDir);
     setLargeOutput(sandboxDir, true);
     const double withOutput = registrationRun(login, password);
     setLargeOutput(sandboxDir, false);
-    printLine(QString("%1 %2 %3 %4 %5 %6 %7").arg(cold, 0, 'f', 1).arg(warm, 0, 'f', 1)
+    printLine(QString("%1 %2 %3 %4 %5 %6 %7 %8 %9").arg(cold, 0, 'f', 1).arg(warm, 0, 'f', 1)
                   .arg(withOutput, 0, 'f', 1)
-                  .arg(afterCold.first - beforeCold.first, 0, 'f', 1)
-                  .arg(afterCold.second - beforeCold.second, 0, 'f', 1)
-                  .arg(afterWarm.first - afterCold.first, 0, 'f', 1)
-                  .arg(afterWarm.second - afterCold.second, 0, 'f', 1));
+                  .arg(afterCold.user - beforeCold.user, 0, 'f', 1)
+                  .arg(afterCold.system - beforeCold.system, 0, 'f', 1)
+                  .arg(afterWarm.user - beforeWarm.user, 0, 'f', 1)
+                  .arg(afterWarm.system - beforeWarm.system, 0, 'f', 1)
+                  .arg(afterCold.ssh - beforeCold.ssh, 0, 'f', 1)
+                  .arg(afterWarm.ssh - beforeWarm.ssh, 0, 'f', 1));
     return 0;
 }
 
-QList<double> runChild(const VzmTest::Sandbox &sandbox)
+QList<double> runChild(const VzmTest::Sandbox &sandbox, bool clientPerCommand)
 {
     QProcess child;
+    if (clientPerCommand) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(CLIENT_PER_COMMAND, "1");
+        child.setProcessEnvironment(environment);
+    }
     child.start(QCoreApplication::applicationFilePath(),
                 {CHILD_MODE, sandbox.sdkFile(), sandbox.dir(), sandbox.login()});
     child.write((sandbox.password() + '\n').toUtf8());
@@ -594,10 +635,13 @@ int main(int argc, char *argv[])
     QList<double> ansible;
     QList<double> scriptOverOpenMasters;
     QList<double> mastersTogether;
-    QList<double> coldUser, coldSystem, warmUser, warmSystem;
     QList<double> cliJobs1;
     QList<double> cliRss, cliRssOutput, cliRssLongOutput;
     QList<double> cliMsOutput, cliMsLongOutput;
+    QList<double> coldUser, coldSystem, warmUser, warmSystem, coldSsh, warmSsh;
+    // The same with an ssh client per command.
+    QList<double> oldCold, oldWarm, oldColdUser, oldColdSystem, oldWarmUser, oldWarmSystem,
+        oldColdSsh, oldWarmSsh;
     QString ansibleMissing;
     const QString playbook = ansiblePlaybook(&ansibleMissing);
     // Not measured: the machines' first package refresh builds their caches, which would
@@ -605,15 +649,31 @@ int main(int argc, char *argv[])
     resetZypper(sandbox.dir());
     scriptRun(sandbox);
     for (int run = 0; run < runs; ++run) {
-        resetZypper(sandbox.dir());
-        const QList<double> ours = runChild(sandbox);
-        cold << ours.value(0);
-        warm << ours.value(1);
-        withOutput << ours.value(2);
-        coldUser << ours.value(3);
-        coldSystem << ours.value(4);
-        warmUser << ours.value(5);
-        warmSystem << ours.value(6);
+        // Which of the two goes first changes every round.
+        for (const bool clientPerCommand : {run % 2 == 1, run % 2 == 0}) {
+            resetZypper(sandbox.dir());
+            const QList<double> ours = runChild(sandbox, clientPerCommand);
+            if (clientPerCommand) {
+                oldCold << ours.value(0);
+                oldWarm << ours.value(1);
+                oldColdUser << ours.value(3);
+                oldColdSystem << ours.value(4);
+                oldWarmUser << ours.value(5);
+                oldWarmSystem << ours.value(6);
+                oldColdSsh << ours.value(7);
+                oldWarmSsh << ours.value(8);
+                continue;
+            }
+            cold << ours.value(0);
+            warm << ours.value(1);
+            withOutput << ours.value(2);
+            coldUser << ours.value(3);
+            coldSystem << ours.value(4);
+            warmUser << ours.value(5);
+            warmSystem << ours.value(6);
+            coldSsh << ours.value(7);
+            warmSsh << ours.value(8);
+        }
         resetZypper(sandbox.dir());
         script << scriptRun(sandbox);
         {
@@ -658,10 +718,18 @@ int main(int argc, char *argv[])
     printLine(QString("bench_run: %1 runs each, 2 emulators (one gets zypper), 1 engine, "
                       "2 targets; nproc %2")
                   .arg(runs).arg(QThread::idealThreadCount()));
+    const Summary oc = summary(oldCold);
+    const Summary ow = summary(oldWarm);
     printLine(QString("whole run, Registrator + agents + runner, cold masters   %1   ratio %2")
                   .arg(figure(c)).arg(c.median / s.median, 0, 'f', 2));
     printLine(QString("whole run, Registrator + agents + runner, warm masters   %1   ratio %2")
                   .arg(figure(w)).arg(w.median / s.median, 0, 'f', 2));
+    printLine(QString("the same with an ssh client per command, cold masters     %1   ratio %2")
+                  .arg(figure(oc)).arg(oc.median / s.median, 0, 'f', 2));
+    printLine(QString("the same with an ssh client per command, warm masters     %1   ratio %2")
+                  .arg(figure(ow)).arg(ow.median / s.median, 0, 'f', 2));
+    printLine(QString("sessions over the control socket / a client per command: cold %1, warm %2")
+                  .arg(c.median / oc.median, 0, 'f', 2).arg(w.median / ow.median, 0, 'f', 2));
     printLine(QString("baseline shared-master.sh (ssh -M, then ssh -S each)    %1")
                   .arg(figure(s)));
     const Summary open = summary(scriptOverOpenMasters);
@@ -675,12 +743,21 @@ int main(int argc, char *argv[])
                   .arg(open.median, 0, 'f', 1).arg(together.median, 0, 'f', 1)
                   .arg(open.median + together.median, 0, 'f', 1)
                   .arg((open.median + together.median) / s.median, 0, 'f', 2));
-    printLine(QString("our process's own CPU time per run, medians: cold %1 ms user + %2 ms "
-                      "system, warm %3 + %4 ms")
-                  .arg(summary(coldUser).median, 0, 'f', 1)
-                  .arg(summary(coldSystem).median, 0, 'f', 1)
-                  .arg(summary(warmUser).median, 0, 'f', 1)
-                  .arg(summary(warmSystem).median, 0, 'f', 1));
+    const auto cpuLine = [](const QString &what, const QList<double> &user,
+                            const QList<double> &system, const QList<double> &ssh) {
+        const double u = summary(user).median;
+        const double y = summary(system).median;
+        const double h = summary(ssh).median;
+        return QString("%1 %2 ms user + %3 ms system + %4 ms ssh = %5 ms, %6 ms a command")
+            .arg(what).arg(u, 0, 'f', 1).arg(y, 0, 'f', 1).arg(h, 0, 'f', 1)
+            .arg(u + y + h, 0, 'f', 1).arg((u + y + h) / COMMANDS, 0, 'f', 2);
+    };
+    printLine(QString("CPU time per run on this side (our process; its ssh clients and masters), "
+                      "medians, %1 commands:").arg(COMMANDS));
+    printLine(cpuLine("  control socket, cold:    ", coldUser, coldSystem, coldSsh));
+    printLine(cpuLine("  control socket, warm:    ", warmUser, warmSystem, warmSsh));
+    printLine(cpuLine("  client per command, cold:", oldColdUser, oldColdSystem, oldColdSsh));
+    printLine(cpuLine("  client per command, warm:", oldWarmUser, oldWarmSystem, oldWarmSsh));
     if (ansible.isEmpty()) {
         printLine("baseline Ansible playbook: not measured: " + ansibleMissing);
     } else {

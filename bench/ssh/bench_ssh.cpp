@@ -1,13 +1,18 @@
-// Time per command of QSsh::SshRemoteProcessRunner on a sandbox machine, against, in the same
-// run, a bare ssh through an existing master connection and a fresh ssh connection per
-// command. The command is `true`, so what is measured is the transport.
+// Time per command of QSsh::SshRemoteProcessRunner on a sandbox machine, its commands asked of
+// the master over its control socket, against, in the same run, the runner starting an ssh
+// client per command (as it did before), a bare ssh through an existing master connection and
+// a fresh ssh connection per command. The command is `true`, so what is measured is the
+// transport. Beside the time, the CPU spent on this side per command: this process, its ssh
+// clients and its masters (the machine's sshd, the same for all, apart).
 //     bench_ssh [COMMANDS]        (default 200; fresh connections: at most 50)
-// The three are measured in interleaved rounds and the median round of each is printed.
+// They are measured in interleaved rounds and the median round of each is printed.
 
+#include <muxclient.h>
 #include <sandbox.h>
 #include <sshremoteprocessrunner.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -18,6 +23,9 @@
 
 #include <algorithm>
 #include <cstdio>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 using QSsh::SshConnectionParameters;
 using QSsh::SshRemoteProcessRunner;
@@ -30,6 +38,38 @@ static QStringList bareOptions(const SshConnectionParameters &p)
             "-l", p.userName(), "-p", QString::number(p.port())};
 }
 
+// CPU time (user and system, ms) of this process, its ended children and its running ones
+// (the masters).
+static double localCpuMs()
+{
+    const auto ms = [](const timeval &t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    rusage self{};
+    rusage children{};
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &children);
+    double total = ms(self.ru_utime) + ms(self.ru_stime) + ms(children.ru_utime)
+                   + ms(children.ru_stime);
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    const QStringList entries = QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        QFile stat("/proc/" + entry + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        // After the command name: state, parent, ..., utime and stime (fields 14 and 15).
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 12 && fields.at(1).toInt() == getpid())
+            total += (fields.at(11).toDouble() + fields.at(12).toDouble()) * 1e3 / tick;
+    }
+    return total;
+}
+
+struct Measure
+{
+    double ms = -1;    // wall time per command, negative when a command failed
+    double cpuMs = -1; // CPU time per command on this side
+};
+
 static bool runSsh(const QStringList &arguments)
 {
     QProcess ssh;
@@ -39,9 +79,10 @@ static bool runSsh(const QStringList &arguments)
            && ssh.exitCode() == 0;
 }
 
-// Milliseconds per command, or a negative value when a command failed.
-static double timeRunner(const SshConnectionParameters &parameters, int count)
+static Measure timeRunner(const SshConnectionParameters &parameters, int count,
+                          bool overControlSocket)
 {
+    QSsh::Internal::setSessionsOverControlSocket(overControlSocket);
     SshRemoteProcessRunner runner;
     QEventLoop loop;
     int done = 0;
@@ -61,14 +102,18 @@ static double timeRunner(const SshConnectionParameters &parameters, int count)
             runner.run("true", parameters);
         }
     });
+    const double cpu = localCpuMs();
     QElapsedTimer timer;
     timer.start();
     runner.run("true", parameters);
     loop.exec();
-    return failed ? -1 : double(timer.nsecsElapsed()) / 1e6 / count;
+    const double ms = double(timer.nsecsElapsed()) / 1e6 / count;
+    const double cpuMs = (localCpuMs() - cpu) / count;
+    QSsh::Internal::setSessionsOverControlSocket(true);
+    return failed ? Measure() : Measure{ms, cpuMs};
 }
 
-static double timeBareMultiplexed(const SshConnectionParameters &parameters, int count)
+static Measure timeBareMultiplexed(const SshConnectionParameters &parameters, int count)
 {
     QTemporaryDir dir("/tmp/vzm-bench-XXXXXX");
     const QString socket = dir.filePath("s");
@@ -84,35 +129,38 @@ static double timeBareMultiplexed(const SshConnectionParameters &parameters, int
            && master.state() != QProcess::NotRunning) {
         QThread::msleep(2); // the benchmark's own master; a plain wait is good enough here
     }
-    double result = -1;
+    Measure result;
     if (QFileInfo::exists(socket)) {
         const QStringList arguments = bareOptions(parameters)
                                       + QStringList{"-S", socket, "-o", "ControlMaster=no",
                                                     parameters.host(), "true"};
+        const double cpu = localCpuMs();
         QElapsedTimer timer;
         timer.start();
         bool ok = true;
         for (int i = 0; i < count && ok; ++i)
             ok = runSsh(arguments);
-        result = ok ? double(timer.nsecsElapsed()) / 1e6 / count : -1;
+        if (ok)
+            result = {double(timer.nsecsElapsed()) / 1e6 / count, (localCpuMs() - cpu) / count};
     }
     master.terminate();
     master.waitForFinished(5000);
     return result;
 }
 
-static double timeFresh(const SshConnectionParameters &parameters, int count)
+static Measure timeFresh(const SshConnectionParameters &parameters, int count)
 {
     const QStringList arguments = bareOptions(parameters)
                                   + QStringList{"-o", "ControlPath=none", parameters.host(),
                                                 "true"};
+    const double cpu = localCpuMs();
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < count; ++i) {
         if (!runSsh(arguments))
-            return -1;
+            return {};
     }
-    return double(timer.nsecsElapsed()) / 1e6 / count;
+    return {double(timer.nsecsElapsed()) / 1e6 / count, (localCpuMs() - cpu) / count};
 }
 
 int main(int argc, char *argv[])
@@ -129,40 +177,53 @@ int main(int argc, char *argv[])
     const SshConnectionParameters parameters = sandbox.parameters("bench", "root");
 
     // Warm up: the runner's master, the host key, the page cache.
-    if (timeRunner(parameters, 5) < 0 || timeFresh(parameters, 2) < 0) {
+    if (timeRunner(parameters, 5, true).ms < 0 || timeRunner(parameters, 5, false).ms < 0
+        || timeFresh(parameters, 2).ms < 0) {
         std::fprintf(stderr, "bench_ssh: the sandbox machine does not answer\n");
         return 1;
     }
-    // Interleaved rounds, the median of each: other load on the machine hits all three alike.
+    // Interleaved rounds, the median of each: other load on the machine hits all alike.
     const int rounds = 5;
-    QList<double> runners, bares, freshes;
+    const int perRound = qMax(1, count / rounds);
+    QList<Measure> runners, clientRunners, bares, freshes;
     for (int r = 0; r < rounds; ++r) {
-        runners << timeRunner(parameters, qMax(1, count / rounds));
-        bares << timeBareMultiplexed(parameters, qMax(1, count / rounds));
+        runners << timeRunner(parameters, perRound, true);
+        clientRunners << timeRunner(parameters, perRound, false);
+        bares << timeBareMultiplexed(parameters, perRound);
         freshes << timeFresh(parameters, qMax(1, freshCount / rounds));
     }
-    const auto median = [](QList<double> values) {
+    const auto median = [](const QList<Measure> &measures, double Measure::*field) {
+        QList<double> values;
+        for (const Measure &m : measures)
+            values << m.*field;
         std::sort(values.begin(), values.end());
         return values.first() < 0 ? -1.0 : values.at(values.size() / 2);
     };
-    const double runner = median(runners);
-    const double bare = median(bares);
-    const double fresh = median(freshes);
-    if (runner < 0 || bare < 0 || fresh < 0) {
+    const double runner = median(runners, &Measure::ms);
+    const double clientRunner = median(clientRunners, &Measure::ms);
+    const double bare = median(bares, &Measure::ms);
+    const double fresh = median(freshes, &Measure::ms);
+    if (runner < 0 || clientRunner < 0 || bare < 0 || fresh < 0) {
         std::fprintf(stderr, "bench_ssh: a command failed\n");
         return 1;
     }
     std::printf("time per command of `true` on a sandbox machine (127.0.0.1), "
-                "median of %d interleaved rounds\n", rounds);
-    std::printf("  SshRemoteProcessRunner (shared master): %8.2f ms  (%d commands)\n", runner,
-                count);
-    std::printf("  bare ssh through an existing master:    %8.2f ms  (%d commands)\n", bare,
-                count);
-    std::printf("  fresh ssh connection per command:       %8.2f ms  (%d commands)\n", fresh,
-                freshCount);
-    std::printf("  runner / bare multiplexed ssh: %.2f\n", runner / bare);
-    std::printf("  runner / fresh connection:     %.2f\n", runner / fresh);
-    std::printf("  fresh / runner:                %.1fx faster with the runner\n",
-                fresh / runner);
+                "median of %d interleaved rounds; CPU on this side per command\n", rounds);
+    std::printf("  SshRemoteProcessRunner, session over the control socket: %7.2f ms  "
+                "CPU %6.2f ms  (%d commands)\n",
+                runner, median(runners, &Measure::cpuMs), perRound * rounds);
+    std::printf("  SshRemoteProcessRunner, an ssh client per command:       %7.2f ms  "
+                "CPU %6.2f ms  (%d commands)\n",
+                clientRunner, median(clientRunners, &Measure::cpuMs), perRound * rounds);
+    std::printf("  bare ssh through an existing master (ssh -S):            %7.2f ms  "
+                "CPU %6.2f ms  (%d commands)\n",
+                bare, median(bares, &Measure::cpuMs), perRound * rounds);
+    std::printf("  fresh ssh connection per command:                        %7.2f ms  "
+                "CPU %6.2f ms  (%d commands)\n",
+                fresh, median(freshes, &Measure::cpuMs), qMax(1, freshCount / rounds) * rounds);
+    std::printf("  runner / bare ssh -S:                %.2f\n", runner / bare);
+    std::printf("  runner / runner with a client each:  %.2f\n", runner / clientRunner);
+    std::printf("  runner with a client each / bare:    %.2f\n", clientRunner / bare);
+    std::printf("  runner / fresh connection:           %.2f\n", runner / fresh);
     return 0;
 }

@@ -52,6 +52,10 @@ public:
     bool isAlive() const;
     QString socketPath() const { return m_socketPath; }
     QByteArray standardError() const;
+    // Whether commands may ask it for sessions over its control socket: not once it has
+    // shown that it does not speak that protocol.
+    bool takesSessions() const { return m_takesSessions; }
+    void refuseSessions() { m_takesSessions = false; }
     QString errorString() const { return m_errorString; }
 
     // Called when the socket folder changed: the socket appears once the master is connected.
@@ -88,6 +92,7 @@ private:
     KnownHostsFile m_knownHosts; // as the master found it
     int m_users = 0;
     QTimer m_idleTimer;
+    bool m_takesSessions = true;
 };
 
 // The application's masters, one per place (host, port, user, key, host key trust), with

@@ -1,9 +1,11 @@
 #include "sshremoteprocessrunner.h"
 
 #include "keptoutput.h"
+#include "muxclient.h"
 #include "sshmaster.h"
 #include "sshmasteruse.h"
 
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QTimer>
@@ -11,6 +13,10 @@
 namespace QSsh {
 
 using namespace Internal;
+
+namespace {
+Q_LOGGING_CATEGORY(sshLog, "vzm.ssh", QtWarningMsg)
+} // namespace
 
 // The exit code a cancelled command reports: there is no remote exit status to give.
 static const int CancelledExitCode = -1;
@@ -81,12 +87,20 @@ public:
 
     void reset();
     void abandonRun();
+    void startCommand();
     void startClient();
+    void startSession();
+    void sessionUnavailable(const QString &reason, bool masterUnusable);
+    void handleSessionFinished(bool hasExitStatus, int exitStatus);
+    void disposeSession();
+    QString remoteCommand() const;
     void readStandardOutput();
+    void takeStandardOutput(const QByteArray &data);
     void handleClientFinished(int exitCode, QProcess::ExitStatus status);
     void failConnection(const QString &reason);
     void finishCancelled();
     void startGroupKill();
+    void startGroupKillClient();
     void endGroupKill();
     void emitLater(const std::function<void()> &emitter);
     QStringList sessionArguments(const QString &remoteCommand) const;
@@ -98,8 +112,12 @@ public:
     SshConnectionParameters parameters;
     QProcess::InputChannelMode inputMode = QProcess::ManagedInputChannel;
     SshMasterUse master; // held while a command runs or is being cancelled
+    // The command's session, asked of the master over its control socket; or, where that
+    // cannot be had, the command's own ssh client.
+    MuxClient *session = nullptr;
     QProcess *process = nullptr;
     // Ends the cancelled command's remote process group before the session is closed.
+    MuxClient *groupKillSession = nullptr;
     QProcess *groupKiller = nullptr;
     QTimer groupKillTimer;
     qint64 remoteGroup = 0;
@@ -108,6 +126,7 @@ public:
     bool cancelled = false;
     QByteArray beforeStart;
     QByteArray pendingInput;
+    bool inputClosing = false;
     KeptOutput standardOutput;
     KeptOutput standardError;
     int exitCode = 0;
@@ -122,6 +141,7 @@ void SshRemoteProcessRunner::Private::reset()
     remoteGroup = 0;
     beforeStart.clear();
     pendingInput.clear();
+    inputClosing = false;
     standardOutput.clear();
     standardError.clear();
     exitCode = 0;
@@ -132,10 +152,24 @@ void SshRemoteProcessRunner::Private::reset()
 void SshRemoteProcessRunner::Private::abandonRun()
 {
     ++runId;
+    SshMaster *const previousMaster = master;
     if (master)
         QObject::disconnect(master, nullptr, q, nullptr);
     master = nullptr;
     groupKillTimer.stop();
+    if (groupKillSession) {
+        // Left to end the remote group by itself, going at the latest with its master.
+        MuxClient *killer = std::exchange(groupKillSession, nullptr);
+        killer->disconnect(q);
+        if (previousMaster) {
+            killer->setParent(previousMaster);
+            QObject::connect(killer, &MuxClient::finished, killer, &QObject::deleteLater);
+            QObject::connect(killer, &MuxClient::unavailable, killer, &QObject::deleteLater);
+        } else {
+            killer->close();
+            killer->deleteLater();
+        }
+    }
     if (groupKiller) {
         // A cancel under way: the remote group is being ended; let it finish, briefly.
         QProcess *killer = std::exchange(groupKiller, nullptr);
@@ -146,6 +180,7 @@ void SshRemoteProcessRunner::Private::abandonRun()
         }
         delete killer;
     }
+    disposeSession();
     if (process) {
         process->disconnect(q);
         if (process->state() != QProcess::NotRunning) {
@@ -165,6 +200,125 @@ void SshRemoteProcessRunner::Private::emitLater(const std::function<void()> &emi
         if (id == runId)
             emitter();
     });
+}
+
+void SshRemoteProcessRunner::Private::startCommand()
+{
+    if (master)
+        QObject::disconnect(master, nullptr, q, nullptr);
+    state = State::Running;
+    // One id for the command, also when it goes from a session to an ssh client of its own.
+    commandId = QRandomGenerator::system()->generate64();
+    if (sessionsOverControlSocket() && master && master->takesSessions())
+        startSession();
+    else
+        startClient();
+}
+
+QString SshRemoteProcessRunner::Private::remoteCommand() const
+{
+    // A shell of its own for the command: evaluated in this one (an exec less), the shell's
+    // messages, which reach the log, would read differently ("eval: zypper: not found").
+    return QString::fromLatin1(RemoteGroupLookup)
+           + QString("printf '%1%s\\036' \"$g\"; export %2=%3; exec /bin/sh -c %4")
+                 .arg(QString::fromLatin1(startMarker).replace('\x1e', "\\036"),
+                      QLatin1String(CommandIdVariable), commandIdText(commandId),
+                      shellQuoted(command));
+}
+
+void SshRemoteProcessRunner::Private::startSession()
+{
+    session = new MuxClient;
+    QObject::connect(session, &MuxClient::standardOutputRead, q,
+                     [this](const QByteArray &data) { takeStandardOutput(data); });
+    QObject::connect(session, &MuxClient::standardErrorRead, q,
+                     [this](const QByteArray &data) { standardError.append(data); });
+    QObject::connect(session, &MuxClient::unavailable, q,
+                     [this](const QString &reason, bool masterUnusable) {
+                         sessionUnavailable(reason, masterUnusable);
+                     });
+    QObject::connect(session, &MuxClient::finished, q, [this](bool hasExitStatus, int status) {
+        handleSessionFinished(hasExitStatus, status);
+    });
+    session->start(master->socketPath(), remoteCommand().toUtf8());
+    if (!pendingInput.isEmpty())
+        session->write(std::exchange(pendingInput, QByteArray()));
+    if (inputClosing)
+        session->closeWriteChannel();
+}
+
+// The command did not run: it goes to an ssh client of its own, as it always could.
+void SshRemoteProcessRunner::Private::sessionUnavailable(const QString &reason,
+                                                         bool masterUnusable)
+{
+    pendingInput = session->takeUnsentInput();
+    inputClosing = session->isWriteChannelClosing();
+    disposeSession();
+    if (master) {
+        qCWarning(sshLog).noquote()
+            << QString("ssh: no session over the control socket %1 of the master for %2: %3; "
+                       "%4 through an ssh client of its own.")
+                   .arg(master->socketPath(), parameters.host(), reason,
+                        masterUnusable ? QString("every command to it runs")
+                                       : QString("this command runs"));
+        if (masterUnusable)
+            master->refuseSessions();
+    }
+    if (cancelled) {
+        finishCancelled();
+        return;
+    }
+    if (!master) {
+        failConnection(reason);
+        return;
+    }
+    startClient();
+}
+
+void SshRemoteProcessRunner::Private::handleSessionFinished(bool hasExitStatus, int status)
+{
+    if (!started) { // what came before the marker is the login's, keep it
+        standardOutput.append(beforeStart);
+        beforeStart.clear();
+    }
+    disposeSession();
+    if (cancelled) {
+        if (!groupKiller && !groupKillSession) // otherwise reported once the group is gone
+            finishCancelled();
+        return;
+    }
+    if (hasExitStatus) {
+        // The master's word: the command's own status, whatever it is, 255 included.
+        state = State::Idle;
+        exitCode = status;
+        master = nullptr;
+        emit q->processClosed(QString());
+        return;
+    }
+    // Closed without a status, as an ssh client then exits with 255.
+    if (!master || !master->isAlive()) {
+        failConnection(SshRemoteProcessRunner::tr("The connection to %1 was lost.")
+                           .arg(parameters.host()));
+        return;
+    }
+    if (!started) {
+        failConnection(QString());
+        return;
+    }
+    state = State::Idle;
+    exitCode = SshFailureExitCode;
+    master = nullptr;
+    emit q->processClosed(QString());
+}
+
+void SshRemoteProcessRunner::Private::disposeSession()
+{
+    if (!session)
+        return;
+    MuxClient *old = std::exchange(session, nullptr);
+    old->disconnect(q);
+    old->close();
+    old->deleteLater();
 }
 
 void SshRemoteProcessRunner::Private::startClient()
@@ -196,18 +350,13 @@ void SshRemoteProcessRunner::Private::startClient()
         emitLater([this, reason] { failConnection(reason); });
     });
 
-    commandId = QRandomGenerator::system()->generate64();
-    const QString remoteCommand
-        = QString::fromLatin1(RemoteGroupLookup)
-          + QString("printf '%1%s\\036' \"$g\"; export %2=%3; exec /bin/sh -c %4")
-                .arg(QString::fromLatin1(startMarker).replace('\x1e', "\\036"),
-                     QLatin1String(CommandIdVariable), commandIdText(commandId),
-                     shellQuoted(command));
-    process->start(sshProgram(), sessionArguments(remoteCommand));
+    process->start(sshProgram(), sessionArguments(remoteCommand()));
     if (process && !pendingInput.isEmpty()) {
         process->write(pendingInput);
         pendingInput.clear();
     }
+    if (process && inputClosing)
+        process->closeWriteChannel();
 }
 
 QStringList SshRemoteProcessRunner::Private::sessionArguments(const QString &remoteCommand) const
@@ -224,7 +373,11 @@ QStringList SshRemoteProcessRunner::Private::sessionArguments(const QString &rem
 
 void SshRemoteProcessRunner::Private::readStandardOutput()
 {
-    const QByteArray data = process->readAllStandardOutput();
+    takeStandardOutput(process->readAllStandardOutput());
+}
+
+void SshRemoteProcessRunner::Private::takeStandardOutput(const QByteArray &data)
+{
     if (started) {
         standardOutput.append(data);
         return;
@@ -251,7 +404,15 @@ void SshRemoteProcessRunner::Private::readStandardOutput()
     standardOutput.append(beforeStart.mid(end + 1));
     beforeStart.clear();
     started = true;
-    emit q->processStarted();
+    if (!cancelled) {
+        emit q->processStarted();
+        return;
+    }
+    // Cancelled while the session was opening: now its group is known and can be ended.
+    if (remoteGroup > 0 && master && master->isAlive())
+        startGroupKill();
+    else
+        endGroupKill();
 }
 
 void SshRemoteProcessRunner::Private::handleClientFinished(int code,
@@ -337,6 +498,26 @@ void SshRemoteProcessRunner::Private::startGroupKill()
 {
     // A second session over the same master: the command's own session may be deaf to
     // everything (it need not read its input), and closing it leaves the command running.
+    groupKillTimer.start(GroupKillLimitMs);
+    if (!session) {
+        startGroupKillClient();
+        return;
+    }
+    groupKillSession = new MuxClient;
+    QObject::connect(groupKillSession, &MuxClient::finished, q, [this] { endGroupKill(); });
+    QObject::connect(groupKillSession, &MuxClient::unavailable, q, [this] {
+        MuxClient *killer = std::exchange(groupKillSession, nullptr);
+        killer->disconnect(q);
+        killer->deleteLater();
+        startGroupKillClient();
+    });
+    groupKillSession->start(master->socketPath(),
+                            groupKillCommand(remoteGroup, commandId).toUtf8());
+    groupKillSession->closeWriteChannel();
+}
+
+void SshRemoteProcessRunner::Private::startGroupKillClient()
+{
     groupKiller = new QProcess;
     groupKiller->setStandardInputFile(QProcess::nullDevice());
     groupKiller->setStandardOutputFile(QProcess::nullDevice());
@@ -347,31 +528,42 @@ void SshRemoteProcessRunner::Private::startGroupKill()
         if (e == QProcess::FailedToStart)
             QTimer::singleShot(0, q, [this] { endGroupKill(); });
     });
-    groupKillTimer.start(GroupKillLimitMs);
     groupKiller->start(sshProgram(),
                        sessionArguments(groupKillCommand(remoteGroup, commandId)));
 }
 
+// The group is gone, or the time for it is over: the command's session is closed.
 void SshRemoteProcessRunner::Private::endGroupKill()
 {
-    if (!groupKiller)
+    if (state != State::Running || !cancelled)
         return;
     groupKillTimer.stop();
-    QProcess *killer = std::exchange(groupKiller, nullptr);
-    killer->disconnect(q);
-    if (killer->state() != QProcess::NotRunning) {
-        killer->kill();
-        killer->waitForFinished(1000);
+    if (groupKillSession) {
+        MuxClient *killer = std::exchange(groupKillSession, nullptr);
+        killer->disconnect(q);
+        killer->close();
+        killer->deleteLater();
     }
-    killer->deleteLater();
-    if (process)
+    if (groupKiller) {
+        QProcess *killer = std::exchange(groupKiller, nullptr);
+        killer->disconnect(q);
+        if (killer->state() != QProcess::NotRunning) {
+            killer->kill();
+            killer->waitForFinished(1000);
+        }
+        killer->deleteLater();
+    }
+    if (process) {
         process->kill(); // reported when it has ended
-    else
-        finishCancelled();
+        return;
+    }
+    disposeSession();
+    finishCancelled();
 }
 
 void SshRemoteProcessRunner::Private::finishCancelled()
 {
+    groupKillTimer.stop();
     state = State::Idle;
     exitCode = CancelledExitCode;
     master = nullptr;
@@ -416,14 +608,14 @@ void SshRemoteProcessRunner::run(const QString &command,
     }
     d->master = master;
     if (master->state() == SshMaster::State::Ready) {
-        d->startClient();
+        d->startCommand();
         return;
     }
     if (master->state() == SshMaster::State::Ended) {
         d->emitLater([this] { d->failConnection(QString()); });
         return;
     }
-    connect(master, &SshMaster::ready, this, [this] { d->startClient(); });
+    connect(master, &SshMaster::ready, this, [this] { d->startCommand(); });
     connect(master, &SshMaster::failed, this, [this] { d->failConnection(QString()); });
 }
 
@@ -469,7 +661,9 @@ LeftOutOutput SshRemoteProcessRunner::standardErrorLeftOut() const
 
 void SshRemoteProcessRunner::writeDataToProcess(const QByteArray &data)
 {
-    if (d->process)
+    if (d->session)
+        d->session->write(data);
+    else if (d->process)
         d->process->write(data);
     else if (d->state == Private::State::WaitingForMaster)
         d->pendingInput += data;
@@ -477,8 +671,12 @@ void SshRemoteProcessRunner::writeDataToProcess(const QByteArray &data)
 
 void SshRemoteProcessRunner::closeWriteChannel()
 {
-    if (d->process)
+    if (d->session)
+        d->session->closeWriteChannel();
+    else if (d->process)
         d->process->closeWriteChannel();
+    else if (d->state == Private::State::WaitingForMaster)
+        d->inputClosing = true;
 }
 
 void SshRemoteProcessRunner::openConnections(const QList<SshConnectionParameters> &places)
@@ -505,6 +703,21 @@ void SshRemoteProcessRunner::cancel()
         d->emitLater([this] { d->finishCancelled(); });
         return;
     case Private::State::Running:
+        if (d->session) {
+            if (d->cancelled)
+                return;
+            d->cancelled = true;
+            if (d->started && d->remoteGroup > 0 && d->master && d->master->isAlive()) {
+                d->startGroupKill();
+            } else if (!d->started && d->session->sessionRequested()) {
+                // The master may be starting the command: its group is awaited, briefly.
+                d->groupKillTimer.start(GroupKillLimitMs);
+            } else {
+                d->disposeSession();
+                d->emitLater([this] { d->finishCancelled(); });
+            }
+            return;
+        }
         if (d->cancelled || !d->process) // a failure to start is on its way
             return;
         d->cancelled = true;

@@ -1,12 +1,18 @@
+#include "fakemaster.h"
+
+#include <muxclient.h>
 #include <sandbox.h>
 #include <sshremoteprocessrunner.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <keptoutput.h>
@@ -93,18 +99,81 @@ static QList<ProcessInfo> allProcesses()
     return result;
 }
 
-// The runner's per-command ssh clients: our children with this option on their command line.
-static int runningSshClients()
+// Our ssh children with this option on their command line: "ControlMaster=no" the runner's
+// per-command clients, "ControlMaster=yes" its masters.
+static int sshChildren(const QByteArray &option)
 {
     int count = 0;
     for (const ProcessInfo &p : allProcesses()) {
         if (p.parent == getpid()
             && p.commandLine.startsWith(QFile::encodeName(QStandardPaths::findExecutable("ssh")))
-            && p.commandLine.contains("ControlMaster=no")) {
+            && p.commandLine.contains(option)) {
             ++count;
         }
     }
     return count;
+}
+
+static int runningSshClients()
+{
+    return sshChildren("ControlMaster=no");
+}
+
+// Our children other than the ssh masters (zombies aside): per-command clients, or anything
+// else started for a command.
+// Beside the masters and the shell that removes the socket folder once the application is gone
+// (one per application, started with the folder, not by a command).
+static int childrenBesideMasters()
+{
+    int count = 0;
+    for (const ProcessInfo &p : allProcesses()) {
+        if (p.parent == getpid() && !p.commandLine.isEmpty()
+            && !p.commandLine.contains("ControlMaster=yes")
+            && !p.commandLine.startsWith(QByteArray("/bin/sh\0-c\0while read -r _;", 27))) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+// The pid and control socket of the master whose command line names this file (a known
+// hosts file of a test's own makes a place, and so a master, of its own).
+static std::pair<int, QString> masterNaming(const QString &file)
+{
+    for (const ProcessInfo &p : allProcesses()) {
+        if (p.parent != getpid() || !p.commandLine.contains("ControlMaster=yes")
+            || !p.commandLine.contains(QFile::encodeName(file))) {
+            continue;
+        }
+        for (const QByteArray &argument : p.commandLine.split('\0')) {
+            if (argument.startsWith("ControlPath=\"") && argument.endsWith('"')) {
+                const QByteArray path = argument.mid(13, argument.size() - 14);
+                return {p.pid, QFile::decodeName(path).replace("%%", "%")};
+            }
+        }
+    }
+    return {0, QString()};
+}
+
+// The runner's own warnings, taken aside while a test looks at them.
+static QStringList s_sshWarnings;
+static QtMessageHandler s_otherMessages = nullptr;
+
+static void takeSshWarnings(QtMsgType type, const QMessageLogContext &context,
+                            const QString &message)
+{
+    if (type == QtWarningMsg && context.category == QByteArray("vzm.ssh"))
+        s_sshWarnings << message;
+    else
+        s_otherMessages(type, context, message);
+}
+
+// Commands over the master's control socket, or through an ssh client each, until the end of
+// the scope.
+static auto sessionsOverControlSocket(bool on)
+{
+    QSsh::Internal::setSessionsOverControlSocket(on);
+    return qScopeGuard([] { QSsh::Internal::setSessionsOverControlSocket(true); });
 }
 
 static int processesWith(const QByteArray &token)
@@ -129,6 +198,7 @@ private slots:
     void exitCodeOfTheRemoteCommandIsReported();
     void outputBytesArriveUnchanged_data();
     void outputBytesArriveUnchanged();
+    void outputReadLateArrivesWhole();
     void standardInputLinesReachTheCommand();
     void runCanBeCalledAgainFromTheProcessClosedSlot();
     void runCanBeCalledAgainFromTheConnectionErrorSlot();
@@ -136,6 +206,16 @@ private slots:
     void failedConnectionsGiveConnectionErrorWithSshsReason_data();
     void failedConnectionsGiveConnectionErrorWithSshsReason();
     void killedSshdDuringACommandGivesConnectionError();
+    void masterEndingDuringACommandGivesConnectionError_data();
+    void masterEndingDuringACommandGivesConnectionError();
+    void aCommandOverAnOpenConnectionStartsNoProcess_data();
+    void aCommandOverAnOpenConnectionStartsNoProcess();
+    void standardInputOfAnySizeReachesTheCommand_data();
+    void standardInputOfAnySizeReachesTheCommand();
+    void aMasterThatTakesNoSessionsLeavesTheCommandToAClient_data();
+    void aMasterThatTakesNoSessionsLeavesTheCommandToAClient();
+    void messagesAndOutputInPiecesAreTakenWhole();
+    void commandsLeaveNoDescriptorOpen();
     void severalCommandsToOnePlaceCostOneHandshake();
     void passwordWrittenToStdinIsInNoProcessTable();
     void keptOutputHoldsTheStartAndTheEndOfALargeStream_data();
@@ -143,6 +223,8 @@ private slots:
     void endlessOutputIsReadButNotKept();
     void cancelEndsAHangingCommand();
     void cancelWhileConnectingEndsTheRun();
+    void cancelWhileTheSessionOpensLeavesNothing_data();
+    void cancelWhileTheSessionOpensLeavesNothing();
     void cancelLeavesNothingOfTheCommandRunning_data();
     void cancelLeavesNothingOfTheCommandRunning();
     void destroyingARunnerDuringACommandLeavesNoProcess();
@@ -160,6 +242,8 @@ private:
     // Runs the command and waits until it has ended one way or the other.
     bool runToEnd(SshRemoteProcessRunner &runner, Recorder &recorder, const QString &command,
                   const SshConnectionParameters &parameters);
+    // The box as root, as a place of its own (a known hosts file in TEMP), connected.
+    SshConnectionParameters connectedPlaceOfItsOwn(const QTemporaryDir &temp);
 
     VzmTest::Sandbox m_sandbox;
 };
@@ -184,10 +268,14 @@ bool tst_SshRemoteProcessRunner::runToEnd(SshRemoteProcessRunner &runner, Record
                                           const QString &command,
                                           const SshConnectionParameters &parameters)
 {
+    // A loop of its own, handling events all along: qWait() would sleep between its turns,
+    // and what arrives in pieces would be read at once.
+    QEventLoop loop;
+    connect(&runner, &SshRemoteProcessRunner::processClosed, &loop, &QEventLoop::quit);
+    connect(&runner, &SshRemoteProcessRunner::connectionError, &loop, &QEventLoop::quit);
+    QTimer::singleShot(LongWait, &loop, &QEventLoop::quit);
     runner.run(command, parameters, QProcess::ManagedInputChannel);
-    QDeadlineTimer deadline(LongWait);
-    while (!recorder.ended() && !deadline.hasExpired())
-        QTest::qWait(5);
+    loop.exec();
     return recorder.ended();
 }
 
@@ -201,6 +289,7 @@ void tst_SshRemoteProcessRunner::exitCodeOfTheRemoteCommandIsReported_data()
     QTest::newRow("missing tool") << "no-such-tool-here --flag" << 127;
     QTest::newRow("remote 255 is an exit code") << "exit 255" << 255;
     QTest::newRow("quotes in the command") << "[ \"it's\" = 'it'\\''s' ] && exit 7" << 7;
+    QTest::newRow("a syntax error") << "if" << 2;
 }
 
 void tst_SshRemoteProcessRunner::exitCodeOfTheRemoteCommandIsReported()
@@ -234,6 +323,9 @@ void tst_SshRemoteProcessRunner::outputBytesArriveUnchanged_data()
     QTest::newRow("both streams")
         << R"(printf 'out\n'; printf 'err\377' >&2; printf 'more')"
         << QByteArray("out\nmore") << QByteArray("err\xff");
+    QTest::newRow("the shell's state afresh")
+        << R"(printf '%s:%s:%s' "$#" "${g-none}" "${s-none}")" << QByteArray("0:none:none")
+        << QByteArray();
     QTest::newRow("marker-like bytes") << R"(printf '\036vzm-started-0\036x')"
                                        << QByteArray("\x1evzm-started-0\x1ex") << QByteArray();
     QTest::newRow("large output") << "head -c 3000000 /dev/zero | tr '\\0' z"
@@ -255,6 +347,22 @@ void tst_SshRemoteProcessRunner::outputBytesArriveUnchanged()
     QCOMPARE(runner.processExitCode(), 0);
     QCOMPARE(runner.readAllStandardOutput(), standardOutput);
     QCOMPARE(runner.readAllStandardError(), standardError);
+}
+
+void tst_SshRemoteProcessRunner::outputReadLateArrivesWhole()
+{
+    // The application is busy while the command writes and ends: the master still holds most
+    // of the output (less than the channel's window, so the command could end) when it
+    // reports the exit status.
+    SshRemoteProcessRunner runner;
+    Recorder recorder(&runner);
+    connect(&runner, &SshRemoteProcessRunner::processStarted, this, [] { QThread::msleep(500); });
+    QVERIFY(runToEnd(runner, recorder,
+                     "head -c 1200000 /dev/zero | tr '\\0' o; head -c 300000 /dev/zero >&2",
+                     m_sandbox.parameters("box", "root")));
+    QCOMPARE(recorder.events, QStringList({"started", "closed"}));
+    QCOMPARE(runner.readAllStandardOutput(), QByteArray(1200000, 'o'));
+    QCOMPARE(runner.readAllStandardError(), QByteArray(300000, '\0'));
 }
 
 void tst_SshRemoteProcessRunner::standardInputLinesReachTheCommand()
@@ -414,6 +522,271 @@ void tst_SshRemoteProcessRunner::killedSshdDuringACommandGivesConnectionError()
     QCOMPARE(runner.processExitCode(), 0);
 }
 
+SshConnectionParameters tst_SshRemoteProcessRunner::connectedPlaceOfItsOwn(
+    const QTemporaryDir &temp)
+{
+    SshConnectionParameters parameters = m_sandbox.parameters("box", "root");
+    parameters.knownHostsFile = temp.filePath("known_hosts");
+    if (!QFile::copy(m_sandbox.knownHostsFile(), parameters.knownHostsFile))
+        return {};
+    SshRemoteProcessRunner runner;
+    Recorder recorder(&runner);
+    if (!runToEnd(runner, recorder, "true", parameters) || !recorder.events.contains("closed"))
+        return {};
+    return parameters;
+}
+
+void tst_SshRemoteProcessRunner::masterEndingDuringACommandGivesConnectionError_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("master killed") << int(SIGKILL);
+    QTest::newRow("master terminated") << int(SIGTERM);
+}
+
+void tst_SshRemoteProcessRunner::masterEndingDuringACommandGivesConnectionError()
+{
+    QFETCH(int, signalNumber);
+
+    QTemporaryDir temp;
+    const SshConnectionParameters parameters = connectedPlaceOfItsOwn(temp);
+    QVERIFY(!parameters.host().isEmpty());
+    const int master = masterNaming(parameters.knownHostsFile).first;
+    QVERIFY(master > 0);
+    SshRemoteProcessRunner runner;
+    Recorder recorder(&runner);
+    runner.run("echo before; cat", parameters);
+    QByteArray output;
+    QTRY_VERIFY_WITH_TIMEOUT((output += runner.readAllStandardOutput()) == "before\n", LongWait);
+    QCOMPARE(recorder.events, QStringList({"started"}));
+    QCOMPARE(::kill(master, signalNumber), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.ended(), LongWait);
+    QCOMPARE(recorder.events, QStringList({"started", "connectionError"}));
+    QVERIFY2(runner.lastConnectionErrorString().contains("The connection to 127.0.0.1 was lost."),
+             qPrintable(runner.lastConnectionErrorString()));
+    QCOMPARE(runner.processExitCode(), 255);
+    QCOMPARE(output + runner.readAllStandardOutput(), QByteArray("before\n"));
+
+    // The next command gets a new master.
+    Recorder again(&runner);
+    QVERIFY(runToEnd(runner, again, "echo after", parameters));
+    QCOMPARE(again.events, QStringList({"started", "closed"}));
+    QCOMPARE(runner.readAllStandardOutput(), QByteArray("after\n"));
+}
+
+void tst_SshRemoteProcessRunner::aCommandOverAnOpenConnectionStartsNoProcess_data()
+{
+    QTest::addColumn<bool>("overControlSocket");
+    QTest::addColumn<int>("processes");
+    QTest::newRow("over the master's control socket") << true << 0;
+    QTest::newRow("through a client of its own") << false << 1;
+}
+
+void tst_SshRemoteProcessRunner::aCommandOverAnOpenConnectionStartsNoProcess()
+{
+    QFETCH(bool, overControlSocket);
+    QFETCH(int, processes);
+
+    const auto way = sessionsOverControlSocket(overControlSocket);
+    SshRemoteProcessRunner runner;
+    Recorder recorder(&runner);
+    runner.run("cat; echo end", m_sandbox.parameters("box", "root"));
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.events, QStringList({"started"}), LongWait);
+    QCOMPARE(childrenBesideMasters(), processes);
+    // Closing the input is the command's end-of-file.
+    runner.writeDataToProcess("input\n");
+    runner.closeWriteChannel();
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.ended(), LongWait);
+    QCOMPARE(recorder.events, QStringList({"started", "closed"}));
+    QCOMPARE(runner.processExitCode(), 0);
+    QCOMPARE(runner.readAllStandardOutput(), QByteArray("input\nend\n"));
+}
+
+void tst_SshRemoteProcessRunner::standardInputOfAnySizeReachesTheCommand_data()
+{
+    QTest::addColumn<qsizetype>("size");
+    QTest::addColumn<int>("pieces");
+    QTest::addColumn<bool>("beforeStart");
+    QTest::addColumn<bool>("overControlSocket");
+
+    const qsizetype large = 4 * 1024 * 1024; // far more than the socket and the channel hold
+    QTest::newRow("4 MiB in one write") << large << 1 << false << true;
+    QTest::newRow("4 MiB in writes of 1 KiB") << large << 4096 << false << true;
+    QTest::newRow("written before the command started") << qsizetype(256 * 1024) << 64 << true
+                                                        << true;
+    QTest::newRow("nothing, only closed") << qsizetype(0) << 0 << false << true;
+    QTest::newRow("4 MiB in one write, through a client") << large << 1 << false << false;
+    QTest::newRow("written before the command started, through a client")
+        << qsizetype(256 * 1024) << 64 << true << false;
+}
+
+void tst_SshRemoteProcessRunner::standardInputOfAnySizeReachesTheCommand()
+{
+    QFETCH(qsizetype, size);
+    QFETCH(int, pieces);
+    QFETCH(bool, beforeStart);
+    QFETCH(bool, overControlSocket);
+
+    const auto way = sessionsOverControlSocket(overControlSocket);
+    QByteArray data(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        data[i] = char((i * 131) ^ (i >> 11));
+    SshRemoteProcessRunner runner;
+    Recorder recorder(&runner);
+    const auto feed = [&] {
+        const qsizetype piece = pieces > 0 ? size / pieces : 0;
+        for (int i = 0; i < pieces; ++i)
+            runner.writeDataToProcess(data.mid(i * piece, i + 1 == pieces ? -1 : piece));
+        runner.closeWriteChannel();
+    };
+    // The command reads only once much of the input waits: the writes cannot all complete.
+    const QString command = "sleep 0.3; sha256sum";
+    if (beforeStart) {
+        runner.run(command, m_sandbox.parameters("box", "yodsdk"));
+        feed();
+    } else {
+        connect(&runner, &SshRemoteProcessRunner::processStarted, this, feed);
+        runner.run(command, m_sandbox.parameters("box", "yodsdk"));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.ended(), LongWait);
+    QCOMPARE(recorder.events, QStringList({"started", "closed"}));
+    QCOMPARE(runner.processExitCode(), 0);
+    QCOMPARE(runner.readAllStandardOutput(),
+             QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex() + "  -\n");
+}
+
+void tst_SshRemoteProcessRunner::aMasterThatTakesNoSessionsLeavesTheCommandToAClient_data()
+{
+    QTest::addColumn<int>("behaviour");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<int>("fallbacks"); // commands that tried the socket before a client
+    QTest::addColumn<QString>("reason");
+
+    // The clients find the same socket; as ssh does, they then connect by themselves. The
+    // master is not asked again.
+    QTest::newRow("another protocol version")
+        << int(FakeMaster::OtherVersion) << QStringList({"started", "closed"}) << 1
+        << "The master speaks version 3 of the multiplexing protocol, not 4.";
+    QTest::newRow("closes before its hello")
+        << int(FakeMaster::ClosesAtOnce) << QStringList({"started", "closed"}) << 1
+        << "The master closed the control connection"; // with the system's reason or not
+    // Each command asks again, as a session may be refused for a while (too many). The
+    // client is refused too, and says so: the command could not be run.
+    QTest::newRow("refuses every session")
+        << int(FakeMaster::RefusesSessions) << QStringList({"connectionError"}) << 2
+        << QString("The master refused the session: ") + FakeMaster::RefusalReason;
+}
+
+// Two commands to a place whose control socket is not a real master's.
+void tst_SshRemoteProcessRunner::aMasterThatTakesNoSessionsLeavesTheCommandToAClient()
+{
+    QFETCH(int, behaviour);
+    QFETCH(QStringList, events);
+    QFETCH(int, fallbacks);
+    QFETCH(QString, reason);
+
+    QTemporaryDir temp;
+    const SshConnectionParameters parameters = connectedPlaceOfItsOwn(temp);
+    QVERIFY(!parameters.host().isEmpty());
+    const QString socket = masterNaming(parameters.knownHostsFile).second;
+    QVERIFY(!socket.isEmpty());
+    QVERIFY(QFile::rename(socket, socket + ".real"));
+    const auto restore = qScopeGuard([&] { QFile::rename(socket + ".real", socket); });
+    FakeMaster fake(socket, FakeMaster::Behaviour(behaviour));
+    QVERIFY(fake.isListening());
+
+    s_sshWarnings.clear();
+    s_otherMessages = qInstallMessageHandler(takeSshWarnings);
+    const auto messages = qScopeGuard([] { qInstallMessageHandler(s_otherMessages); });
+    for (int i = 0; i < 2; ++i) {
+        SshRemoteProcessRunner runner;
+        Recorder recorder(&runner);
+        QVERIFY(runToEnd(runner, recorder, "echo ran; exit 3", parameters));
+        QCOMPARE(recorder.events, events);
+        if (events.contains("closed")) {
+            QCOMPARE(runner.processExitCode(), 3);
+            QCOMPARE(runner.readAllStandardOutput(), QByteArray("ran\n"));
+        } else {
+            // ssh's own words
+            QCOMPARE(runner.processExitCode(), 255);
+            QVERIFY2(runner.lastConnectionErrorString().contains("master returned error"),
+                     qPrintable(runner.lastConnectionErrorString()));
+        }
+    }
+    QCOMPARE(s_sshWarnings.size(), fallbacks);
+    for (const QString &warning : std::as_const(s_sshWarnings)) {
+        QVERIFY2(warning.startsWith("ssh: no session over the control socket " + socket
+                                    + " of the master for 127.0.0.1: " + reason),
+                 qPrintable(warning));
+        QVERIFY2(warning.endsWith(" through an ssh client of its own."), qPrintable(warning));
+    }
+    QVERIFY(fake.connections() > fallbacks); // the clients tried it too
+}
+
+void tst_SshRemoteProcessRunner::messagesAndOutputInPiecesAreTakenWhole()
+{
+    // The fake runs the command itself and hands on every byte apart: the control messages,
+    // the start marker and the output all arrive in pieces.
+    QTemporaryDir temp;
+    const SshConnectionParameters parameters = connectedPlaceOfItsOwn(temp);
+    QVERIFY(!parameters.host().isEmpty());
+    const QString socket = masterNaming(parameters.knownHostsFile).second;
+    QVERIFY(!socket.isEmpty());
+    QVERIFY(QFile::rename(socket, socket + ".real"));
+    const auto restore = qScopeGuard([&] { QFile::rename(socket + ".real", socket); });
+    FakeMaster fake(socket, FakeMaster::ServesInPieces);
+    QVERIFY(fake.isListening());
+
+    SshRemoteProcessRunner runner;
+    Recorder recorder(&runner);
+    connect(&runner, &SshRemoteProcessRunner::processStarted, this,
+            [&runner] { runner.writeDataToProcess("a line\n"); });
+    const QString command = R"(read -r a; printf 'out:%s' "$a"; printf 'err' >&2; exit 42)";
+    QVERIFY(runToEnd(runner, recorder, command, parameters));
+    QCOMPARE(recorder.events, QStringList({"started", "closed"}));
+    QCOMPARE(runner.processExitCode(), 42);
+    QCOMPARE(runner.readAllStandardOutput(), QByteArray("out:a line"));
+    QCOMPARE(runner.readAllStandardError(), QByteArray("err"));
+    QCOMPARE(fake.sessionsServed(), 1);
+    QVERIFY(m_sandbox.commandsReceived("box").filter("out:%s").isEmpty());
+}
+
+void tst_SshRemoteProcessRunner::commandsLeaveNoDescriptorOpen()
+{
+    const auto descriptors = [] {
+        return QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size();
+    };
+    const SshConnectionParameters parameters = m_sandbox.parameters("box", "root");
+    SshRemoteProcessRunner runner;
+    Recorder warm(&runner);
+    QVERIFY(runToEnd(runner, warm, "true", parameters));
+    const qsizetype before = descriptors();
+
+    // Ended, failed, cancelled and abandoned commands, and their input.
+    const QMetaObject::Connection closing = connect(
+        &runner, &SshRemoteProcessRunner::processStarted, this, [&runner] {
+            runner.writeDataToProcess("input\n");
+            runner.closeWriteChannel();
+        });
+    for (const char *command : {"echo one", "exit 3", "cat; echo two"}) {
+        Recorder recorder(&runner);
+        QVERIFY(runToEnd(runner, recorder, command, parameters));
+        QCOMPARE(recorder.events, QStringList({"started", "closed"}));
+    }
+    disconnect(closing);
+    Recorder cancelled(&runner);
+    runner.run("exec sleep 307 </dev/null >/dev/null 2>&1", parameters);
+    QTRY_COMPARE_WITH_TIMEOUT(cancelled.events, QStringList({"started"}), LongWait);
+    runner.cancel();
+    QTRY_VERIFY_WITH_TIMEOUT(cancelled.ended(), LongWait);
+    Recorder abandoned(&runner);
+    runner.run("cat", parameters);
+    QTRY_COMPARE_WITH_TIMEOUT(abandoned.events, QStringList({"started"}), LongWait);
+    runner.writeDataToProcess("input\n");
+    Recorder last(&runner);
+    QVERIFY(runToEnd(runner, last, "true", parameters));
+    QCOMPARE(descriptors(), before);
+}
+
 void tst_SshRemoteProcessRunner::severalCommandsToOnePlaceCostOneHandshake()
 {
     QCOMPARE(m_sandbox.acceptedLogins("counted"), 0);
@@ -466,7 +839,7 @@ void tst_SshRemoteProcessRunner::passwordWrittenToStdinIsInNoProcessTable()
         scanned += p.commandLine.isEmpty() ? 0 : 1;
     }
     QVERIFY(scanned > 5); // the scan saw the sandbox's sshd, our ssh processes, ...
-    QVERIFY(runningSshClients() >= 1);
+    QVERIFY(sshChildren("ControlMaster=yes") >= 1); // the master carrying the input
     runner.cancel();
     QTRY_VERIFY_WITH_TIMEOUT(recorder.ended(), LongWait);
 }
@@ -577,7 +950,14 @@ void tst_SshRemoteProcessRunner::endlessOutputIsReadButNotKept()
     QTRY_VERIFY_WITH_TIMEOUT(recorder.ended(), LongWait);
     QVERIFY(m_sandbox.set("box", "endless", ""));
     QCOMPARE(recorder.events, QStringList({"started", "closed"}));
-    QVERIFY2(most - before < 3 * KeptOutput::Limit + 32 * 1024 * 1024,
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer keeps up to 256 MiB of freed memory in quarantine, and several hundred
+    // MiB of output pass in these 4 s; output kept without end would still take far more.
+    const qint64 quarantine = 256 * 1024 * 1024;
+#else
+    const qint64 quarantine = 0;
+#endif
+    QVERIFY2(most - before < 3 * KeptOutput::Limit + 32 * 1024 * 1024 + quarantine,
              qPrintable(QString("grew by %1 MiB").arg((most - before) >> 20)));
 
     // Far more was read than kept; what is kept are whole lines.
@@ -642,32 +1022,87 @@ void tst_SshRemoteProcessRunner::cancelWhileConnectingEndsTheRun()
     QCOMPARE(recorder.events, QStringList({"closed"}));
 }
 
+void tst_SshRemoteProcessRunner::cancelWhileTheSessionOpensLeavesNothing_data()
+{
+    // Wherever the cancel falls while the session is being asked for and opened.
+    QTest::addColumn<int>("waitMs");
+    QTest::newRow("at once") << 0;
+    QTest::newRow("after 1 ms") << 1;
+    QTest::newRow("after 2 ms") << 2;
+    QTest::newRow("after 3 ms") << 3;
+    QTest::newRow("after 5 ms") << 5;
+    QTest::newRow("after 8 ms") << 8;
+}
+
+void tst_SshRemoteProcessRunner::cancelWhileTheSessionOpensLeavesNothing()
+{
+    QFETCH(int, waitMs);
+
+    const auto leftovers = [this] {
+        const QList<QByteArray> lines = m_sandbox.machineProcesses("box").values();
+        return std::count(lines.cbegin(), lines.cend(), QByteArray("sleep 306"));
+    };
+    const SshConnectionParameters parameters = m_sandbox.parameters("box", "root");
+    SshRemoteProcessRunner runner;
+    Recorder warm(&runner);
+    QVERIFY(runToEnd(runner, warm, "true", parameters)); // the master is up
+
+    Recorder recorder(&runner);
+    runner.run("exec sleep 306 </dev/null >/dev/null 2>&1", parameters);
+    if (waitMs > 0) { // events handled all along (qWait() would sleep instead)
+        QEventLoop loop;
+        QTimer::singleShot(waitMs, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    runner.cancel();
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.ended(), LongWait);
+    QVERIFY2(recorder.events == QStringList({"closed"})
+                 || recorder.events == QStringList({"started", "closed"}),
+             qPrintable(recorder.events.join(' ')));
+    QCOMPARE(runner.processExitCode(), -1);
+    QCOMPARE(leftovers(), 0);
+    QCOMPARE(childrenBesideMasters(), 0);
+    const QStringList events = recorder.events;
+    QTest::qWait(200);
+    QCOMPARE(recorder.events, events);
+}
+
 void tst_SshRemoteProcessRunner::cancelLeavesNothingOfTheCommandRunning_data()
 {
     // Each command leaves a "sleep 3xx" behind that neither reads its input nor writes.
     QTest::addColumn<QString>("command");
     QTest::addColumn<QByteArray>("leftover");
     QTest::addColumn<QString>("user");
+    QTest::addColumn<bool>("overControlSocket");
     QTest::newRow("detached from its input and output")
-        << "exec sleep 301 </dev/null >/dev/null 2>&1" << QByteArray("sleep 301") << "root";
+        << "exec sleep 301 </dev/null >/dev/null 2>&1" << QByteArray("sleep 301") << "root"
+        << true;
     QTest::newRow("a child in the background")
         << "sleep 302 </dev/null >/dev/null 2>&1 & echo begun; wait" << QByteArray("sleep 302")
-        << "root";
+        << "root" << true;
     QTest::newRow("deaf to SIGTERM")
         << "trap '' TERM; exec sleep 303 </dev/null >/dev/null 2>&1" << QByteArray("sleep 303")
-        << "root";
+        << "root" << true;
     QTest::newRow("inside zul register")
-        << "zul register" << QByteArray("sleep 304") << "root";
+        << "zul register" << QByteArray("sleep 304") << "root" << true;
     QTest::newRow("a child in a session of its own")
         << "setsid sleep 305 </dev/null >/dev/null 2>&1 & wait" << QByteArray("sleep 305")
-        << "root";
+        << "root" << true;
     QTest::newRow("a daemon in a session of its own, deaf to SIGTERM")
         << "setsid -f sh -c \"trap '' TERM; exec sleep 306\" </dev/null >/dev/null 2>&1; "
            "exec sleep 3006 </dev/null >/dev/null 2>&1"
-        << QByteArray("sleep 306") << "root";
+        << QByteArray("sleep 306") << "root" << true;
     QTest::newRow("a child in a session of its own, not root")
         << "setsid sleep 307 </dev/null >/dev/null 2>&1 & wait" << QByteArray("sleep 307")
-        << "yodsdk";
+        << "yodsdk" << true;
+    QTest::newRow("detached, through a client")
+        << "exec sleep 301 </dev/null >/dev/null 2>&1" << QByteArray("sleep 301") << "root"
+        << false;
+    QTest::newRow("inside zul register, through a client")
+        << "zul register" << QByteArray("sleep 304") << "root" << false;
+    QTest::newRow("a child in a session of its own, through a client")
+        << "setsid sleep 305 </dev/null >/dev/null 2>&1 & wait" << QByteArray("sleep 305")
+        << "root" << false;
 }
 
 void tst_SshRemoteProcessRunner::cancelLeavesNothingOfTheCommandRunning()
@@ -675,7 +1110,9 @@ void tst_SshRemoteProcessRunner::cancelLeavesNothingOfTheCommandRunning()
     QFETCH(QString, command);
     QFETCH(QByteArray, leftover);
     QFETCH(QString, user);
+    QFETCH(bool, overControlSocket);
 
+    const auto way = sessionsOverControlSocket(overControlSocket);
     // The sandbox's tools honour a delay with sleep; with its input gone zul still waits.
     QVERIFY(m_sandbox.set("box", "zul.delay", "304"));
     // Looked for everywhere: a process whose parent ended is no longer below the machine's sshd.
@@ -708,13 +1145,19 @@ void tst_SshRemoteProcessRunner::cancelLeavesNothingOfTheCommandRunning()
 
 void tst_SshRemoteProcessRunner::destroyingARunnerDuringACommandLeavesNoProcess()
 {
+    const auto remoteCats = [this] {
+        const QList<QByteArray> lines = m_sandbox.machineProcesses("box").values();
+        return std::count(lines.cbegin(), lines.cend(), QByteArray("cat -u"));
+    };
     auto runner = std::make_unique<SshRemoteProcessRunner>();
     Recorder recorder(runner.get());
-    runner->run("cat", m_sandbox.parameters("box", "root"));
+    runner->run("exec cat -u", m_sandbox.parameters("box", "root"));
     QTRY_COMPARE_WITH_TIMEOUT(recorder.events, QStringList({"started"}), LongWait);
-    QCOMPARE(runningSshClients(), 1);
+    QTRY_COMPARE(remoteCats(), 1);
     runner.reset();
-    QCOMPARE(runningSshClients(), 0);
+    QCOMPARE(childrenBesideMasters(), 0);
+    // Its input gone, the command ends.
+    QTRY_COMPARE(remoteCats(), 0);
     QCOMPARE(recorder.events, QStringList({"started"}));
 }
 
@@ -753,7 +1196,7 @@ void tst_SshRemoteProcessRunner::noSshProcessOutlivesTheApplication()
         QByteArray said;
         QTRY_VERIFY_WITH_TIMEOUT((said += helper.readAllStandardOutput()).contains("started"),
                                  LongWait);
-        QVERIFY(processesWith(token) >= 2); // the master and the command's client
+        QVERIFY(processesWith(token) >= 1); // the master, running the command in a session
         QCOMPARE(socketFolders(), 1);
         ::kill(pid_t(helper.processId()), signal);
     }

@@ -1,0 +1,599 @@
+#include "muxclient.h"
+
+#include "sshremoteprocessrunner.h"
+
+#include <QFile>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace QSsh {
+namespace Internal {
+
+static bool s_sessionsOverControlSocket = true;
+
+void setSessionsOverControlSocket(bool on)
+{
+    s_sessionsOverControlSocket = on;
+}
+
+bool sessionsOverControlSocket()
+{
+    return s_sessionsOverControlSocket;
+}
+
+namespace {
+
+// The protocol's numbers.
+const quint32 ProtocolVersion = 4;
+const quint32 MsgHello = 0x00000001;
+const quint32 MsgNewSession = 0x10000002;
+const quint32 MsgPermissionDenied = 0x80000002;
+const quint32 MsgFailure = 0x80000003;
+const quint32 MsgExitMessage = 0x80000004;
+const quint32 MsgSessionOpened = 0x80000006;
+const quint32 NoEscapeChar = 0xffffffff;
+const quint32 RequestId = 1;
+
+// A master's messages are a few words; anything far larger is not the protocol.
+const quint32 MaxMessage = 256 * 1024;
+// Read per turn of the event loop and stream, so that endless output cannot starve the loop.
+const qsizetype MaxReadPerTurn = 1024 * 1024;
+// A full listen queue: tried again for a while, then the command goes to a client.
+const int ConnectRetryMs = 2;
+const int ConnectAttempts = 1000;
+
+void putUint32(QByteArray &buffer, quint32 value)
+{
+    const char bytes[4] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+    buffer.append(bytes, 4);
+}
+
+void putString(QByteArray &buffer, const QByteArray &value)
+{
+    putUint32(buffer, quint32(value.size()));
+    buffer.append(value);
+}
+
+quint32 uint32At(const QByteArray &buffer, qsizetype at)
+{
+    const auto byte = [&](qsizetype i) { return quint32(uchar(buffer.at(at + i))); };
+    return byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+}
+
+QByteArray packet(const QByteArray &body)
+{
+    QByteArray result;
+    putUint32(result, quint32(body.size()));
+    return result + body;
+}
+
+void closeDescriptor(int &fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// One descriptor with one byte: how the master takes each of the three.
+bool sendDescriptor(int socket, int fd, int *error)
+{
+    char byte = 0;
+    iovec data{&byte, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr *header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    header->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(header), &fd, sizeof(int));
+    for (;;) {
+        if (::sendmsg(socket, &message, MSG_NOSIGNAL) == 1)
+            return true;
+        if (errno != EINTR) {
+            *error = errno;
+            return false;
+        }
+    }
+}
+
+} // namespace
+
+class MuxClient::Private
+{
+public:
+    enum class Stage { Idle, Connecting, Hello, Requested, Open, Ended };
+
+    explicit Private(MuxClient *q) : q(q) {}
+    ~Private() { closeAll(); }
+
+    void connectSocket();
+    void connected();
+    void readControl();
+    // False once the connection is over or given up.
+    bool handleMessages();
+    void handleMessage(const QByteArray &body);
+    void requestSession();
+    void flushControl();
+    void controlEnded(const QString &reason);
+    void readOutput(int &fd, QSocketNotifier *&notifier, bool &done, bool standardError);
+    void flushInput();
+    void fail(const QString &reason, bool masterUnusable);
+    void maybeFinish();
+    void closeAll();
+    QSocketNotifier *notifier(int fd, QSocketNotifier::Type type, void (Private::*handler)());
+
+    MuxClient *q;
+    Stage stage = Stage::Idle;
+    bool closed = false;
+    QString socketPath;
+    QByteArray command;
+    QTimer connectRetry;
+    int connectAttempts = 0;
+
+    int control = -1;
+    QSocketNotifier *controlRead = nullptr;
+    QSocketNotifier *controlWrite = nullptr;
+    QByteArray controlOut;
+    QByteArray controlIn;
+    // The master's ends of the command's input, output and error, until they are passed.
+    std::array<int, 3> remoteEnds{-1, -1, -1};
+    int descriptorsSent = 0;
+    bool descriptorsQueued = false;
+
+    int input = -1;
+    QSocketNotifier *inputWrite = nullptr;
+    QByteArray pendingInput;
+    bool closeInput = false;
+
+    int output = -1;
+    QSocketNotifier *outputRead = nullptr;
+    int error = -1;
+    QSocketNotifier *errorRead = nullptr;
+
+    bool controlDone = false;
+    bool outputDone = false;
+    bool errorDone = false;
+    bool hasExitStatus = false;
+    int exitStatus = 0;
+};
+
+QSocketNotifier *MuxClient::Private::notifier(int fd, QSocketNotifier::Type type,
+                                             void (Private::*handler)())
+{
+    auto result = new QSocketNotifier(fd, type, q);
+    QObject::connect(result, &QSocketNotifier::activated, q,
+                     [this, handler] { (this->*handler)(); });
+    return result;
+}
+
+void MuxClient::Private::connectSocket()
+{
+    const QByteArray path = QFile::encodeName(socketPath);
+    sockaddr_un address{};
+    if (path.size() >= qsizetype(sizeof(address.sun_path))) {
+        fail(SshRemoteProcessRunner::tr("The control socket path is too long."), true);
+        return;
+    }
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    control = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (control < 0) {
+        fail(systemError(errno), false);
+        return;
+    }
+    int result;
+    do {
+        result = ::connect(control, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    } while (result != 0 && errno == EINTR);
+    if (result == 0) {
+        connected();
+        return;
+    }
+    const int reason = errno;
+    closeDescriptor(control);
+    if (reason == EAGAIN && ++connectAttempts < ConnectAttempts) {
+        connectRetry.start(ConnectRetryMs); // the master's listen queue is full
+        return;
+    }
+    fail(SshRemoteProcessRunner::tr("Cannot connect to the control socket: %1")
+             .arg(systemError(reason)), false);
+}
+
+void MuxClient::Private::connected()
+{
+    stage = Stage::Hello;
+    controlRead = notifier(control, QSocketNotifier::Read, &Private::readControl);
+    controlWrite = notifier(control, QSocketNotifier::Write, &Private::flushControl);
+    controlWrite->setEnabled(false);
+    QByteArray hello;
+    putUint32(hello, MsgHello);
+    putUint32(hello, ProtocolVersion);
+    controlOut += packet(hello);
+    flushControl();
+}
+
+void MuxClient::Private::requestSession()
+{
+    QByteArray body;
+    putUint32(body, MsgNewSession);
+    putUint32(body, RequestId);
+    putString(body, {});         // reserved
+    // The four flags are words: OpenSSH's master calls single bytes a malformed message.
+    putUint32(body, 0);          // no tty
+    putUint32(body, 0);          // no X11 forwarding
+    putUint32(body, 0);          // no agent forwarding
+    putUint32(body, 0);          // a command, not a subsystem
+    putUint32(body, NoEscapeChar);
+    putString(body, {});         // terminal type
+    putString(body, command);
+    controlOut += packet(body);
+    descriptorsQueued = true;
+    stage = Stage::Requested;
+    flushControl();
+}
+
+void MuxClient::Private::flushControl()
+{
+    if (control < 0)
+        return;
+    while (!controlOut.isEmpty()) {
+        const ssize_t n = ::send(control, controlOut.constData(), size_t(controlOut.size()),
+                                 MSG_NOSIGNAL);
+        if (n >= 0) {
+            controlOut.remove(0, n);
+            continue;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            controlWrite->setEnabled(true);
+            return;
+        }
+        controlEnded(systemError(errno));
+        return;
+    }
+    // The descriptors follow the request's last byte, each in a message of its own.
+    while (descriptorsQueued && descriptorsSent < int(remoteEnds.size())) {
+        int reason = 0;
+        if (!sendDescriptor(control, remoteEnds.at(descriptorsSent), &reason)) {
+            if (reason == EAGAIN || reason == EWOULDBLOCK) {
+                controlWrite->setEnabled(true);
+                return;
+            }
+            controlEnded(systemError(reason));
+            return;
+        }
+        // The master holds its own copy now; ours would keep the command's output open.
+        closeDescriptor(remoteEnds[descriptorsSent]);
+        ++descriptorsSent;
+    }
+    controlWrite->setEnabled(false);
+}
+
+void MuxClient::Private::readControl()
+{
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::recv(control, buffer, sizeof buffer, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        if (n <= 0) {
+            controlEnded(n == 0 ? QString() : systemError(errno));
+            return;
+        }
+        controlIn.append(buffer, n);
+        if (!handleMessages())
+            return;
+    }
+}
+
+bool MuxClient::Private::handleMessages()
+{
+    while (controlIn.size() >= 4) {
+        const quint32 length = uint32At(controlIn, 0);
+        if (length < 4 || length > MaxMessage) {
+            if (stage < Stage::Open)
+                fail(SshRemoteProcessRunner::tr("The master sent a malformed message."), true);
+            else
+                controlEnded(QString());
+            return false;
+        }
+        if (controlIn.size() < 4 + qsizetype(length))
+            return true; // the rest is on its way
+        const QByteArray body = controlIn.mid(4, length);
+        controlIn.remove(0, 4 + length);
+        handleMessage(body);
+        if (closed || control < 0)
+            return false;
+    }
+    return true;
+}
+
+void MuxClient::Private::handleMessage(const QByteArray &body)
+{
+    if (body.size() < 4)
+        return;
+    const quint32 type = uint32At(body, 0);
+    switch (stage) {
+    case Stage::Hello:
+        if (type != MsgHello || body.size() < 8) {
+            fail(SshRemoteProcessRunner::tr("The master did not greet with a hello."), true);
+            return;
+        }
+        if (const quint32 version = uint32At(body, 4); version != ProtocolVersion) {
+            fail(SshRemoteProcessRunner::tr("The master speaks version %1 of the multiplexing "
+                                            "protocol, not %2.")
+                     .arg(version).arg(ProtocolVersion), true);
+            return;
+        }
+        requestSession();
+        return;
+    case Stage::Requested:
+        if (type == MsgSessionOpened && body.size() >= 8 && uint32At(body, 4) == RequestId) {
+            stage = Stage::Open;
+            flushInput();
+            return;
+        }
+        if ((type == MsgPermissionDenied || type == MsgFailure) && body.size() >= 8) {
+            QString reason;
+            if (body.size() >= 12) {
+                const quint32 length = uint32At(body, 8);
+                if (qsizetype(length) <= body.size() - 12)
+                    reason = QString::fromUtf8(body.mid(12, length));
+            }
+            fail(SshRemoteProcessRunner::tr("The master refused the session: %1").arg(reason),
+                 false);
+            return;
+        }
+        if (type == MsgExitMessage) { // opened and over before we saw it open
+            stage = Stage::Open;
+            handleMessage(body);
+        }
+        return; // an OK, or what else a later master may say
+    case Stage::Open:
+        // Our end stays open until the master closes it: a passenger gone while the master
+        // still drains the command's output into our pipes would lose the rest of it.
+        if (type == MsgExitMessage && body.size() >= 12) {
+            hasExitStatus = true;
+            exitStatus = int(uint32At(body, 8));
+        }
+        return;
+    case Stage::Idle:
+    case Stage::Connecting:
+    case Stage::Ended:
+        return;
+    }
+}
+
+void MuxClient::Private::controlEnded(const QString &reason)
+{
+    if (stage < Stage::Open) {
+        const QString why = reason.isEmpty()
+                                ? SshRemoteProcessRunner::tr("The master closed the control "
+                                                             "connection.")
+                                : SshRemoteProcessRunner::tr("The master closed the control "
+                                                             "connection (%1).").arg(reason);
+        // Closed before its hello: the socket is not a master's that takes our sessions.
+        fail(why, stage == Stage::Hello);
+        return;
+    }
+    controlDone = true;
+    delete std::exchange(controlRead, nullptr);
+    delete std::exchange(controlWrite, nullptr);
+    closeDescriptor(control);
+    maybeFinish();
+}
+
+void MuxClient::Private::readOutput(int &fd, QSocketNotifier *&notifier, bool &done,
+                                    bool standardError)
+{
+    char buffer[65536];
+    qsizetype total = 0;
+    while (fd >= 0 && total < MaxReadPerTurn) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            total += n;
+            const QByteArray data(buffer, n);
+            if (standardError)
+                emit q->standardErrorRead(data);
+            else
+                emit q->standardOutputRead(data);
+            if (closed)
+                return;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        delete std::exchange(notifier, nullptr);
+        closeDescriptor(fd);
+        done = true;
+        maybeFinish();
+        return;
+    }
+}
+
+void MuxClient::Private::flushInput()
+{
+    if (input < 0 || stage != Stage::Open)
+        return;
+    while (!pendingInput.isEmpty()) {
+        const ssize_t n = ::send(input, pendingInput.constData(), size_t(pendingInput.size()),
+                                 MSG_NOSIGNAL);
+        if (n >= 0) {
+            pendingInput.remove(0, n);
+            continue;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            inputWrite->setEnabled(true);
+            return;
+        }
+        // The command's input is gone (the session closed it); nothing more can reach it.
+        pendingInput.clear();
+        delete std::exchange(inputWrite, nullptr);
+        closeDescriptor(input);
+        return;
+    }
+    inputWrite->setEnabled(false);
+    if (closeInput) {
+        delete std::exchange(inputWrite, nullptr);
+        closeDescriptor(input);
+    }
+}
+
+void MuxClient::Private::fail(const QString &reason, bool masterUnusable)
+{
+    closeAll();
+    stage = Stage::Ended;
+    // May come from within start(): signalled from the event loop like any outcome.
+    QTimer::singleShot(0, q, [this, reason, masterUnusable] {
+        if (!closed)
+            emit q->unavailable(reason, masterUnusable);
+    });
+}
+
+void MuxClient::Private::maybeFinish()
+{
+    if (stage == Stage::Ended || !controlDone || !outputDone || !errorDone)
+        return;
+    stage = Stage::Ended;
+    closeAll();
+    emit q->finished(hasExitStatus, exitStatus);
+}
+
+void MuxClient::Private::closeAll()
+{
+    connectRetry.stop();
+    for (QSocketNotifier **n : {&controlRead, &controlWrite, &inputWrite, &outputRead,
+                                &errorRead}) {
+        delete std::exchange(*n, nullptr);
+    }
+    closeDescriptor(control);
+    closeDescriptor(input);
+    closeDescriptor(output);
+    closeDescriptor(error);
+    for (int &fd : remoteEnds)
+        closeDescriptor(fd);
+}
+
+MuxClient::MuxClient(QObject *parent)
+    : QObject(parent)
+    , d(std::make_unique<Private>(this))
+{
+    d->connectRetry.setSingleShot(true);
+    connect(&d->connectRetry, &QTimer::timeout, this, [this] { d->connectSocket(); });
+}
+
+MuxClient::~MuxClient()
+{
+    close();
+}
+
+void MuxClient::start(const QString &socketPath, const QByteArray &command)
+{
+    d->socketPath = socketPath;
+    d->command = command;
+    d->stage = Private::Stage::Connecting;
+
+    // The input is a socket, not a pipe: a write after the master closed it fails with EPIPE
+    // instead of raising SIGPIPE in the application. Close-on-exec everywhere: a child started
+    // meanwhile must not hold the command's input open.
+    int inputPair[2];
+    int outputPipe[2];
+    int errorPipe[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, inputPair) != 0) {
+        d->fail(systemError(errno), false);
+        return;
+    }
+    if (::pipe2(outputPipe, O_CLOEXEC) != 0) {
+        const int reason = errno;
+        ::close(inputPair[0]);
+        ::close(inputPair[1]);
+        d->fail(systemError(reason), false);
+        return;
+    }
+    if (::pipe2(errorPipe, O_CLOEXEC) != 0) {
+        const int reason = errno;
+        for (int fd : {inputPair[0], inputPair[1], outputPipe[0], outputPipe[1]})
+            ::close(fd);
+        d->fail(systemError(reason), false);
+        return;
+    }
+    d->remoteEnds = {inputPair[1], outputPipe[1], errorPipe[1]};
+    d->input = inputPair[0];
+    d->output = outputPipe[0];
+    d->error = errorPipe[0];
+    for (int fd : {d->input, d->output, d->error})
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    d->inputWrite = d->notifier(d->input, QSocketNotifier::Write, &Private::flushInput);
+    d->inputWrite->setEnabled(false);
+    d->outputRead = new QSocketNotifier(d->output, QSocketNotifier::Read, this);
+    connect(d->outputRead, &QSocketNotifier::activated, this, [this] {
+        d->readOutput(d->output, d->outputRead, d->outputDone, false);
+    });
+    d->errorRead = new QSocketNotifier(d->error, QSocketNotifier::Read, this);
+    connect(d->errorRead, &QSocketNotifier::activated, this, [this] {
+        d->readOutput(d->error, d->errorRead, d->errorDone, true);
+    });
+    d->connectSocket();
+}
+
+void MuxClient::write(const QByteArray &data)
+{
+    if (d->closeInput)
+        return;
+    d->pendingInput += data;
+    d->flushInput();
+}
+
+void MuxClient::closeWriteChannel()
+{
+    d->closeInput = true;
+    d->flushInput();
+}
+
+void MuxClient::close()
+{
+    d->closed = true;
+    d->closeAll();
+}
+
+bool MuxClient::sessionRequested() const
+{
+    return d->descriptorsQueued;
+}
+
+QByteArray MuxClient::takeUnsentInput()
+{
+    return std::exchange(d->pendingInput, QByteArray());
+}
+
+bool MuxClient::isWriteChannelClosing() const
+{
+    return d->closeInput;
+}
+
+} // namespace Internal
+} // namespace QSsh

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "qtcssh_global.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+namespace QSsh {
+namespace Internal {
+
+// Whether commands ask the master for a session over its control socket (the default) or
+// each start an ssh client, as the runner did before; for measuring the two side by side.
+QTCSSH_EXPORT void setSessionsOverControlSocket(bool on);
+QTCSSH_EXPORT bool sessionsOverControlSocket();
+
+// One command in a new session of a running ssh master, asked for over the master's control
+// socket in OpenSSH's multiplexing protocol (version 4). The command's standard input, output
+// and error are descriptors of ours passed to the master, so no ssh client process is started
+// and OpenSSH keeps doing the cryptography and the checks. Everything is read and written
+// from the event loop; no call blocks.
+class MuxClient : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit MuxClient(QObject *parent = nullptr);
+    ~MuxClient() override;
+
+    // Connects and asks for the session; every outcome is signalled from the event loop.
+    void start(const QString &socketPath, const QByteArray &command);
+    // Input is held until the session is open, so that it can still go to a client instead.
+    void write(const QByteArray &data);
+    // The command reads end-of-file once what was written has gone.
+    void closeWriteChannel();
+    // Ends our side of everything; no signal follows.
+    void close();
+
+    // The session was asked for: the master may be running the command.
+    bool sessionRequested() const;
+    // What was written but not sent, and whether the input was to be closed: for a client
+    // that takes over after unavailable().
+    QByteArray takeUnsentInput();
+    bool isWriteChannelClosing() const;
+
+signals:
+    void standardOutputRead(const QByteArray &data);
+    void standardErrorRead(const QByteArray &data);
+    // Before the session opened: the command did not run. `masterUnusable` when the master
+    // does not speak the protocol (another version, no hello, a malformed message), so
+    // that later commands need not ask it again.
+    void unavailable(const QString &reason, bool masterUnusable);
+    // The session is over and both outputs have ended. No exit status when the master closed
+    // the session without one (it ended, or lost its connection).
+    void finished(bool hasExitStatus, int exitStatus);
+
+private:
+    class Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace Internal
+} // namespace QSsh
