@@ -36,6 +36,8 @@ constexpr qsizetype LINES_PER_PAGE_CHECK = 1000;
 constexpr qint64 PAGE_BYTES_PER_LINE = 640;
 constexpr qint64 PAGE_BYTES_PER_CHARACTER = 4;
 constexpr qint64 WAITING_BYTES_PER_LINE = 96;
+// The run's own lines (headings, outcomes, notes) kept out of the lines left out, at most.
+constexpr qsizetype OWN_LINES_LIMIT = 4096;
 constexpr qsizetype KEPT_CHUNK_BYTES = 1024 * 1024;
 
 qsizetype lineCost(const QString &text)
@@ -67,7 +69,8 @@ LogAppender::LogAppender(QTextBrowser *browser, const QString &pageNote,
 
 bool LogAppender::hasWaitingLines() const
 {
-    return m_pendingStart < m_pending.size() || m_leftOut > 0 || !m_newest.isEmpty();
+    return m_pendingStart < m_pending.size() || !m_ownLines.isEmpty() || m_leftOut > 0
+           || !m_newest.isEmpty();
 }
 
 void LogAppender::append(const LogEntry &entry)
@@ -112,7 +115,8 @@ void LogAppender::appendAtOnce(const LogEntry &entry)
 
 bool LogAppender::mayWait(const LogEntry &entry) const
 {
-    return m_leftOut == 0 && m_newest.isEmpty() && keptBytes() < keptLimit()
+    return m_ownLines.isEmpty() && m_leftOut == 0 && m_newest.isEmpty()
+           && keptBytes() < keptLimit()
            && m_pendingBytes + waitingBytes(entry) <= m_limits.waiting
            && m_pending.size() - m_pendingStart < m_limits.waitingLines;
 }
@@ -128,57 +132,100 @@ qint64 LogAppender::keptLimit() const
     return m_runGoesOn ? m_limits.kept : m_limits.keptAtEnd;
 }
 
+// Outside text is what is left out; the run's own lines stay, each after the count of those
+// left out before it.
+void LogAppender::leaveOut(const LogEntry &entry)
+{
+    if (!LogLineCodec::isPlainLine(entry.text) && m_ownLines.size() < OWN_LINES_LIMIT)
+        m_ownLines.append({entry, std::exchange(m_leftOut, 0)});
+    else
+        ++m_leftOut;
+}
+
 void LogAppender::trimNewest()
 {
     while ((m_newestBytes > m_limits.newest || m_newest.size() > m_limits.newestLines)
            && m_newest.size() > 1) {
         m_newestBytes -= waitingBytes(m_newest.constFirst());
-        m_newest.removeFirst();
-        ++m_leftOut;
+        leaveOut(m_newest.takeFirst());
     }
 }
 
-// The next line to go in, if any may go in now: the waiting lines in order, then the note of
-// those left out, then the newest.
+LogEntry LogAppender::leftOutNote(qint64 count) const
+{
+    return {LogLineCodec::plainLine(m_leftOutNote(count)), RegistrationLogDialog::INFO};
+}
+
+// The next line to go in, if any may go in now: the waiting lines in order, then those kept
+// out of the lines left out, each after the note of those before it, then the newest.
 bool LogAppender::takeNextWaiting(LogEntry *entry)
 {
-    for (;;) {
-        if (m_pendingStart < m_pending.size() && keptBytes() < keptLimit()) {
-            *entry = m_pending.at(m_pendingStart++);
-            m_pendingBytes -= waitingBytes(*entry);
-            return true;
-        }
-        if (m_pendingStart < m_pending.size()) {
-            // The log is full: of the lines still waiting, the newest are kept.
-            if (m_leftOut == 0 && m_newest.isEmpty()) {
-                m_newest = m_pending.mid(m_pendingStart);
-                m_newestBytes = m_pendingBytes;
-                trimNewest();
+    if (m_pendingStart < m_pending.size() && keptBytes() >= keptLimit()) {
+        // The log is full: of the lines still waiting, the newest are kept.
+        const QList<LogEntry> rest = m_pending.mid(m_pendingStart);
+        if (!hasWaitingLinesAfterPending()) {
+            m_newest = rest;
+            m_newestBytes = m_pendingBytes;
+            trimNewest();
+        } else {
+            // Older than the lines kept after them: all left out, but for the run's own.
+            QList<OwnLine> later = std::exchange(m_ownLines, {});
+            const qint64 leftOutLater = std::exchange(m_leftOut, 0);
+            for (const LogEntry &line : rest)
+                leaveOut(line);
+            if (later.isEmpty()) {
+                m_leftOut += leftOutLater;
             } else {
-                m_leftOut += m_pending.size() - m_pendingStart;
+                later.first().leftOutBefore += std::exchange(m_leftOut, 0);
+                m_ownLines.append(later);
+                m_leftOut = leftOutLater;
             }
         }
-        m_pending.clear();
-        m_pendingStart = 0;
-        m_pendingBytes = 0;
-        if (m_leftOut == 0 && m_newest.isEmpty())
-            return false;
-        if (keptBytes() >= keptLimit()) {
-            if (m_runGoesOn)
-                return false; // the newest wait for the run's end
-            m_leftOut += m_newest.size();
-            m_newest.clear();
-            m_newestBytes = 0;
-        }
-        m_pending = std::exchange(m_newest, {});
-        m_pendingBytes = std::exchange(m_newestBytes, 0);
-        if (m_leftOut > 0) {
-            *entry = {LogLineCodec::plainLine(m_leftOutNote(m_leftOut)),
-                      RegistrationLogDialog::INFO};
-            m_leftOut = 0;
+        m_pendingStart = m_pending.size();
+    }
+    if (m_pendingStart < m_pending.size()) {
+        *entry = m_pending.at(m_pendingStart++);
+        m_pendingBytes -= waitingBytes(*entry);
+        return true;
+    }
+    m_pending.clear();
+    m_pendingStart = 0;
+    m_pendingBytes = 0;
+    if (!hasWaitingLinesAfterPending())
+        return false;
+    if (keptBytes() >= keptLimit()) {
+        if (m_runGoesOn)
+            return false; // the newest wait for the run's end
+        // Full for good: what still waits is only counted.
+        qint64 count = std::exchange(m_leftOut, 0) + m_newest.size();
+        for (const OwnLine &own : std::as_const(m_ownLines))
+            count += own.leftOutBefore + 1;
+        m_ownLines.clear();
+        m_newest.clear();
+        m_newestBytes = 0;
+        *entry = leftOutNote(count);
+        return true;
+    }
+    if (!m_ownLines.isEmpty()) {
+        if (const qint64 before = std::exchange(m_ownLines.first().leftOutBefore, 0)) {
+            *entry = leftOutNote(before);
             return true;
         }
+        *entry = m_ownLines.takeFirst().entry;
+        return true;
     }
+    if (m_leftOut > 0) {
+        *entry = leftOutNote(std::exchange(m_leftOut, 0));
+        return true;
+    }
+    *entry = m_newest.takeFirst();
+    m_newestBytes -= waitingBytes(*entry);
+    return true;
+}
+
+bool LogAppender::hasWaitingLinesAfterPending() const
+{
+    return !m_ownLines.isEmpty() || m_leftOut > 0 || !m_newest.isEmpty();
 }
 
 void LogAppender::endRun()
@@ -375,9 +422,13 @@ void LogAppender::writeTo(LogFileWriter &writer)
     writer.addWritten({}, m_keptWriter.hasLine());
     for (qsizetype i = m_pendingStart; i < m_pending.size(); ++i)
         writer.addEntry(m_pending.at(i));
+    for (const OwnLine &own : std::as_const(m_ownLines)) {
+        if (own.leftOutBefore > 0)
+            writer.addEntry(leftOutNote(own.leftOutBefore));
+        writer.addEntry(own.entry);
+    }
     if (m_leftOut > 0)
-        writer.addEntry({LogLineCodec::plainLine(m_leftOutNote(m_leftOut)),
-                         RegistrationLogDialog::INFO});
+        writer.addEntry(leftOutNote(m_leftOut));
     for (const LogEntry &entry : std::as_const(m_newest))
         writer.addEntry(entry);
 }

@@ -47,8 +47,9 @@ struct LogMemoryLimits
 // - a page that grows as high as Qt's layout can take, or as large as a page may be, is
 //   emptied and the browser goes on with a new page; every line laid in is kept for Save as
 //   its saved text;
-// - the lines waiting are bounded: past the bound the newest lines are kept and those
-//   between are left out, counted, and announced in their place.
+// - the lines waiting are bounded: past the bound the newest lines are kept and the outside
+//   text between is left out, counted, and announced in its place; the run's own lines among
+//   it stay.
 class LogAppender : public QObject
 {
 public:
@@ -75,8 +76,11 @@ public:
 
 private:
     bool mayWait(const LogEntry &entry) const;
+    void leaveOut(const LogEntry &entry);
     void trimNewest();
+    LogEntry leftOutNote(qint64 count) const;
     bool takeNextWaiting(LogEntry *entry);
+    bool hasWaitingLinesAfterPending() const;
     qint64 keptBytes() const;
     qint64 keptLimit() const;
     void appendPendingLines();
@@ -93,11 +97,18 @@ private:
     const std::function<QString(qint64)> m_leftOutNote;
     bool m_runGoesOn = true;
 
-    // The lines waiting, oldest first: those to go in next, the count of those left out
-    // after them, and the newest.
+    // The lines waiting, oldest first: those to go in next; past the bound, the run's own
+    // lines kept out of those left out, each with the count left out before it; the count
+    // left out after them; the newest.
+    struct OwnLine
+    {
+        LogEntry entry;
+        qint64 leftOutBefore = 0;
+    };
     QList<LogEntry> m_pending;
     qsizetype m_pendingStart = 0;
     qint64 m_pendingBytes = 0;
+    QList<OwnLine> m_ownLines;
     qint64 m_leftOut = 0;
     QList<LogEntry> m_newest;
     qint64 m_newestBytes = 0;

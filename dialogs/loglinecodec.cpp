@@ -233,6 +233,12 @@ QString LogLineCodec::plainLine(QStringView text)
     return line;
 }
 
+bool LogLineCodec::isPlainLine(QStringView line)
+{
+    return line.startsWith(QLatin1String(PLAIN_LINE_START))
+           && line.endsWith(QLatin1String(PLAIN_LINE_END));
+}
+
 QString LogLineCodec::markup(const LogEntry &entry)
 {
     switch (entry.kind) {
@@ -252,7 +258,7 @@ bool LogLineCodec::decodePlainLine(QString *out, QStringView line, Form form)
 {
     const QLatin1String start(PLAIN_LINE_START);
     const QLatin1String end(PLAIN_LINE_END);
-    if (!line.startsWith(start) || !line.endsWith(end))
+    if (!isPlainLine(line))
         return false;
     const QStringView body = line.sliced(start.size(), line.size() - start.size() - end.size());
     const bool asSaved = form == Form::Saved;

@@ -35,6 +35,8 @@ public:
 
     // Outside text as a line that is shown and saved as the text, whatever it holds.
     static QString plainLine(QStringView text);
+    // Whether `line` is outside text written by plainLine().
+    static bool isPlainLine(QStringView line);
     // The entry with its kind's pattern, as Qt's rich-text import would read it.
     static QString markup(const LogEntry &entry);
 

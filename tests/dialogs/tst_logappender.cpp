@@ -22,6 +22,17 @@ QString lineText(int i)
     return QString("line %1").arg(i);
 }
 
+// Every thousandth line one of the run's own (not outside text).
+QString mixedText(int i)
+{
+    return i % 1000 == 999 ? QString("own %1").arg(i) : lineText(i);
+}
+
+QString mixedLine(int i)
+{
+    return i % 1000 == 999 ? mixedText(i) : LogLineCodec::plainLine(mixedText(i));
+}
+
 QStringList saved(LogAppender &appender)
 {
     QByteArray bytes;
@@ -36,6 +47,38 @@ QStringList saved(LogAppender &appender)
     return QString::fromUtf8(bytes).split('\n');
 }
 
+struct Announced
+{
+    QString error; // empty when every line is either in the log, in order, or counted
+    int leftOut = 0;
+    int notes = 0;
+    int own = 0;
+};
+
+Announced announced(const QStringList &log, int lines, const std::function<QString(int)> &text)
+{
+    Announced a;
+    int next = 0;
+    for (const QString &line : log) {
+        if (line.startsWith("left out: ")) {
+            const int count = line.mid(10).toInt();
+            if (count <= 0)
+                return {"a note counts no line: " + line};
+            next += count;
+            a.leftOut += count;
+            ++a.notes;
+            continue;
+        }
+        if (line != text(next))
+            return {QString("%1 where %2 belongs").arg(line, text(next))};
+        a.own += line.startsWith("own ");
+        ++next;
+    }
+    if (next != lines)
+        a.error = QString("%1 lines shown or counted of %2").arg(next).arg(lines);
+    return a;
+}
+
 } // namespace
 
 class tst_LogAppender : public QObject
@@ -47,6 +90,8 @@ private slots:
     void everyLineIsShownOrAnnouncedAsLeftOut();
     void fullLogTakesTheNewestLinesOnlyAtTheRunsEnd_data();
     void fullLogTakesTheNewestLinesOnlyAtTheRunsEnd();
+    void fullLogKeepsTheRunsOwnLines_data();
+    void fullLogKeepsTheRunsOwnLines();
 };
 
 void tst_LogAppender::everyLineIsShownOrAnnouncedAsLeftOut_data()
@@ -55,28 +100,33 @@ void tst_LogAppender::everyLineIsShownOrAnnouncedAsLeftOut_data()
     QTest::addColumn<int>("lines");
     QTest::addColumn<bool>("leavesOut");
     QTest::addColumn<bool>("pages");
+    QTest::addColumn<bool>("ownLines");
 
     const LogMemoryLimits roomy;
-    QTest::newRow("within the bounds") << roomy << 20000 << false << false;
+    QTest::newRow("within the bounds") << roomy << 20000 << false << false << false;
     LogMemoryLimits waiting = roomy;
     waiting.waiting = 256 * KiB;
     waiting.newest = 64 * KiB;
-    QTest::newRow("past the bound of the waiting lines") << waiting << 20000 << true << false;
+    QTest::newRow("past the bound of the waiting lines")
+        << waiting << 20000 << true << false << false;
     LogMemoryLimits waitingLines = roomy;
     waitingLines.waitingLines = 3000;
     waitingLines.newestLines = 500;
-    QTest::newRow("past the bound in lines") << waitingLines << 20000 << true << false;
+    QTest::newRow("past the bound in lines") << waitingLines << 20000 << true << false << false;
+    QTest::newRow("the run's own lines are never left out")
+        << waitingLines << 20000 << true << false << true;
     LogMemoryLimits page = roomy;
     page.page = 512 * KiB;
-    QTest::newRow("pages dropped by their size") << page << 20000 << false << true;
+    QTest::newRow("pages dropped by their size") << page << 20000 << false << true << false;
     LogMemoryLimits both = waiting;
     both.page = 512 * KiB;
-    QTest::newRow("both") << both << 20000 << true << true;
+    QTest::newRow("both") << both << 20000 << true << true << false;
 }
 
 // A burst far faster than the window: whatever the bounds, the log holds the first lines, then
-// (past the bound of the waiting lines) one note counting those left out, then the newest, in
-// order; Save writes it during the burst and after it alike, and the window ends with the
+// (past the bound of the waiting lines) a note counting those left out, then the newest, in
+// order, and every one of the run's own lines, a note before it counting the lines left out
+// there; Save writes it during the burst and after it alike, and the window ends with the
 // newest line.
 void tst_LogAppender::everyLineIsShownOrAnnouncedAsLeftOut()
 {
@@ -84,40 +134,35 @@ void tst_LogAppender::everyLineIsShownOrAnnouncedAsLeftOut()
     QFETCH(int, lines);
     QFETCH(bool, leavesOut);
     QFETCH(bool, pages);
+    QFETCH(bool, ownLines);
+    const auto text = [ownLines](int i) { return ownLines ? mixedText(i) : lineText(i); };
 
     QTextBrowser browser;
     browser.show();
     LogAppender appender(&browser, "page note",
                          [](qint64 count) { return QString("left out: %1").arg(count); },
                          nullptr, limits);
-    for (int i = 0; i < lines; ++i)
-        appender.append({LogLineCodec::plainLine(lineText(i)), RegistrationLogDialog::INFO});
+    for (int i = 0; i < lines; ++i) {
+        appender.append({ownLines ? mixedLine(i) : LogLineCodec::plainLine(lineText(i)),
+                         RegistrationLogDialog::INFO});
+    }
     appender.endRun();
     const QStringList during = saved(appender);
 
     QTRY_VERIFY_WITH_TIMEOUT(!appender.hasWaitingLines(), 60000);
     QCOMPARE(saved(appender), during);
-    QCOMPARE(browser.document()->lastBlock().text(), lineText(lines - 1));
+    QCOMPARE(browser.document()->lastBlock().text(), text(lines - 1));
     QCOMPARE(browser.document()->firstBlock().text() == "page note", pages);
     if (pages)
         QVERIFY(browser.document()->blockCount() < lines / 2);
 
-    int next = 0;
-    int leftOut = 0;
-    for (const QString &line : during) {
-        if (line.startsWith("left out: ")) {
-            QCOMPARE(leftOut, 0); // one gap
-            leftOut = line.mid(10).toInt();
-            QVERIFY(leftOut > 0);
-            next += leftOut;
-            continue;
-        }
-        QCOMPARE(line, lineText(next));
-        ++next;
-    }
-    QCOMPARE(next, lines);
-    QCOMPARE(leftOut > 0, leavesOut);
-    if (leavesOut) {
+    const Announced log = announced(during, lines, text);
+    QVERIFY2(log.error.isEmpty(), qPrintable(log.error));
+    QCOMPARE(log.leftOut > 0, leavesOut);
+    QCOMPARE(log.own, ownLines ? lines / 1000 : 0);
+    if (!ownLines)
+        QVERIFY(log.notes <= 1); // one gap
+    if (leavesOut && !ownLines) {
         // The newest lines are kept up to their bound: each costs at least 96 + 2 x 49 bytes.
         const qsizetype newest = during.size() - during.indexOf(QRegularExpression("left out.*"))
                                  - 1;
@@ -179,6 +224,51 @@ void tst_LogAppender::fullLogTakesTheNewestLinesOnlyAtTheRunsEnd()
         QCOMPARE(log.size(), shownBeforeTheEnd + 1);
         QCOMPARE(shownBeforeTheEnd + leftOut, lines);
     }
+    QCOMPARE(browser.document()->lastBlock().text(), log.last());
+}
+
+void tst_LogAppender::fullLogKeepsTheRunsOwnLines_data()
+{
+    QTest::addColumn<int>("waitingLines");
+    QTest::addColumn<int>("newestLines");
+    QTest::newRow("the log fills while lines wait") << 160000 << 16000;
+    // Lines wait past the bound already when the log fills: those still waiting before them
+    // are older than the newest.
+    QTest::newRow("the log fills behind the newest") << 2000 << 300;
+}
+
+// The run's own lines among those that wait while the log is full go in at the run's end,
+// each after the note of the lines left out before it.
+void tst_LogAppender::fullLogKeepsTheRunsOwnLines()
+{
+    QFETCH(int, waitingLines);
+    QFETCH(int, newestLines);
+    LogMemoryLimits limits;
+    limits.kept = 8 * KiB;
+    limits.keptAtEnd = 64 * KiB;
+    limits.newest = 16 * KiB;
+    limits.waitingLines = waitingLines;
+    limits.newestLines = newestLines;
+    QTextBrowser browser;
+    browser.show();
+    LogAppender appender(&browser, "page note",
+                         [](qint64 count) { return QString("left out: %1").arg(count); },
+                         nullptr, limits);
+    const int lines = 5000;
+    for (int i = 0; i < lines; ++i)
+        appender.append({mixedLine(i), RegistrationLogDialog::INFO});
+    appender.appendAllWaitingLines();
+    QVERIFY(appender.hasWaitingLines());
+    appender.endRun();
+    appender.appendAllWaitingLines();
+    QVERIFY(!appender.hasWaitingLines());
+
+    const QStringList log = saved(appender);
+    const Announced a = announced(log, lines, mixedText);
+    QVERIFY2(a.error.isEmpty(), qPrintable(a.error));
+    QVERIFY(a.leftOut > 0);
+    QCOMPARE(a.own, lines / 1000);
+    QCOMPARE(log.last(), mixedText(lines - 1));
     QCOMPARE(browser.document()->lastBlock().text(), log.last());
 }
 
