@@ -308,6 +308,38 @@
         <source>The host key of %1 could not be recorded in the known hosts file &quot;%2&quot;, so it is not accepted.</source>
         <translation>Der Host-Schlüssel von %1 konnte nicht in der Datei der bekannten Hosts „%2“ festgehalten werden und wird daher nicht angenommen.</translation>
     </message>
+    <message>
+        <source>The control socket path is too long.</source>
+        <translation>Der Pfad des Steuer-Sockets ist zu lang.</translation>
+    </message>
+    <message>
+        <source>Cannot connect to the control socket: %1</source>
+        <translation>Keine Verbindung zum Steuer-Socket: %1</translation>
+    </message>
+    <message>
+        <source>The master sent a malformed message.</source>
+        <translation>Der Master hat eine fehlerhafte Nachricht gesendet.</translation>
+    </message>
+    <message>
+        <source>The master did not greet with a hello.</source>
+        <translation>Der Master hat nicht mit einem Hello begrüßt.</translation>
+    </message>
+    <message>
+        <source>The master speaks version %1 of the multiplexing protocol, not %2.</source>
+        <translation>Der Master spricht Version %1 des Multiplexing-Protokolls, nicht %2.</translation>
+    </message>
+    <message>
+        <source>The master refused the session: %1</source>
+        <translation>Der Master hat die Sitzung abgelehnt: %1</translation>
+    </message>
+    <message>
+        <source>The master closed the control connection.</source>
+        <translation>Der Master hat die Steuerverbindung geschlossen.</translation>
+    </message>
+    <message>
+        <source>The master closed the control connection (%1).</source>
+        <translation>Der Master hat die Steuerverbindung geschlossen (%1).</translation>
+    </message>
 </context>
 <context>
     <name>VessanSdk::Internal::VessanSdkPlugin</name>

@@ -308,6 +308,38 @@
         <source>The host key of %1 could not be recorded in the known hosts file &quot;%2&quot;, so it is not accepted.</source>
         <translation>Ключ хоста %1 не удалось записать в файл известных хостов «%2», поэтому он не принят.</translation>
     </message>
+    <message>
+        <source>The control socket path is too long.</source>
+        <translation>Путь к управляющему сокету слишком длинный.</translation>
+    </message>
+    <message>
+        <source>Cannot connect to the control socket: %1</source>
+        <translation>Не удаётся подключиться к управляющему сокету: %1</translation>
+    </message>
+    <message>
+        <source>The master sent a malformed message.</source>
+        <translation>Мастер прислал некорректное сообщение.</translation>
+    </message>
+    <message>
+        <source>The master did not greet with a hello.</source>
+        <translation>Мастер не ответил приветствием (hello).</translation>
+    </message>
+    <message>
+        <source>The master speaks version %1 of the multiplexing protocol, not %2.</source>
+        <translation>Мастер использует версию %1 протокола мультиплексирования, а не %2.</translation>
+    </message>
+    <message>
+        <source>The master refused the session: %1</source>
+        <translation>Мастер отклонил сеанс: %1</translation>
+    </message>
+    <message>
+        <source>The master closed the control connection.</source>
+        <translation>Мастер закрыл управляющее соединение.</translation>
+    </message>
+    <message>
+        <source>The master closed the control connection (%1).</source>
+        <translation>Мастер закрыл управляющее соединение (%1).</translation>
+    </message>
 </context>
 <context>
     <name>VessanSdk::Internal::VessanSdkPlugin</name>
