@@ -302,12 +302,10 @@ void tst_RegistratorSandbox::retryReachesOnlyTheMachinesThatWereNotRegistered()
     const QStringList machines{"emu1", "emu2", "engine"};
     QMap<QString, QStringList> beforeRetry;
     bool mended = false;
-    qsizetype firstLogSize = 0;
     RunUser user;
     user.setPatience(120000);
     user.enterCredentials(sandbox.login(), sandbox.password());
-    user.retryWhenFinished([&](RegistrationLogDialog *dialog) {
-        firstLogSize = RunUser::logLines(dialog).size();
+    user.retryWhenFinished([&](RegistrationLogDialog *) {
         for (const QString &machine : machines)
             beforeRetry.insert(machine, sandbox.commandsReceived(machine));
         mended = sandbox.set("emu2", "zul.register.exit", "");
@@ -321,6 +319,11 @@ void tst_RegistratorSandbox::retryReachesOnlyTheMachinesThatWereNotRegistered()
     QVERIFY2(user.done(), qPrintable(user.failure()));
     QVERIFY(mended);
     const QStringList log = user.logAtClose();
+    // Retry is offered at the run's end, while the window may still be showing its last lines:
+    // the first run is what comes before the retry's heading.
+    const QString retryHeading = "[bold] Retry for the components not registered: 1";
+    QCOMPARE(log.count(retryHeading), 1);
+    const qsizetype firstLogSize = log.indexOf(retryHeading);
     const QStringList firstLog = log.first(firstLogSize);
     QCOMPARE(recapAtEnd(firstLog),
              QStringList({"[bold] Recap: 4 of 5 registered, 1 failed",
