@@ -35,7 +35,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTimer>
@@ -321,6 +323,8 @@ struct HiddenFigures
     double loggedMs = 0;       // the run had logged everything
     double allInMs = 0;        // every line in, the window still hidden
     double showMs = 0;         // show() again and its first turn
+    double laidOutMs = 0;      // from show() to the newest line laid out and at the bottom
+    double shownTurnMs = 0;    // the longest turn meanwhile
     bool newestLineInView = false;
     qsizetype lines = 0;
     qsizetype savedLines = -1;
@@ -388,10 +392,19 @@ HiddenFigures hiddenRun(const QByteArray &output, int commands, int hideAfterMs)
 
     QElapsedTimer show;
     show.start();
+    TurnWatch shownTurns;
     dialog->show();
     QCoreApplication::processEvents();
     f.showMs = show.nsecsElapsed() / 1e6;
-    runUntil([] { return false; }, 200);
+    // Without asking the layout for anything: it would lay out the page at once.
+    runUntil([browser] {
+        const QTextBlock newest = browser->document()->lastBlock();
+        const QScrollBar *bar = browser->verticalScrollBar();
+        return newest.layout() && newest.layout()->lineCount() > 0
+               && bar->value() == bar->maximum();
+    });
+    f.laidOutMs = show.nsecsElapsed() / 1e6;
+    f.shownTurnMs = shownTurns.longestMs();
     QTextDocument *shown = browser->document();
     const QTextBlock last = shown->lastBlock();
     f.newestLineInView = stillHidden
@@ -415,9 +428,11 @@ void printHiddenRun(const char *what, const HiddenFigures &f)
 {
     print("  %-44s Escape at %.0f ms took %.1f ms; longest turn hidden %.1f ms\n", what,
           f.hiddenAtMs, f.escapeMs, f.longestTurnMs);
-    print("  %-44s logged after %.1f ms, every line in (hidden) after %.1f ms; shown again in "
-          "%.1f ms, newest line in view: %s\n", "", f.loggedMs, f.allInMs, f.showMs,
-          f.newestLineInView ? "yes" : "NO");
+    print("  %-44s logged after %.1f ms, every line in (hidden) after %.1f ms\n", "",
+          f.loggedMs, f.allInMs);
+    print("  %-44s shown again: its first turn %.1f ms, the newest line laid out at the bottom "
+          "after %.1f ms, longest turn meanwhile %.1f ms, newest line in view: %s\n", "",
+          f.showMs, f.laidOutMs, f.shownTurnMs, f.newestLineInView ? "yes" : "NO");
     print("  %-44s %lld lines logged; saved: %lld lines, %lld more announced as left out; "
           "peak +%.0f MiB\n", "", qlonglong(f.lines), qlonglong(f.savedLines),
           qlonglong(f.leftOut), f.peakMiB);
@@ -614,6 +629,7 @@ int main(int argc, char *argv[])
         const QByteArray part = outputLines(20000);
         print("\n== Escape during a burst of 1 000 000 lines: 50 commands of 20 000 lines\n");
         printHiddenRun("hidden at once", hiddenRun(part, 50, 0));
+        printHiddenRun("hidden 0.25 s into the run", hiddenRun(part, 50, 250));
         printHiddenRun("hidden 1 s into the run", hiddenRun(part, 50, 1000));
     }
     return 0;
