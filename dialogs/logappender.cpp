@@ -1,5 +1,6 @@
 #include "logappender.h"
 
+#include <QFontMetricsF>
 #include <QScrollBar>
 #include <QTextBrowser>
 #include <QTextCursor>
@@ -30,8 +31,11 @@ constexpr double INITIAL_NS_PER_COST = 250;
 // neither laid out nor shown, and every paint walks the whole document. A page stays below
 // that, with room for the lines of a batch and for some wrapping.
 constexpr int PAGE_HEIGHT_LIMIT = 7000000;
-// Lines appended between two looks at the page when all waiting lines go in at once.
-constexpr qsizetype LINES_PER_PAGE_CHECK = 1000;
+// Lines appended between two looks at the page and the clock when lines go in without layout.
+constexpr qsizetype LINES_PER_PAGE_CHECK = 64;
+// What a turn may spend on laying in lines while the window is hidden: nothing is painted, the
+// run's own work still needs the rest of the turn.
+constexpr qint64 HIDDEN_TURN_BUDGET_NS = 20 * 1000 * 1000;
 
 constexpr qint64 PAGE_BYTES_PER_LINE = 640;
 constexpr qint64 PAGE_BYTES_PER_CHARACTER = 4;
@@ -65,6 +69,17 @@ LogAppender::LogAppender(QTextBrowser *browser, const QString &pageNote,
 {
     m_appendTimer.setInterval(0);
     connect(&m_appendTimer, &QTimer::timeout, this, &LogAppender::appendPendingLines);
+    browser->viewport()->installEventFilter(this);
+    QScrollBar *bar = browser->verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar] {
+        if (m_followingBottom)
+            bar->setValue(bar->maximum());
+    });
+    // The user who scrolls away takes the view.
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+        if (value < bar->maximum())
+            m_followingBottom = false;
+    });
 }
 
 bool LogAppender::hasWaitingLines() const
@@ -319,6 +334,10 @@ void LogAppender::appendPendingLines()
     m_yieldClock.invalidate();
     if (m_appendTimer.interval() != drainInterval())
         m_appendTimer.start(drainInterval());
+    if (m_hidden) {
+        appendWithoutLayout(HIDDEN_TURN_BUDGET_NS);
+        return;
+    }
     if (m_nsPerCost <= 0)
         m_nsPerCost = INITIAL_NS_PER_COST;
     const qsizetype costLimit = qMax<qsizetype>(1, qsizetype(TURN_BUDGET_NS / m_nsPerCost));
@@ -359,35 +378,123 @@ void LogAppender::appendPendingLines()
     }
 }
 
-// Without a page size the layout leaves every change alone and lays out the page once, when
-// the size comes back: several times faster than laying out each batch of lines.
 void LogAppender::appendAllWaitingLines()
 {
-    LogEntry entry;
-    bool more = takeNextWaiting(&entry);
-    QTextDocument *unsized = nullptr;
-    QSizeF pageSize;
-    while (more) {
-        startNewPageWhenFull();
-        if (unsized != m_browser->document()) {
-            unsized = m_browser->document();
-            pageSize = unsized->pageSize();
-            unsized->setPageSize(QSizeF(0, 0));
-        }
-        QTextCursor cursor(unsized);
-        cursor.beginEditBlock();
-        for (qsizetype i = 0; more && i < LINES_PER_PAGE_CHECK; ++i) {
-            layIn(cursor, entry);
-            more = takeNextWaiting(&entry);
-        }
-        cursor.endEditBlock();
-    }
-    if (unsized)
-        unsized->setPageSize(pageSize);
+    appendWithoutLayout(-1);
     m_queuedSinceDrain = 0;
     m_yieldClock.invalidate();
     m_inBurst = false;
     m_appendTimer.stop();
+    if (!m_hidden)
+        resizePage();
+}
+
+void LogAppender::setWindowHidden(bool hidden)
+{
+    if (hidden == m_hidden)
+        return;
+    m_hidden = hidden;
+    QScrollBar *bar = m_browser->verticalScrollBar();
+    if (!hidden) {
+        resizePage();
+        if (m_atBottomWhenHidden) {
+            m_followingBottom = true;
+            bar->setValue(bar->maximum());
+        }
+        return;
+    }
+    m_atBottomWhenHidden = bar->value() >= bar->maximum();
+    parkTextCursor();
+    unsizePage();
+}
+
+// The text cursor follows the lines at the end, and whatever asks where it is (the window's
+// focus, when shown again) lays out the page up to it at once. In this read-only view it shows
+// nothing: it waits at the start, keeping the format the lines go in with.
+void LogAppender::parkTextCursor()
+{
+    QTextCursor view = m_browser->textCursor();
+    if (view.hasSelection() || view.position() == 0)
+        return;
+    const QTextCharFormat format = view.charFormat();
+    view.setPosition(0);
+    view.setCharFormat(format);
+    m_browser->setTextCursor(view);
+}
+
+bool LogAppender::eventFilter(QObject *watched, QEvent *event)
+{
+    // The view gives its page a size again whenever its own size changes, hidden or not.
+    if (m_hidden && event->type() == QEvent::Resize)
+        QTimer::singleShot(0, this, [this] {
+            if (m_hidden)
+                unsizePage();
+        });
+    return QObject::eventFilter(watched, event);
+}
+
+// Without a page size the layout leaves every change alone and lays out the page once, when
+// the size comes back (in steps, a share of a turn each): several times faster than laying
+// out each batch of lines.
+void LogAppender::appendWithoutLayout(qint64 budgetNs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const QFontMetricsF metrics(m_browser->document()->defaultFont());
+    const double lineHeight = metrics.lineSpacing();
+    const double charactersPerRow
+        = qMax(20.0, m_browser->viewport()->width() / qMax(1.0, metrics.averageCharWidth()));
+    LogEntry entry;
+    bool more = true;
+    while (more && (budgetNs < 0 || clock.nsecsElapsed() < budgetNs)
+           && takeNextWaiting(&entry)) {
+        startNewPageWhenFull();
+        unsizePage();
+        QTextCursor cursor(m_unsizedPage);
+        cursor.beginEditBlock();
+        for (qsizetype i = 1;; ++i) {
+            layIn(cursor, entry);
+            m_unsizedHeight += lineHeight * (1 + int(entry.text.size() / charactersPerRow));
+            if (i == LINES_PER_PAGE_CHECK)
+                break;
+            if (!takeNextWaiting(&entry)) {
+                more = false;
+                break;
+            }
+        }
+        cursor.endEditBlock();
+    }
+}
+
+void LogAppender::unsizePage()
+{
+    QTextDocument *page = m_browser->document();
+    if (m_unsizedPage != page) {
+        m_unsizedPage = page;
+        m_unsizedBaseHeight = m_browser->verticalScrollBar()->maximum();
+        m_unsizedHeight = 0;
+    } else if (page->pageSize().isNull()) {
+        return;
+    }
+    m_unsizedPageSize = page->pageSize();
+    page->setPageSize(QSizeF(0, 0));
+}
+
+void LogAppender::resizePage()
+{
+    if (m_unsizedPage && m_unsizedPage == m_browser->document())
+        m_unsizedPage->setPageSize(m_unsizedPageSize);
+    m_unsizedPage = nullptr;
+    m_unsizedHeight = 0;
+}
+
+// The height of the shown page; of a page laid in without layout, an estimate.
+qint64 LogAppender::pageHeight() const
+{
+    const qint64 laidOut = m_browser->verticalScrollBar()->maximum();
+    if (m_unsizedPage != m_browser->document())
+        return laidOut;
+    return m_unsizedBaseHeight + qint64(m_unsizedHeight);
 }
 
 // Before more lines go on a full page, its lines are dropped (they are kept for Save) and the
@@ -396,8 +503,7 @@ void LogAppender::appendAllWaitingLines()
 // pending relayout at once.
 void LogAppender::startNewPageWhenFull()
 {
-    if (m_browser->verticalScrollBar()->maximum() < PAGE_HEIGHT_LIMIT
-        && m_pageBytes < m_limits.page) {
+    if (pageHeight() < PAGE_HEIGHT_LIMIT && m_pageBytes < m_limits.page) {
         return;
     }
     QTextDocument *page = m_browser->document();
@@ -412,6 +518,8 @@ void LogAppender::startNewPageWhenFull()
     QTextCursor cursor(next);
     // The note is shown, not saved.
     appendToPage(cursor, {LogLineCodec::plainLine(m_pageNote), RegistrationLogDialog::INFO});
+    if (m_hidden)
+        parkTextCursor();
 }
 
 void LogAppender::writeTo(LogFileWriter &writer)

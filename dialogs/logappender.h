@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
+#include <QSizeF>
 #include <QString>
 #include <QTimer>
 
@@ -65,6 +66,9 @@ public:
     bool hasWaitingLines() const;
     // Appends every waiting line that may go in now, however long that takes.
     void appendAllWaitingLines();
+    // A hidden window paints nothing: what waits goes in without layout, a slice per turn,
+    // and the page is laid out when the window is shown again.
+    void setWindowHidden(bool hidden);
 
     // While the run goes on the window leaves it the turns; once it has ended the waiting
     // lines go in at full speed.
@@ -73,6 +77,9 @@ public:
 
     // The whole log: the lines laid in, then those waiting.
     void writeTo(LogFileWriter &writer);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool mayWait(const LogEntry &entry) const;
@@ -84,6 +91,12 @@ private:
     qint64 keptBytes() const;
     qint64 keptLimit() const;
     void appendPendingLines();
+    // Appends waiting lines without layout, for at most `budgetNs` (all, when negative).
+    void appendWithoutLayout(qint64 budgetNs);
+    void unsizePage();
+    void resizePage();
+    qint64 pageHeight() const;
+    void parkTextCursor();
     void appendToPage(QTextCursor &cursor, const LogEntry &entry);
     void layIn(QTextCursor &cursor, const LogEntry &entry);
     void startNewPageWhenFull();
@@ -96,6 +109,7 @@ private:
     const QString m_pageNote;
     const std::function<QString(qint64)> m_leftOutNote;
     bool m_runGoesOn = true;
+    bool m_hidden = false;
 
     // The lines waiting, oldest first: those to go in next; past the bound, the run's own
     // lines kept out of those left out, each with the count left out before it; the count
@@ -124,6 +138,15 @@ private:
     // An empty page as the form made it, for the next page; what the shown page holds.
     QTextDocument *m_blankPage = nullptr;
     qint64 m_pageBytes = 0;
+    // The page laid in without layout while hidden: its size to give back, its height when
+    // the layout stopped and an estimate of what has gone on it since.
+    QTextDocument *m_unsizedPage = nullptr;
+    QSizeF m_unsizedPageSize;
+    qint64 m_unsizedBaseHeight = 0;
+    double m_unsizedHeight = 0;
+    // Shown again at the bottom: the view stays there while the page is laid out.
+    bool m_atBottomWhenHidden = true;
+    bool m_followingBottom = false;
 
     // The saved text of every line laid in, in chunks.
     QList<QByteArray> m_kept;

@@ -201,12 +201,18 @@ void RegistrationLogDialog::stop()
     emit stopRegistration();
 }
 
-// Closed, the window shows nothing any more, so what still waits goes in at once (the waiting
-// lines are bounded): whoever reads the log after the window has closed finds every line.
+// Put away (Escape, minimised, another desktop), the window paints nothing: what waits goes
+// in faster, still a slice per turn, so that the IDE goes on answering.
 void RegistrationLogDialog::hideEvent(QHideEvent *event)
 {
     QDialog::hideEvent(event);
-    m_appender->appendAllWaitingLines();
+    m_appender->setWindowHidden(true);
+}
+
+void RegistrationLogDialog::showEvent(QShowEvent *event)
+{
+    m_appender->setWindowHidden(false);
+    QDialog::showEvent(event);
 }
 
 void RegistrationLogDialog::closeEvent(QCloseEvent *event)

@@ -13,6 +13,7 @@ QT_BEGIN_NAMESPACE
 class QCloseEvent;
 class QPushButton;
 class QHideEvent;
+class QShowEvent;
 QT_END_NAMESPACE
 
 namespace VessanZULManagerPlugin {
@@ -58,6 +59,7 @@ private slots:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void startRetry();

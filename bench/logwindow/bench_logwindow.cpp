@@ -7,8 +7,11 @@
 // run: one batched QTextCursor insertion (one edit block) of the same lines into a
 // QPlainTextEdit and into a QTextBrowser, and the old way of the log window,
 // QTextEdit::append() per line in one turn.
+// With the window put away by Escape during a burst: the longest turn from the key on, until
+// every line is in while hidden, then the window shown again and saved.
 // Usage: bench_logwindow [LINES [LOADS]]   (LINES default 100000; the run of many commands logs
-// 10 x LINES; LOADS a comma-separated choice of one,run,save,long,yes,twenty, default all)
+// 10 x LINES; LOADS a comma-separated choice of one,run,save,long,yes,twenty,hidden, default
+// all)
 
 #include <agenttestsupport.h>
 
@@ -28,10 +31,13 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTimer>
@@ -309,6 +315,129 @@ Figures agentRun(const QByteArray &output, int commands, SaveFigures *save = nul
     return f;
 }
 
+struct HiddenFigures
+{
+    double hiddenAtMs = 0;     // the key, from the run's start
+    double escapeMs = 0;       // the turn of the key itself
+    double longestTurnMs = 0;  // the longest turn from the key to every line in
+    double loggedMs = 0;       // the run had logged everything
+    double allInMs = 0;        // every line in, the window still hidden
+    double showMs = 0;         // show() again and its first turn
+    double laidOutMs = 0;      // from show() to the newest line laid out and at the bottom
+    double shownTurnMs = 0;    // the longest turn meanwhile
+    bool newestLineInView = false;
+    qsizetype lines = 0;
+    qsizetype savedLines = -1;
+    qsizetype leftOut = 0;
+    double peakMiB = 0;
+};
+
+// `commands` registrations into one window as in agentRun; `hideAfterMs` into the run, Escape.
+HiddenFigures hiddenRun(const QByteArray &output, int commands, int hideAfterMs)
+{
+    HiddenFigures f;
+    malloc_trim(0);
+    const double before = residentMiB();
+    resetPeakResident();
+    ScriptedRunner::reset();
+    ScriptedReply reply;
+    reply.exitCode = 2;
+    reply.standardOutput = output;
+    ScriptedRunner::setReply(REGISTER, reply);
+
+    auto dialog = std::make_unique<RegistrationLogDialog>();
+    dialog->show();
+    QCoreApplication::processEvents();
+    QTextBrowser *browser = dialog->findChild<QTextBrowser *>("logBrowser");
+    Hoxa::Emulator *emulator = Hoxa::Sdk::emulators().first();
+
+    QElapsedTimer clock;
+    clock.start();
+    std::unique_ptr<TurnWatch> hidden;
+    QTimer::singleShot(hideAfterMs, dialog.get(), [&] {
+        f.hiddenAtMs = clock.nsecsElapsed() / 1e6;
+        hidden = std::make_unique<TurnWatch>();
+        QElapsedTimer key;
+        key.start();
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(dialog.get(), &escape);
+        f.escapeMs = key.nsecsElapsed() / 1e6;
+    });
+    int finished = 0;
+    std::unique_ptr<EmulatorZULRegistrator> agent;
+    std::function<void()> next = [&] {
+        agent = std::make_unique<EmulatorZULRegistrator>();
+        QObject::connect(agent.get(), &EmulatorZULRegistrator::logStep, dialog.get(),
+                         &RegistrationLogDialog::updateLogText);
+        QObject::connect(agent.get(), &EmulatorZULRegistrator::logStep, dialog.get(),
+                         [&f] { ++f.lines; });
+        QObject::connect(agent.get(), &EmulatorZULRegistrator::registrationFinished,
+                         dialog.get(), [&] {
+                             if (++finished < commands)
+                                 QTimer::singleShot(0, dialog.get(), next);
+                             else
+                                 f.loggedMs = clock.nsecsElapsed() / 1e6;
+                         });
+        agent->startRegistration("user", "password", emulator);
+    };
+    next();
+    runUntil([&] { return finished == commands && hidden; });
+    dialog->updateLogText(CLOSING_LINE, RegistrationLogDialog::TITLE);
+    dialog->onRegistrationFinished();
+    runUntil([browser] { return browser->document()->lastBlock().text() == CLOSING_LINE; });
+    f.allInMs = clock.nsecsElapsed() / 1e6;
+    f.longestTurnMs = hidden->longestMs();
+    const bool stillHidden = !dialog->isVisible();
+    hidden.reset();
+
+    QElapsedTimer show;
+    show.start();
+    TurnWatch shownTurns;
+    dialog->show();
+    QCoreApplication::processEvents();
+    f.showMs = show.nsecsElapsed() / 1e6;
+    // Without asking the layout for anything: it would lay out the page at once.
+    runUntil([browser] {
+        const QTextBlock newest = browser->document()->lastBlock();
+        const QScrollBar *bar = browser->verticalScrollBar();
+        return newest.layout() && newest.layout()->lineCount() > 0
+               && bar->value() == bar->maximum();
+    });
+    f.laidOutMs = show.nsecsElapsed() / 1e6;
+    f.shownTurnMs = shownTurns.longestMs();
+    QTextDocument *shown = browser->document();
+    const QTextBlock last = shown->lastBlock();
+    f.newestLineInView = stillHidden
+                         && shown->documentLayout()->blockBoundingRect(last).height() > 0
+                         && browser->cursorForPosition(
+                                QPoint(2, browser->viewport()->height() - 2)).block() == last;
+    f.peakMiB = statusMiB("VmHWM:") - before;
+    QByteArray content;
+    saveNow(dialog.get(), browser, &content);
+    f.savedLines = content.count('\n');
+    static const QRegularExpression note("^\\[(\\d+) lines of the log left out here\\]$",
+                                         QRegularExpression::MultilineOption);
+    for (auto it = note.globalMatch(QString::fromUtf8(content)); it.hasNext();)
+        f.leftOut += it.next().captured(1).toLongLong();
+    agent.reset();
+    dialog.reset();
+    return f;
+}
+
+void printHiddenRun(const char *what, const HiddenFigures &f)
+{
+    print("  %-44s Escape at %.0f ms took %.1f ms; longest turn hidden %.1f ms\n", what,
+          f.hiddenAtMs, f.escapeMs, f.longestTurnMs);
+    print("  %-44s logged after %.1f ms, every line in (hidden) after %.1f ms\n", "",
+          f.loggedMs, f.allInMs);
+    print("  %-44s shown again: its first turn %.1f ms, the newest line laid out at the bottom "
+          "after %.1f ms, longest turn meanwhile %.1f ms, newest line in view: %s\n", "",
+          f.showMs, f.laidOutMs, f.shownTurnMs, f.newestLineInView ? "yes" : "NO");
+    print("  %-44s %lld lines logged; saved: %lld lines, %lld more announced as left out; "
+          "peak +%.0f MiB\n", "", qlonglong(f.lines), qlonglong(f.savedLines),
+          qlonglong(f.leftOut), f.peakMiB);
+}
+
 struct Baseline
 {
     double ms = 0;
@@ -425,7 +554,7 @@ int main(int argc, char *argv[])
     const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 100000;
     const QStringList loads = argc > 2 ? QString::fromLocal8Bit(argv[2]).split(',')
                                        : QStringList{"one", "run", "save", "long", "yes",
-                                                     "twenty"};
+                                                     "twenty", "hidden"};
     print("platform: %s\n", qPrintable(QGuiApplication::platformName()));
     Machine machine;
 
@@ -493,6 +622,15 @@ int main(int argc, char *argv[])
                       AtTheEnd::WaitForEveryLine, true), 20 * eight.size());
         printAgentRun("the same, Close pressed at the run's end",
                       agentRun(eight, 20, nullptr, AtTheEnd::PressClose), 20 * eight.size());
+    }
+    if (loads.contains("hidden")) {
+        // Each output within what an agent passes on whole, so that every line reaches the
+        // window: 50 x 20 000 = 1 000 000 lines.
+        const QByteArray part = outputLines(20000);
+        print("\n== Escape during a burst of 1 000 000 lines: 50 commands of 20 000 lines\n");
+        printHiddenRun("hidden at once", hiddenRun(part, 50, 0));
+        printHiddenRun("hidden 0.25 s into the run", hiddenRun(part, 50, 250));
+        printHiddenRun("hidden 1 s into the run", hiddenRun(part, 50, 1000));
     }
     return 0;
 }

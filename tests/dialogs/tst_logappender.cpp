@@ -1,9 +1,11 @@
 #include <logappender.h>
 
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QTextLayout>
 
 using VessanZULManagerPlugin::Internal::LogAppender;
 using VessanZULManagerPlugin::Internal::LogFileWriter;
@@ -92,6 +94,7 @@ private slots:
     void fullLogTakesTheNewestLinesOnlyAtTheRunsEnd();
     void fullLogKeepsTheRunsOwnLines_data();
     void fullLogKeepsTheRunsOwnLines();
+    void hiddenWindowTakesTheLinesInSlices();
 };
 
 void tst_LogAppender::everyLineIsShownOrAnnouncedAsLeftOut_data()
@@ -101,26 +104,33 @@ void tst_LogAppender::everyLineIsShownOrAnnouncedAsLeftOut_data()
     QTest::addColumn<bool>("leavesOut");
     QTest::addColumn<bool>("pages");
     QTest::addColumn<bool>("ownLines");
+    QTest::addColumn<bool>("hidden");
 
-    const LogMemoryLimits roomy;
-    QTest::newRow("within the bounds") << roomy << 20000 << false << false << false;
-    LogMemoryLimits waiting = roomy;
-    waiting.waiting = 256 * KiB;
-    waiting.newest = 64 * KiB;
-    QTest::newRow("past the bound of the waiting lines")
-        << waiting << 20000 << true << false << false;
-    LogMemoryLimits waitingLines = roomy;
-    waitingLines.waitingLines = 3000;
-    waitingLines.newestLines = 500;
-    QTest::newRow("past the bound in lines") << waitingLines << 20000 << true << false << false;
-    QTest::newRow("the run's own lines are never left out")
-        << waitingLines << 20000 << true << false << true;
-    LogMemoryLimits page = roomy;
-    page.page = 512 * KiB;
-    QTest::newRow("pages dropped by their size") << page << 20000 << false << true << false;
-    LogMemoryLimits both = waiting;
-    both.page = 512 * KiB;
-    QTest::newRow("both") << both << 20000 << true << true << false;
+    for (const bool hidden : {false, true}) {
+        const char *const in = hidden ? ", the window hidden" : "";
+        const LogMemoryLimits roomy;
+        QTest::addRow("within the bounds%s", in)
+            << roomy << 20000 << false << false << false << hidden;
+        LogMemoryLimits waiting = roomy;
+        waiting.waiting = 256 * KiB;
+        waiting.newest = 64 * KiB;
+        QTest::addRow("past the bound of the waiting lines%s", in)
+            << waiting << 20000 << true << false << false << hidden;
+        LogMemoryLimits waitingLines = roomy;
+        waitingLines.waitingLines = 3000;
+        waitingLines.newestLines = 500;
+        QTest::addRow("past the bound in lines%s", in)
+            << waitingLines << 20000 << true << false << false << hidden;
+        QTest::addRow("the run's own lines are never left out%s", in)
+            << waitingLines << 20000 << true << false << true << hidden;
+        LogMemoryLimits page = roomy;
+        page.page = 512 * KiB;
+        QTest::addRow("pages dropped by their size%s", in)
+            << page << 20000 << false << true << false << hidden;
+        LogMemoryLimits both = waiting;
+        both.page = 512 * KiB;
+        QTest::addRow("both%s", in) << both << 20000 << true << true << false << hidden;
+    }
 }
 
 // A burst far faster than the window: whatever the bounds, the log holds the first lines, then
@@ -135,6 +145,7 @@ void tst_LogAppender::everyLineIsShownOrAnnouncedAsLeftOut()
     QFETCH(bool, leavesOut);
     QFETCH(bool, pages);
     QFETCH(bool, ownLines);
+    QFETCH(bool, hidden);
     const auto text = [ownLines](int i) { return ownLines ? mixedText(i) : lineText(i); };
 
     QTextBrowser browser;
@@ -142,6 +153,7 @@ void tst_LogAppender::everyLineIsShownOrAnnouncedAsLeftOut()
     LogAppender appender(&browser, "page note",
                          [](qint64 count) { return QString("left out: %1").arg(count); },
                          nullptr, limits);
+    appender.setWindowHidden(hidden);
     for (int i = 0; i < lines; ++i) {
         appender.append({ownLines ? mixedLine(i) : LogLineCodec::plainLine(lineText(i)),
                          RegistrationLogDialog::INFO});
@@ -150,6 +162,7 @@ void tst_LogAppender::everyLineIsShownOrAnnouncedAsLeftOut()
     const QStringList during = saved(appender);
 
     QTRY_VERIFY_WITH_TIMEOUT(!appender.hasWaitingLines(), 60000);
+    appender.setWindowHidden(false);
     QCOMPARE(saved(appender), during);
     QCOMPARE(browser.document()->lastBlock().text(), text(lines - 1));
     QCOMPARE(browser.document()->firstBlock().text() == "page note", pages);
@@ -270,6 +283,49 @@ void tst_LogAppender::fullLogKeepsTheRunsOwnLines()
     QCOMPARE(a.own, lines / 1000);
     QCOMPARE(log.last(), mixedText(lines - 1));
     QCOMPARE(browser.document()->lastBlock().text(), log.last());
+}
+
+// Hidden, the window takes a burst in slices of a turn each, without laying the page out; shown
+// again, its page has its size back, and every line is in it and saved, in order.
+void tst_LogAppender::hiddenWindowTakesTheLinesInSlices()
+{
+    const int lines = 100000;
+    QTextBrowser browser;
+    browser.resize(600, 400);
+    browser.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&browser));
+    QVERIFY(browser.document()->pageSize().width() > 0);
+    LogAppender appender(&browser, "page note", [](qint64 count) {
+        return QString("left out: %1").arg(count);
+    }, nullptr);
+    appender.append({LogLineCodec::plainLine(lineText(0)), RegistrationLogDialog::INFO});
+    browser.hide();
+    appender.setWindowHidden(true);
+    for (int i = 1; i < lines; ++i)
+        appender.append({LogLineCodec::plainLine(lineText(i)), RegistrationLogDialog::INFO});
+    appender.endRun();
+
+    // Not all at once: the first slices leave most lines waiting.
+    QTRY_VERIFY(browser.document()->blockCount() > 1);
+    QVERIFY(browser.document()->blockCount() < lines);
+    QVERIFY(browser.document()->pageSize().isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(!appender.hasWaitingLines(), 60000);
+    QCOMPARE(browser.document()->blockCount(), lines);
+
+    browser.show();
+    appender.setWindowHidden(false);
+    // As wide as the view (the scroll bar came meanwhile), as the view would have made it.
+    QCOMPARE(browser.document()->pageSize(), QSizeF(browser.viewport()->width(), -1));
+    QCOMPARE(browser.document()->lastBlock().text(), lineText(lines - 1));
+    const QStringList log = saved(appender);
+    QCOMPARE(log.size(), lines);
+    QCOMPARE(log.first(), lineText(0));
+    QCOMPARE(log.last(), lineText(lines - 1));
+    // The view follows the newest line while the page is laid out again.
+    QScrollBar *bar = browser.verticalScrollBar();
+    QTRY_VERIFY_WITH_TIMEOUT(browser.document()->lastBlock().layout()->lineCount() > 0, 60000);
+    QTRY_COMPARE(bar->value(), bar->maximum());
+    QVERIFY(bar->maximum() > 0);
 }
 
 QTEST_MAIN(tst_LogAppender)

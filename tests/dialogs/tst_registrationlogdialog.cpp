@@ -1042,42 +1042,47 @@ void tst_RegistrationLogDialog::burstIsShownAndSavedAsLineByLine_data()
     QTest::addColumn<QStringList>("texts");
     QTest::addColumn<QList<int>>("kinds");
     QTest::addColumn<bool>("inABurst");
+    QTest::addColumn<bool>("hidden");
 
-    QStringList texts;
-    QList<int> kinds;
-    for (int i = 0; i < 300; ++i) {
-        texts << RegistrationLogDialog::plainTextLine(
-            QString("(%1/300) Installing: vessan-tools-%1 ....[done]").arg(i));
-        kinds << (i % 50 == 49 ? RegistrationLogDialog::ERROR : RegistrationLogDialog::INFO);
-    }
-    QTest::newRow("package tool output") << texts << kinds << true;
+    for (const bool hidden : {false, true}) {
+        const char *const away = hidden ? ", the window put away" : "";
 
-    texts.clear();
-    kinds.clear();
-    for (int first = 0; first < 0x10000; first += 256) {
-        QString text;
-        for (int c = first; c < first + 256; ++c) {
-            if (!QChar::isSurrogate(char32_t(c)))
-                text += QChar(c);
+        QStringList texts;
+        QList<int> kinds;
+        for (int i = 0; i < 300; ++i) {
+            texts << RegistrationLogDialog::plainTextLine(
+                QString("(%1/300) Installing: vessan-tools-%1 ....[done]").arg(i));
+            kinds << (i % 50 == 49 ? RegistrationLogDialog::ERROR : RegistrationLogDialog::INFO);
         }
-        texts << RegistrationLogDialog::plainTextLine(text);
-        kinds << (first / 256) % 4;
-    }
-    QTest::newRow("every character of the basic plane, in every kind")
-        << texts << kinds << true;
+        QTest::addRow("package tool output%s", away) << texts << kinds << true << hidden;
 
-    QTest::newRow("the run's own lines and markup")
-        << QStringList{"Emulators left for registration: 2", "Starting to register <i>A</i>",
-                       "Registration of the Emulator is successful", "1 < 2 and 3 > 2",
-                       "Authorization has failed", "dropped", "",
-                       RegistrationLogDialog::plainTextLine(""), "a&amp;b <b>bold</b>",
-                       RegistrationLogDialog::plainTextLine("last\tline &<>\"%\r\nend")}
-        << QList<int>{1, 0, 3, 1, 2, 7, 1, 2, 1, 0} << true;
+        texts.clear();
+        kinds.clear();
+        for (int first = 0; first < 0x10000; first += 256) {
+            QString text;
+            for (int c = first; c < first + 256; ++c) {
+                if (!QChar::isSurrogate(char32_t(c)))
+                    text += QChar(c);
+            }
+            texts << RegistrationLogDialog::plainTextLine(text);
+            kinds << (first / 256) % 4;
+        }
+        QTest::addRow("every character of the basic plane, in every kind%s", away)
+            << texts << kinds << true << hidden;
+
+        QTest::addRow("the run's own lines and markup%s", away)
+            << QStringList{"Emulators left for registration: 2", "Starting to register <i>A</i>",
+                           "Registration of the Emulator is successful", "1 < 2 and 3 > 2",
+                           "Authorization has failed", "dropped", "",
+                           RegistrationLogDialog::plainTextLine(""), "a&amp;b <b>bold</b>",
+                           RegistrationLogDialog::plainTextLine("last\tline &<>\"%\r\nend")}
+            << QList<int>{1, 0, 3, 1, 2, 7, 1, 2, 1, 0} << true << hidden;
+    }
     for (int kind = 0; kind < 4; ++kind) {
         QTest::addRow("a first line of kind %d, alone", kind)
             << QStringList{RegistrationLogDialog::plainTextLine("first <x> & y"), "second",
                            RegistrationLogDialog::plainTextLine("third")}
-            << QList<int>{kind, 1, kind} << false;
+            << QList<int>{kind, 1, kind} << false << false;
     }
 }
 
@@ -1089,6 +1094,7 @@ void tst_RegistrationLogDialog::burstIsShownAndSavedAsLineByLine()
     QFETCH(QStringList, texts);
     QFETCH(QList<int>, kinds);
     QFETCH(bool, inABurst);
+    QFETCH(bool, hidden);
     // Enough before them that the burst's share of its turn is used up.
     for (int i = 0; inABurst && i < 3000; ++i) {
         texts.prepend(RegistrationLogDialog::plainTextLine(QString("filler %1").arg(i)));
@@ -1119,8 +1125,14 @@ void tst_RegistrationLogDialog::burstIsShownAndSavedAsLineByLine()
     burst.show();
     for (qsizetype i = 0; i < texts.size(); ++i)
         burst.updateLogText(texts.at(i), RegistrationLogDialog::TEXT_TYPE(kinds.at(i)));
-    burst.onRegistrationFinished();
     QTextDocument *document = browser(burst)->document();
+    if (hidden) {
+        // Escape puts the window away at once, with the lines still waiting.
+        QTest::keyClick(&burst, Qt::Key_Escape);
+        QVERIFY(!burst.isVisible());
+        QVERIFY(document->blockCount() < shownLines);
+    }
+    burst.onRegistrationFinished();
     if (inABurst)
         QVERIFY(document->blockCount() < shownLines); // the burst did not go in at once
     // The window follows the run's end, not how far it has got with the lines.
@@ -1134,6 +1146,11 @@ void tst_RegistrationLogDialog::burstIsShownAndSavedAsLineByLine()
     QCOMPARE(readFile(folder.filePath("burst.txt")), readFile(folder.filePath("oneperturn.txt")));
 
     QTRY_COMPARE_WITH_TIMEOUT(document->blockCount(), shownLines, 30000);
+    if (hidden) {
+        QVERIFY(!burst.isVisible());
+        burst.show();
+        QCOMPARE(document->pageSize(), browser(oneByOne)->document()->pageSize());
+    }
     QVERIFY(!button(burst, QDialogButtonBox::Abort)->isVisible());
     QCOMPARE(browser(burst)->toHtml(), browser(oneByOne)->toHtml());
 }
