@@ -185,8 +185,6 @@ struct Figures
 
 const char CLOSING_LINE[] = "Registration of the components is finished";
 
-// `commands` registrations, one after another into one window, each of whose commands prints
-// `output` (and fails, so that each registration is one command).
 // Save pressed while the window still has most lines to show: how long the save itself takes
 // (from the file dialog's answer to the file written), and what it wrote.
 struct SaveFigures
@@ -234,6 +232,93 @@ SaveFigures saveNow(RegistrationLogDialog *dialog, QTextBrowser *browser,
 
 enum class AtTheEnd { WaitForEveryLine, PressClose };
 
+// `commands` registrations of the SDK's emulator, one after another into a new shown window,
+// each of whose commands prints `output` (and fails, so that each registration is one
+// command); `logged` is called when the last has finished.
+class AgentChain
+{
+public:
+    AgentChain(const QByteArray &output, int commands, const std::function<void()> &logged)
+        : m_commands(commands)
+        , m_logged(logged)
+    {
+        ScriptedRunner::reset();
+        ScriptedReply reply;
+        reply.exitCode = 2;
+        reply.standardOutput = output;
+        ScriptedRunner::setReply(REGISTER, reply);
+        dialog = std::make_unique<RegistrationLogDialog>();
+        dialog->show();
+        QCoreApplication::processEvents();
+        browser = dialog->findChild<QTextBrowser *>("logBrowser");
+    }
+    ~AgentChain()
+    {
+        m_agent.reset();
+        dialog.reset();
+    }
+
+    void start()
+    {
+        m_agent = std::make_unique<EmulatorZULRegistrator>();
+        QObject::connect(m_agent.get(), &EmulatorZULRegistrator::logStep, dialog.get(),
+                         &RegistrationLogDialog::updateLogText);
+        QObject::connect(m_agent.get(), &EmulatorZULRegistrator::logStep, dialog.get(),
+                         [this] { ++lines; });
+        QObject::connect(m_agent.get(), &EmulatorZULRegistrator::registrationFinished,
+                         dialog.get(), [this] {
+                             if (++m_finished < m_commands)
+                                 QTimer::singleShot(0, dialog.get(), [this] { start(); });
+                             else
+                                 m_logged();
+                         });
+        m_agent->startRegistration("user", "password", Hoxa::Sdk::emulators().first());
+    }
+    bool finished() const { return m_finished == m_commands; }
+    // As the run ends: its closing line, then the end.
+    void endRun()
+    {
+        dialog->updateLogText(CLOSING_LINE, RegistrationLogDialog::TITLE);
+        dialog->onRegistrationFinished();
+    }
+    bool closingLineShown() const
+    {
+        return browser->document()->lastBlock().text() == CLOSING_LINE;
+    }
+    // Whether the newest line is laid out and in view at the bottom.
+    bool newestLineInView() const
+    {
+        QTextDocument *shown = browser->document();
+        const QTextBlock last = shown->lastBlock();
+        return shown->documentLayout()->blockBoundingRect(last).height() > 0
+               && browser->cursorForPosition(QPoint(2, browser->viewport()->height() - 2))
+                          .block()
+                      == last;
+    }
+    // The log as saved now: its lines, and the lines its notes say were left out.
+    void countSaved(qsizetype *saved, qsizetype *leftOut)
+    {
+        QByteArray content;
+        saveNow(dialog.get(), browser, &content);
+        *saved = content.count('\n');
+        static const QRegularExpression note("^\\[(\\d+) lines of the log left out here\\]$",
+                                             QRegularExpression::MultilineOption);
+        *leftOut = 0;
+        for (auto it = note.globalMatch(QString::fromUtf8(content)); it.hasNext();)
+            *leftOut += it.next().captured(1).toLongLong();
+    }
+
+    std::unique_ptr<RegistrationLogDialog> dialog;
+    QTextBrowser *browser = nullptr;
+    qsizetype lines = 0;
+
+private:
+    const int m_commands;
+    const std::function<void()> m_logged;
+    int m_finished = 0;
+    std::unique_ptr<EmulatorZULRegistrator> m_agent;
+};
+
 Figures agentRun(const QByteArray &output, int commands, SaveFigures *save = nullptr,
                  AtTheEnd atTheEnd = AtTheEnd::WaitForEveryLine, bool countSaved = false)
 {
@@ -241,46 +326,18 @@ Figures agentRun(const QByteArray &output, int commands, SaveFigures *save = nul
     malloc_trim(0);
     const double before = residentMiB();
     resetPeakResident();
-    ScriptedRunner::reset();
-    ScriptedReply reply;
-    reply.exitCode = 2;
-    reply.standardOutput = output;
-    ScriptedRunner::setReply(REGISTER, reply);
-
-    auto dialog = std::make_unique<RegistrationLogDialog>();
-    dialog->show();
-    QCoreApplication::processEvents();
-    QTextBrowser *browser = dialog->findChild<QTextBrowser *>("logBrowser");
-    Hoxa::Emulator *emulator = Hoxa::Sdk::emulators().first();
-
-    TurnWatch turns;
-    int finished = 0;
-    std::unique_ptr<EmulatorZULRegistrator> agent;
-    std::function<void()> next = [&] {
-        agent = std::make_unique<EmulatorZULRegistrator>();
-        QObject::connect(agent.get(), &EmulatorZULRegistrator::logStep, dialog.get(),
-                         &RegistrationLogDialog::updateLogText);
-        QObject::connect(agent.get(), &EmulatorZULRegistrator::logStep, dialog.get(),
-                         [&f] { ++f.lines; });
-        QObject::connect(agent.get(), &EmulatorZULRegistrator::registrationFinished,
-                         dialog.get(), [&] {
-                             if (++finished < commands)
-                                 QTimer::singleShot(0, dialog.get(), next);
-                             else
-                                 f.loggedMs = turns.elapsedMs();
-                         });
-        agent->startRegistration("user", "password", emulator);
-    };
-    next();
-    runUntil([&] { return finished == commands; });
+    std::unique_ptr<TurnWatch> watch;
+    AgentChain chain(output, commands, [&] { f.loggedMs = watch->elapsedMs(); });
+    watch = std::make_unique<TurnWatch>();
+    TurnWatch &turns = *watch;
+    chain.start();
+    runUntil([&] { return chain.finished(); });
     if (save)
-        *save = saveNow(dialog.get(), browser);
-    // As the run ends: its closing line, then the end.
+        *save = saveNow(chain.dialog.get(), chain.browser);
     QElapsedTimer sinceEnd;
     sinceEnd.start();
-    dialog->updateLogText(CLOSING_LINE, RegistrationLogDialog::TITLE);
-    dialog->onRegistrationFinished();
-    QPushButton *close = dialog->findChild<QDialogButtonBox *>("buttonBox")
+    chain.endRun();
+    QPushButton *close = chain.dialog->findChild<QDialogButtonBox *>("buttonBox")
                              ->button(QDialogButtonBox::Close);
     runUntil([close] { return close->isEnabled(); });
     f.closeMs = sinceEnd.nsecsElapsed() / 1e6;
@@ -290,28 +347,16 @@ Figures agentRun(const QByteArray &output, int commands, SaveFigures *save = nul
         close->click();
         f.closedMs = clock.nsecsElapsed() / 1e6;
     }
-    runUntil([browser] { return browser->document()->lastBlock().text() == CLOSING_LINE; });
+    runUntil([&] { return chain.closingLineShown(); });
     f.shownMs = turns.elapsedMs();
     f.longestTurnMs = turns.longestMs();
     // What the user sees at the end: the newest line laid out and in view at the bottom.
-    QTextDocument *shown = browser->document();
-    const QTextBlock last = shown->lastBlock();
-    f.newestLineInView = shown->documentLayout()->blockBoundingRect(last).height() > 0
-                         && browser->cursorForPosition(
-                                QPoint(2, browser->viewport()->height() - 2)).block() == last;
+    f.newestLineInView = chain.newestLineInView();
     f.memoryMiB = residentMiB() - before;
     f.peakMiB = statusMiB("VmHWM:") - before;
-    if (countSaved) {
-        QByteArray content;
-        saveNow(dialog.get(), browser, &content);
-        f.savedLines = content.count('\n');
-        static const QRegularExpression note("^\\[(\\d+) lines of the log left out here\\]$",
-                                             QRegularExpression::MultilineOption);
-        for (auto it = note.globalMatch(QString::fromUtf8(content)); it.hasNext();)
-            f.leftOut += it.next().captured(1).toLongLong();
-    }
-    agent.reset();
-    dialog.reset();
+    f.lines = chain.lines;
+    if (countSaved)
+        chain.countSaved(&f.savedLines, &f.leftOut);
     return f;
 }
 
@@ -339,52 +384,25 @@ HiddenFigures hiddenRun(const QByteArray &output, int commands, int hideAfterMs)
     malloc_trim(0);
     const double before = residentMiB();
     resetPeakResident();
-    ScriptedRunner::reset();
-    ScriptedReply reply;
-    reply.exitCode = 2;
-    reply.standardOutput = output;
-    ScriptedRunner::setReply(REGISTER, reply);
-
-    auto dialog = std::make_unique<RegistrationLogDialog>();
-    dialog->show();
-    QCoreApplication::processEvents();
-    QTextBrowser *browser = dialog->findChild<QTextBrowser *>("logBrowser");
-    Hoxa::Emulator *emulator = Hoxa::Sdk::emulators().first();
-
     QElapsedTimer clock;
     clock.start();
+    AgentChain chain(output, commands, [&] { f.loggedMs = clock.nsecsElapsed() / 1e6; });
+    RegistrationLogDialog *dialog = chain.dialog.get();
+    QTextBrowser *browser = chain.browser;
     std::unique_ptr<TurnWatch> hidden;
-    QTimer::singleShot(hideAfterMs, dialog.get(), [&] {
+    QTimer::singleShot(hideAfterMs, dialog, [&] {
         f.hiddenAtMs = clock.nsecsElapsed() / 1e6;
         hidden = std::make_unique<TurnWatch>();
         QElapsedTimer key;
         key.start();
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QCoreApplication::sendEvent(dialog.get(), &escape);
+        QCoreApplication::sendEvent(dialog, &escape);
         f.escapeMs = key.nsecsElapsed() / 1e6;
     });
-    int finished = 0;
-    std::unique_ptr<EmulatorZULRegistrator> agent;
-    std::function<void()> next = [&] {
-        agent = std::make_unique<EmulatorZULRegistrator>();
-        QObject::connect(agent.get(), &EmulatorZULRegistrator::logStep, dialog.get(),
-                         &RegistrationLogDialog::updateLogText);
-        QObject::connect(agent.get(), &EmulatorZULRegistrator::logStep, dialog.get(),
-                         [&f] { ++f.lines; });
-        QObject::connect(agent.get(), &EmulatorZULRegistrator::registrationFinished,
-                         dialog.get(), [&] {
-                             if (++finished < commands)
-                                 QTimer::singleShot(0, dialog.get(), next);
-                             else
-                                 f.loggedMs = clock.nsecsElapsed() / 1e6;
-                         });
-        agent->startRegistration("user", "password", emulator);
-    };
-    next();
-    runUntil([&] { return finished == commands && hidden; });
-    dialog->updateLogText(CLOSING_LINE, RegistrationLogDialog::TITLE);
-    dialog->onRegistrationFinished();
-    runUntil([browser] { return browser->document()->lastBlock().text() == CLOSING_LINE; });
+    chain.start();
+    runUntil([&] { return chain.finished() && hidden; });
+    chain.endRun();
+    runUntil([&] { return chain.closingLineShown(); });
     f.allInMs = clock.nsecsElapsed() / 1e6;
     f.longestTurnMs = hidden->longestMs();
     const bool stillHidden = !dialog->isVisible();
@@ -405,22 +423,10 @@ HiddenFigures hiddenRun(const QByteArray &output, int commands, int hideAfterMs)
     });
     f.laidOutMs = show.nsecsElapsed() / 1e6;
     f.shownTurnMs = shownTurns.longestMs();
-    QTextDocument *shown = browser->document();
-    const QTextBlock last = shown->lastBlock();
-    f.newestLineInView = stillHidden
-                         && shown->documentLayout()->blockBoundingRect(last).height() > 0
-                         && browser->cursorForPosition(
-                                QPoint(2, browser->viewport()->height() - 2)).block() == last;
+    f.newestLineInView = stillHidden && chain.newestLineInView();
     f.peakMiB = statusMiB("VmHWM:") - before;
-    QByteArray content;
-    saveNow(dialog.get(), browser, &content);
-    f.savedLines = content.count('\n');
-    static const QRegularExpression note("^\\[(\\d+) lines of the log left out here\\]$",
-                                         QRegularExpression::MultilineOption);
-    for (auto it = note.globalMatch(QString::fromUtf8(content)); it.hasNext();)
-        f.leftOut += it.next().captured(1).toLongLong();
-    agent.reset();
-    dialog.reset();
+    f.lines = chain.lines;
+    chain.countSaved(&f.savedLines, &f.leftOut);
     return f;
 }
 
