@@ -725,6 +725,8 @@ void SshRemoteProcessRunner::cancel()
         // not end a command that neither reads its input nor writes.
         if (d->started && d->remoteGroup > 0 && d->master && d->master->isAlive())
             d->startGroupKill();
+        else if (!d->started)
+            d->groupKillTimer.start(GroupKillLimitMs); // the client may be starting it
         else
             d->process->kill(); // reported when the process has ended
         return;

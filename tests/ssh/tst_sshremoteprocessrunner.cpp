@@ -1024,19 +1024,27 @@ void tst_SshRemoteProcessRunner::cancelWhileConnectingEndsTheRun()
 
 void tst_SshRemoteProcessRunner::cancelWhileTheSessionOpensLeavesNothing_data()
 {
-    // Wherever the cancel falls while the session is being asked for and opened.
+    // Wherever the cancel falls while the session is being asked for and opened, or while
+    // the command's own client starts and meets the master.
     QTest::addColumn<int>("waitMs");
-    QTest::newRow("at once") << 0;
-    QTest::newRow("after 1 ms") << 1;
-    QTest::newRow("after 2 ms") << 2;
-    QTest::newRow("after 3 ms") << 3;
-    QTest::newRow("after 5 ms") << 5;
-    QTest::newRow("after 8 ms") << 8;
+    QTest::addColumn<bool>("overControlSocket");
+    QTest::newRow("at once") << 0 << true;
+    QTest::newRow("after 1 ms") << 1 << true;
+    QTest::newRow("after 2 ms") << 2 << true;
+    QTest::newRow("after 3 ms") << 3 << true;
+    QTest::newRow("after 5 ms") << 5 << true;
+    QTest::newRow("after 8 ms") << 8 << true;
+    QTest::newRow("through a client, at once") << 0 << false;
+    QTest::newRow("through a client, after 2 ms") << 2 << false;
+    QTest::newRow("through a client, after 5 ms") << 5 << false;
+    QTest::newRow("through a client, after 10 ms") << 10 << false;
+    QTest::newRow("through a client, after 15 ms") << 15 << false;
 }
 
 void tst_SshRemoteProcessRunner::cancelWhileTheSessionOpensLeavesNothing()
 {
     QFETCH(int, waitMs);
+    QFETCH(bool, overControlSocket);
 
     const auto leftovers = [this] {
         const QList<QByteArray> lines = m_sandbox.machineProcesses("box").values();
@@ -1047,6 +1055,7 @@ void tst_SshRemoteProcessRunner::cancelWhileTheSessionOpensLeavesNothing()
     Recorder warm(&runner);
     QVERIFY(runToEnd(runner, warm, "true", parameters)); // the master is up
 
+    const auto way = sessionsOverControlSocket(overControlSocket);
     Recorder recorder(&runner);
     runner.run("exec sleep 306 </dev/null >/dev/null 2>&1", parameters);
     if (waitMs > 0) { // events handled all along (qWait() would sleep instead)
