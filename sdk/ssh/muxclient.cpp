@@ -226,7 +226,11 @@ void MuxClient::Private::connected()
     putUint32(hello, MsgHello);
     putUint32(hello, ProtocolVersion);
     controlOut += packet(hello);
-    flushControl();
+    // The request follows our hello at once, without waiting for the master's: a round trip
+    // less per command. The master takes its messages one after the other and reads each
+    // exactly, so the descriptors stay behind the request's last byte; a master of another
+    // version refuses our hello and never reads the request.
+    requestSession();
 }
 
 void MuxClient::Private::requestSession()
@@ -245,7 +249,6 @@ void MuxClient::Private::requestSession()
     putString(body, command);
     controlOut += packet(body);
     descriptorsQueued = true;
-    stage = Stage::Requested;
     flushControl();
 }
 
@@ -345,7 +348,7 @@ void MuxClient::Private::handleMessage(const QByteArray &body)
                      .arg(version).arg(ProtocolVersion), true);
             return;
         }
-        requestSession();
+        stage = Stage::Requested; // asked for already
         return;
     case Stage::Requested:
         if (type == MsgSessionOpened && body.size() >= 8 && uint32At(body, 4) == RequestId) {
