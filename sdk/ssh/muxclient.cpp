@@ -146,6 +146,7 @@ public:
     QByteArray command;
     QTimer connectRetry;
     int connectAttempts = 0;
+    bool socketDidNotAnswer = false;
 
     int control = -1;
     QSocketNotifier *controlRead = nullptr;
@@ -212,6 +213,7 @@ void MuxClient::Private::connectSocket()
         connectRetry.start(ConnectRetryMs); // the master's listen queue is full
         return;
     }
+    socketDidNotAnswer = reason != EAGAIN;
     fail(SshRemoteProcessRunner::tr("Cannot connect to the control socket: %1")
              .arg(systemError(reason)), false);
 }
@@ -586,6 +588,11 @@ void MuxClient::close()
 bool MuxClient::sessionRequested() const
 {
     return d->descriptorsQueued;
+}
+
+bool MuxClient::socketDidNotAnswer() const
+{
+    return d->socketDidNotAnswer;
 }
 
 QByteArray MuxClient::takeUnsentInput()

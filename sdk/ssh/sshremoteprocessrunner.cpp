@@ -87,6 +87,8 @@ public:
 
     void reset();
     void abandonRun();
+    void useMaster(SshMaster *newMaster);
+    void replaceMaster();
     void startCommand();
     void startClient();
     void startSession();
@@ -124,6 +126,10 @@ public:
     quint64 commandId = 0;
     bool started = false;
     bool cancelled = false;
+    // Whether run() connected to the master's socket to see it answer, and whether a master
+    // whose socket did not answer was replaced already during this run.
+    bool socketAsked = false;
+    bool masterReplaced = false;
     QByteArray beforeStart;
     QByteArray pendingInput;
     bool inputClosing = false;
@@ -138,6 +144,8 @@ void SshRemoteProcessRunner::Private::reset()
 {
     started = false;
     cancelled = false;
+    socketAsked = false;
+    masterReplaced = false;
     remoteGroup = 0;
     beforeStart.clear();
     pendingInput.clear();
@@ -202,6 +210,42 @@ void SshRemoteProcessRunner::Private::emitLater(const std::function<void()> &emi
     });
 }
 
+// The command's master, ready or on its way; state is WaitingForMaster.
+void SshRemoteProcessRunner::Private::useMaster(SshMaster *newMaster)
+{
+    master = newMaster;
+    if (newMaster->state() == SshMaster::State::Ready) {
+        startCommand();
+        return;
+    }
+    if (newMaster->state() == SshMaster::State::Ended) {
+        emitLater([this] { failConnection(QString()); });
+        return;
+    }
+    QObject::connect(newMaster, &SshMaster::ready, q, [this] { startCommand(); });
+    QObject::connect(newMaster, &SshMaster::failed, q, [this] { failConnection(QString()); });
+}
+
+// The master's socket did not answer although its process seemed to run: it has ended, or
+// is ending. The command, which did not run, waits for a new master, as it would have had
+// run() seen the socket silent. Once per run: a new master whose socket fails too is left
+// to the client's own way.
+void SshRemoteProcessRunner::Private::replaceMaster()
+{
+    masterReplaced = true;
+    if (master)
+        QObject::disconnect(master, nullptr, q, nullptr);
+    master = nullptr;
+    state = State::WaitingForMaster;
+    QString error;
+    SshMaster *newMaster = SshMasterRegistry::instance()->master(parameters, &error);
+    if (!newMaster) {
+        emitLater([this, error] { failConnection(error); });
+        return;
+    }
+    useMaster(newMaster);
+}
+
 void SshRemoteProcessRunner::Private::startCommand()
 {
     if (master)
@@ -209,10 +253,15 @@ void SshRemoteProcessRunner::Private::startCommand()
     state = State::Running;
     // One id for the command, also when it goes from a session to an ssh client of its own.
     commandId = QRandomGenerator::system()->generate64();
-    if (sessionsOverControlSocket() && master && master->takesSessions())
+    if (sessionsOverControlSocket() && master && master->takesSessions()) {
         startSession();
-    else
-        startClient();
+        return;
+    }
+    if (!socketAsked && !masterReplaced && master && !master->isAlive()) {
+        replaceMaster();
+        return;
+    }
+    startClient();
 }
 
 QString SshRemoteProcessRunner::Private::remoteCommand() const
@@ -253,7 +302,12 @@ void SshRemoteProcessRunner::Private::sessionUnavailable(const QString &reason,
 {
     pendingInput = session->takeUnsentInput();
     inputClosing = session->isWriteChannelClosing();
+    const bool socketSilent = session->socketDidNotAnswer();
     disposeSession();
+    if (socketSilent && !cancelled && !masterReplaced && master && !master->isAlive()) {
+        replaceMaster();
+        return;
+    }
     if (master) {
         qCWarning(sshLog).noquote()
             << QString("ssh: no session over the control socket %1 of the master for %2: %3; "
@@ -599,24 +653,18 @@ void SshRemoteProcessRunner::run(const QString &command,
         error = tr("No host to connect to.");
     else if (sshProgram().isEmpty())
         error = tr("The ssh client is not installed.");
-    SshMaster *master = error.isEmpty() ? SshMasterRegistry::instance()->master(parameters, &error)
+    // A command that goes over the control socket connects to it at once: that connection
+    // tells whether the master still answers, without another one before it.
+    d->socketAsked = !sessionsOverControlSocket();
+    SshMaster *master = error.isEmpty() ? SshMasterRegistry::instance()->master(
+                                              parameters, &error, d->socketAsked)
                                         : nullptr;
     if (!master) {
         // Reported from the event loop: run() returns before any signal.
         d->emitLater([this, error] { d->failConnection(error); });
         return;
     }
-    d->master = master;
-    if (master->state() == SshMaster::State::Ready) {
-        d->startCommand();
-        return;
-    }
-    if (master->state() == SshMaster::State::Ended) {
-        d->emitLater([this] { d->failConnection(QString()); });
-        return;
-    }
-    connect(master, &SshMaster::ready, this, [this] { d->startCommand(); });
-    connect(master, &SshMaster::failed, this, [this] { d->failConnection(QString()); });
+    d->useMaster(master);
 }
 
 QString SshRemoteProcessRunner::command() const

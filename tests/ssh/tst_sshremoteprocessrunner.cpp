@@ -214,6 +214,8 @@ private slots:
     void standardInputOfAnySizeReachesTheCommand();
     void aMasterThatTakesNoSessionsLeavesTheCommandToAClient_data();
     void aMasterThatTakesNoSessionsLeavesTheCommandToAClient();
+    void aMasterWhoseSocketNoLongerAnswersIsReplaced_data();
+    void aMasterWhoseSocketNoLongerAnswersIsReplaced();
     void messagesAndOutputInPiecesAreTakenWhole();
     void commandsLeaveNoDescriptorOpen();
     void severalCommandsToOnePlaceCostOneHandshake();
@@ -720,6 +722,45 @@ void tst_SshRemoteProcessRunner::aMasterThatTakesNoSessionsLeavesTheCommandToACl
         QVERIFY2(warning.endsWith(" through an ssh client of its own."), qPrintable(warning));
     }
     QVERIFY(fake.connections() > fallbacks); // the clients tried it too
+}
+
+void tst_SshRemoteProcessRunner::aMasterWhoseSocketNoLongerAnswersIsReplaced_data()
+{
+    QTest::addColumn<bool>("overControlSocket");
+    QTest::newRow("over the master's control socket") << true;
+    QTest::newRow("through a client of its own") << false;
+}
+
+// The master's process runs, but nothing answers on its socket any more: the command gets a
+// new master, as a command to a master that has ended does, not a connection of a client's
+// own nor a warning.
+void tst_SshRemoteProcessRunner::aMasterWhoseSocketNoLongerAnswersIsReplaced()
+{
+    QFETCH(bool, overControlSocket);
+
+    QTemporaryDir temp;
+    const SshConnectionParameters parameters = connectedPlaceOfItsOwn(temp);
+    QVERIFY(!parameters.host().isEmpty());
+    const auto [oldMaster, socket] = masterNaming(parameters.knownHostsFile);
+    QVERIFY(oldMaster > 0);
+    QVERIFY(QFile::rename(socket, socket + ".gone"));
+    const auto cleanup = qScopeGuard([&] { QFile::remove(socket + ".gone"); });
+
+    const auto way = sessionsOverControlSocket(overControlSocket);
+    s_sshWarnings.clear();
+    s_otherMessages = qInstallMessageHandler(takeSshWarnings);
+    const auto messages = qScopeGuard([] { qInstallMessageHandler(s_otherMessages); });
+    const int logins = m_sandbox.acceptedLogins("box");
+    SshRemoteProcessRunner runner;
+    Recorder recorder(&runner);
+    QVERIFY(runToEnd(runner, recorder, "echo ran", parameters));
+    QCOMPARE(recorder.events, QStringList({"started", "closed"}));
+    QCOMPARE(runner.readAllStandardOutput(), QByteArray("ran\n"));
+    QCOMPARE(s_sshWarnings, QStringList());
+    const int newMaster = masterNaming(parameters.knownHostsFile).first;
+    QVERIFY(newMaster > 0);
+    QVERIFY(newMaster != oldMaster);
+    QCOMPARE(m_sandbox.acceptedLogins("box"), logins + 1); // the new master's handshake
 }
 
 void tst_SshRemoteProcessRunner::messagesAndOutputInPiecesAreTakenWhole()
