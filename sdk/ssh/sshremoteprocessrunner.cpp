@@ -35,10 +35,16 @@ static QByteArray makeStartMarker()
     return "\x1evzm-started-" + QByteArray::number(token, 16) + ':';
 }
 
-// sshd makes every session its own session and process group; the command and whatever it
-// starts stay in it. Without /proc and ps the id stays empty and a cancel only closes.
+// sshd makes every session its own session and process group, led by the shell it starts;
+// the command and whatever it starts stay in it. A group whose id is our pid exists only when
+// we lead it (a group's id is its leader's pid, not reused while the group lives), and kill -0
+// tells so without reading anything: dash's read takes a byte per system call, and
+// /proc/$$/stat costs it about half a millisecond. Only a shell that does not lead its group
+// (a ForceCommand that forks) looks it up there, else with ps. Without /proc and ps the id
+// stays empty and a cancel only closes.
 static const char RemoteGroupLookup[]
-    = "g=; read -r s </proc/$$/stat 2>/dev/null && s=${s##*) } && set -- $s && g=$3; "
+    = "g=; if kill -s 0 -- -$$ 2>/dev/null; then g=$$; "
+      "elif read -r s </proc/$$/stat 2>/dev/null && s=${s##*) } && set -- $s; then g=$3; fi; "
       "[ -n \"$g\" ] || g=$(ps -o pgid= -p $$ 2>/dev/null); ";
 
 // Every process of a command carries this in its environment, also one that left the process
