@@ -17,7 +17,11 @@
 namespace QSsh {
 namespace Internal {
 
-static bool s_sessionsOverControlSocket = true;
+// VZM_SSH_CLIENT_PER_COMMAND (any value but empty) starts with a client per command: a switch
+// for benchmarks and debugging of a program that cannot call setSessionsOverControlSocket(),
+// such as vessan-zul. Both ways connect and check host keys alike.
+static bool s_sessionsOverControlSocket
+    = qEnvironmentVariableIsEmpty("VZM_SSH_CLIENT_PER_COMMAND");
 
 void setSessionsOverControlSocket(bool on)
 {

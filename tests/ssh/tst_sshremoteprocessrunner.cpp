@@ -232,6 +232,8 @@ private slots:
     void destroyingARunnerDuringACommandLeavesNoProcess();
     void noSshProcessOutlivesTheApplication_data();
     void noSshProcessOutlivesTheApplication();
+    void environmentSwitchStartsAClientPerCommand_data();
+    void environmentSwitchStartsAClientPerCommand();
     void runtimeFolderOfAnyNameServesTheSockets_data();
     void runtimeFolderOfAnyNameServesTheSockets();
     void longestAllowedTimeDoesNotEndTheConnectionAtOnce();
@@ -1259,6 +1261,53 @@ void tst_SshRemoteProcessRunner::noSshProcessOutlivesTheApplication()
     QTRY_COMPARE_WITH_TIMEOUT(processesWith(token), 0, LongWait);
     // Not even an empty socket folder is left, however the application ended.
     QTRY_COMPARE_WITH_TIMEOUT(socketFolders(), 0, LongWait);
+}
+
+void tst_SshRemoteProcessRunner::environmentSwitchStartsAClientPerCommand_data()
+{
+    QTest::addColumn<QString>("value"); // of VZM_SSH_CLIENT_PER_COMMAND; null: not set
+    QTest::addColumn<int>("clients");
+    QTest::newRow("not set") << QString() << 0;
+    QTest::newRow("empty") << QString("") << 0;
+    QTest::newRow("set") << QString("1") << 1;
+}
+
+// A program that cannot choose the way itself (vessan-zul in a benchmark) is given it in its
+// environment.
+void tst_SshRemoteProcessRunner::environmentSwitchStartsAClientPerCommand()
+{
+    QFETCH(QString, value);
+    QFETCH(int, clients);
+
+    QTemporaryDir temp;
+    const QString knownHosts = temp.filePath("known_hosts");
+    QVERIFY(QFile::copy(m_sandbox.knownHostsFile(), knownHosts));
+    QProcess helper;
+    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("VZM_SSH_CLIENT_PER_COMMAND");
+    if (!value.isNull())
+        environment.insert("VZM_SSH_CLIENT_PER_COMMAND", value);
+    helper.setProcessEnvironment(environment);
+    helper.start(QCoreApplication::applicationDirPath() + "/tst_ssh_helper",
+                 {"127.0.0.1", QString::number(m_sandbox.port("box")), "root",
+                  m_sandbox.keyFile("box", "root"), knownHosts, "cat"});
+    QVERIFY(helper.waitForStarted());
+    const auto end = qScopeGuard([&helper] {
+        helper.terminate();
+        helper.waitForFinished(LongWait);
+    });
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += helper.readAllStandardOutput()).contains("started"),
+                             LongWait);
+    const auto helpersSsh = [&helper](const QByteArray &option) {
+        const QList<ProcessInfo> processes = allProcesses();
+        return std::count_if(processes.cbegin(), processes.cend(), [&](const ProcessInfo &p) {
+            return p.parent == helper.processId() && p.commandLine.contains(option);
+        });
+    };
+    QCOMPARE(helpersSsh("ControlMaster=yes"), 1);
+    QCOMPARE(helpersSsh("ControlMaster=no"), clients);
 }
 
 void tst_SshRemoteProcessRunner::runtimeFolderOfAnyNameServesTheSockets_data()
