@@ -50,6 +50,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -611,6 +612,210 @@ void manyMachines(int runs, const QString &playbook, const QString &ansibleMissi
                       .arg(j5.median / a.median, 0, 'f', 2));
     }
 }
+
+// 100 components side by side: CPU per command of the two ways of the runner -------------------
+
+const int HUNDRED_MACHINES = 20;
+const int HUNDRED_TARGETS_PER_MACHINE = 4;
+
+// HUNDRED_MACHINES engines of HUNDRED_TARGETS_PER_MACHINE targets each: 100 components.
+QByteArray hundredComponentsScenario()
+{
+    QJsonArray engines;
+    for (int m = 1; m <= HUNDRED_MACHINES; ++m) {
+        QJsonArray targets;
+        for (int t = 1; t <= HUNDRED_TARGETS_PER_MACHINE; ++t)
+            targets << QString("h%1-target%2").arg(m).arg(t);
+        engines << QJsonObject{{"id", QString("h%1").arg(m)},
+                               {"name", QString("Engine %1").arg(m)},
+                               {"targets", targets}};
+    }
+    return QJsonDocument(QJsonObject{{"buildEngines", engines}}).toJson(QJsonDocument::Compact);
+}
+
+struct MeasuredRun
+{
+    double ms = 0;
+    double cpuMs = 0; // user + system of the process and every process it started
+    int orphans = 0;  // of those, how many outlived it and were reaped here
+};
+
+// This process's children now (the sandbox's tools and anything else of the bench).
+QList<int> ownChildren()
+{
+    QList<int> result;
+    const QStringList entries = QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        QFile stat("/proc/" + entry + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1).toInt() == getpid())
+            result << entry.toInt();
+    }
+    return result;
+}
+
+// Runs ARGUMENTS with stdin from /dev/null, output into OUT and OUT.err, and EXTRA added to
+// the environment. Its CPU time is that of the process and of all it started: wait4's usage
+// holds what its own children used once it waited for them (its ssh clients, its masters as
+// it stops them), and this process is a child subreaper meanwhile, so that whatever outlives
+// it (a master ending by its parent-death signal) becomes ours, is waited for and counted.
+MeasuredRun measuredSpawn(const QStringList &arguments, const QString &out,
+                          const QByteArray &extra)
+{
+    QList<QByteArray> args;
+    for (const QString &argument : arguments)
+        args << QFile::encodeName(argument);
+    std::vector<char *> argv;
+    for (QByteArray &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    QList<QByteArray> environment;
+    for (char **e = environ; *e; ++e)
+        environment << QByteArray(*e);
+    if (!extra.isEmpty())
+        environment << extra;
+    std::vector<char *> envp;
+    for (QByteArray &e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const QByteArray outFile = QFile::encodeName(out);
+    const QByteArray errFile = QFile::encodeName(out + ".err");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.constData(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.constData(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const QList<int> before = ownChildren();
+    if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0)
+        fail("cannot become a child subreaper");
+    const auto cpu = [](const rusage &u) {
+        return u.ru_utime.tv_sec * 1e3 + u.ru_utime.tv_usec / 1e3 + u.ru_stime.tv_sec * 1e3
+               + u.ru_stime.tv_usec / 1e3;
+    };
+    MeasuredRun run;
+    QElapsedTimer timer;
+    timer.start();
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0)
+        fail("cannot start " + arguments.first() + ": " + QString::fromLocal8Bit(strerror(error)));
+    int status = 0;
+    rusage usage{};
+    while (wait4(pid, &status, 0, &usage) < 0) {
+        if (errno != EINTR)
+            fail("wait4 failed");
+    }
+    run.ms = timer.nsecsElapsed() / 1e6;
+    run.cpuMs = cpu(usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        QFile errors(out + ".err");
+        errors.open(QIODevice::ReadOnly);
+        fail(QString("%1 failed: %2").arg(arguments.join(' '),
+                                          QString::fromLocal8Bit(errors.readAll().right(4000))));
+    }
+    // What it left running ends with it (parent-death signal); waited for at most 10 s.
+    QElapsedTimer orphanTime;
+    orphanTime.start();
+    for (;;) {
+        QList<int> orphans = ownChildren();
+        orphans.removeIf([&](int child) { return before.contains(child); });
+        if (orphans.isEmpty())
+            break;
+        if (orphanTime.elapsed() > 10000)
+            fail(QString("%1 processes of vessan-zul outlived it").arg(orphans.size()));
+        for (const int orphan : std::as_const(orphans)) {
+            rusage orphanUsage{};
+            int orphanStatus = 0;
+            if (wait4(orphan, &orphanStatus, WNOHANG, &orphanUsage) == orphan) {
+                run.cpuMs += cpu(orphanUsage);
+                ++run.orphans;
+            }
+        }
+        QThread::msleep(5);
+    }
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    return run;
+}
+
+int commandsReceived(const VzmTest::Sandbox &sandbox)
+{
+    int count = 0;
+    for (int m = 1; m <= HUNDRED_MACHINES; ++m)
+        count += sandbox.commandsReceived(QString("h%1").arg(m)).size();
+    return count;
+}
+
+// 100 components on HUNDRED_MACHINES machines, `vessan-zul register --jobs HUNDRED_MACHINES`,
+// its commands as sessions over the masters' control sockets and with an ssh client each
+// (VZM_SSH_CLIENT_PER_COMMAND), alternating which goes first: CPU per command on this side
+// (vessan-zul and all its processes) and wall time. The commands are counted on the machines.
+void hundredComponents(int runs)
+{
+    VzmTest::Sandbox sandbox;
+    if (!sandbox.up(hundredComponentsScenario()))
+        fail(sandbox.errorString());
+    const int components = HUNDRED_MACHINES * (1 + HUNDRED_TARGETS_PER_MACHINE);
+    const QString out = sandbox.dir() + "/vessan-zul-hundred.out";
+    const QString recap = sandbox.dir() + "/vessan-zul-hundred.json";
+    const QStringList arguments{VESSAN_ZUL_PROGRAM, "register", "--sdk", sandbox.sdkFile(),
+                                "--user", sandbox.login(), "--password-file",
+                                passwordFile(sandbox), "--recap-json", recap, "--jobs",
+                                QString::number(HUNDRED_MACHINES)};
+    const auto oneRun = [&](bool clientPerCommand, int *commands) {
+        QFile::remove(recap);
+        const int before = commandsReceived(sandbox);
+        const MeasuredRun run = measuredSpawn(
+            arguments, out, clientPerCommand ? QByteArray("VZM_SSH_CLIENT_PER_COMMAND=1")
+                                             : QByteArray());
+        *commands = commandsReceived(sandbox) - before;
+        QFile recapFile(recap);
+        recapFile.open(QIODevice::ReadOnly);
+        const int registered = QJsonDocument::fromJson(recapFile.readAll()).object()
+                                   .value("counts").toObject().value("registered").toInt();
+        if (registered != components || *commands <= 0)
+            fail(QString("vessan-zul registered %1 of %2").arg(registered).arg(components));
+        return run;
+    };
+    int commands = 0;
+    oneRun(false, &commands); // not measured: the machines' first package refresh
+    QList<double> muxMs, muxCpu, clientMs, clientCpu;
+    int muxCommands = 0;
+    int clientCommands = 0;
+    int orphans = 0;
+    for (int run = 0; run < runs; ++run) {
+        for (const bool clientPerCommand : {run % 2 == 1, run % 2 == 0}) {
+            const MeasuredRun measured = oneRun(clientPerCommand, &commands);
+            orphans += measured.orphans;
+            (clientPerCommand ? clientCommands : muxCommands) = commands;
+            (clientPerCommand ? clientMs : muxMs) << measured.ms;
+            (clientPerCommand ? clientCpu : muxCpu) << measured.cpuMs / commands;
+        }
+    }
+    const Summary mw = summary(muxMs);
+    const Summary cw = summary(clientMs);
+    const double mc = summary(muxCpu).median;
+    const double cc = summary(clientCpu).median;
+    printLine(QString("%1 components on %2 machines (an engine and %3 targets each), "
+                      "vessan-zul register --jobs %2, %4 runs each, alternating; CPU of "
+                      "vessan-zul and all its processes (%5 outlived it, reaped and counted):")
+                  .arg(components).arg(HUNDRED_MACHINES).arg(HUNDRED_TARGETS_PER_MACHINE)
+                  .arg(runs).arg(orphans));
+    printLine(QString("  sessions over the control socket (%1 commands)   CPU %2 ms a command   "
+                      "wall %3")
+                  .arg(muxCommands).arg(mc, 6, 'f', 2).arg(figure(mw)));
+    printLine(QString("  an ssh client per command (%1 commands)          CPU %2 ms a command   "
+                      "wall %3")
+                  .arg(clientCommands).arg(cc, 6, 'f', 2).arg(figure(cw)));
+    printLine(QString("  CPU per command, sessions / a client each: %1 (target <= 0.5); "
+                      "wall %2")
+                  .arg(mc / cc, 0, 'f', 2).arg(mw.median / cw.median, 0, 'f', 2));
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -623,6 +828,10 @@ int main(int argc, char *argv[])
         return childRuns(arguments.at(2), arguments.at(3), arguments.at(4));
 
     const int runs = arguments.size() > 1 ? std::max(1, arguments.at(1).toInt()) : 5;
+    if (qEnvironmentVariableIsSet("VZM_BENCH_RUN_HUNDRED_ONLY")) {
+        hundredComponents(runs);
+        return 0;
+    }
     VzmTest::Sandbox sandbox;
     if (!sandbox.up(SCENARIO))
         fail(sandbox.errorString());
@@ -796,5 +1005,7 @@ int main(int argc, char *argv[])
                            .size() / 1e6, 0, 'f', 1));
     if (qEnvironmentVariableIsEmpty("VZM_BENCH_RUN_ONE_SANDBOX"))
         manyMachines(runs, playbook, ansibleMissing);
+    if (qEnvironmentVariableIsEmpty("VZM_BENCH_RUN_ONE_SANDBOX"))
+        hundredComponents(runs);
     return 0;
 }

@@ -17,7 +17,11 @@
 namespace QSsh {
 namespace Internal {
 
-static bool s_sessionsOverControlSocket = true;
+// VZM_SSH_CLIENT_PER_COMMAND (any value but empty) starts with a client per command: a switch
+// for benchmarks and debugging of a program that cannot call setSessionsOverControlSocket(),
+// such as vessan-zul. Both ways connect and check host keys alike.
+static bool s_sessionsOverControlSocket
+    = qEnvironmentVariableIsEmpty("VZM_SSH_CLIENT_PER_COMMAND");
 
 void setSessionsOverControlSocket(bool on)
 {
@@ -146,6 +150,7 @@ public:
     QByteArray command;
     QTimer connectRetry;
     int connectAttempts = 0;
+    bool socketDidNotAnswer = false;
 
     int control = -1;
     QSocketNotifier *controlRead = nullptr;
@@ -212,6 +217,7 @@ void MuxClient::Private::connectSocket()
         connectRetry.start(ConnectRetryMs); // the master's listen queue is full
         return;
     }
+    socketDidNotAnswer = reason != EAGAIN;
     fail(SshRemoteProcessRunner::tr("Cannot connect to the control socket: %1")
              .arg(systemError(reason)), false);
 }
@@ -226,7 +232,11 @@ void MuxClient::Private::connected()
     putUint32(hello, MsgHello);
     putUint32(hello, ProtocolVersion);
     controlOut += packet(hello);
-    flushControl();
+    // The request follows our hello at once, without waiting for the master's: a round trip
+    // less per command. The master takes its messages one after the other and reads each
+    // exactly, so the descriptors stay behind the request's last byte; a master of another
+    // version refuses our hello and never reads the request.
+    requestSession();
 }
 
 void MuxClient::Private::requestSession()
@@ -245,7 +255,6 @@ void MuxClient::Private::requestSession()
     putString(body, command);
     controlOut += packet(body);
     descriptorsQueued = true;
-    stage = Stage::Requested;
     flushControl();
 }
 
@@ -345,7 +354,7 @@ void MuxClient::Private::handleMessage(const QByteArray &body)
                      .arg(version).arg(ProtocolVersion), true);
             return;
         }
-        requestSession();
+        stage = Stage::Requested; // asked for already
         return;
     case Stage::Requested:
         if (type == MsgSessionOpened && body.size() >= 8 && uint32At(body, 4) == RequestId) {
@@ -583,6 +592,11 @@ void MuxClient::close()
 bool MuxClient::sessionRequested() const
 {
     return d->descriptorsQueued;
+}
+
+bool MuxClient::socketDidNotAnswer() const
+{
+    return d->socketDidNotAnswer;
 }
 
 QByteArray MuxClient::takeUnsentInput()

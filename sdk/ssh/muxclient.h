@@ -40,6 +40,9 @@ public:
 
     // The session was asked for: the master may be running the command.
     bool sessionRequested() const;
+    // Nothing listens on the socket (it is gone, or refuses connections): what a master
+    // that has ended leaves.
+    bool socketDidNotAnswer() const;
     // What was written but not sent, and whether the input was to be closed: for a client
     // that takes over after unavailable().
     QByteArray takeUnsentInput();

@@ -248,8 +248,12 @@ void SshMaster::stop()
 
 bool SshMaster::isAlive() const
 {
-    return m_state == State::Ready && m_process->state() == QProcess::Running
-           && socketAnswers(m_socketPath);
+    return isRunning() && socketAnswers(m_socketPath);
+}
+
+bool SshMaster::isRunning() const
+{
+    return m_state == State::Ready && m_process->state() == QProcess::Running;
 }
 
 // ssh's words when it accepted a host key that it could not append to the known hosts file.
@@ -457,12 +461,15 @@ static QString placeKey(const SshConnectionParameters &p)
         .join(QChar(0));
 }
 
-SshMaster *SshMasterRegistry::master(const SshConnectionParameters &parameters, QString *error)
+SshMaster *SshMasterRegistry::master(const SshConnectionParameters &parameters, QString *error,
+                                     bool askSocket)
 {
     const QString key = placeKey(parameters);
     if (SshMaster *existing = m_masters.value(key)) {
-        if (existing->state() == SshMaster::State::Starting || existing->isAlive())
+        if (existing->state() == SshMaster::State::Starting
+            || (askSocket ? existing->isAlive() : existing->isRunning())) {
             return existing;
+        }
         m_masters.remove(key);
         existing->stop();
         existing->deleteLater();

@@ -50,6 +50,9 @@ public:
     State state() const { return m_state; }
     // Ready, its process running and its socket answering.
     bool isAlive() const;
+    // Ready and its process running; its socket not asked (a connection to it costs the
+    // master a turn of its own).
+    bool isRunning() const;
     QString socketPath() const { return m_socketPath; }
     QByteArray standardError() const;
     // Whether commands may ask it for sessions over its control socket: not once it has
@@ -106,7 +109,10 @@ public:
     static void shutdown();
 
     // The live or starting master for these parameters; a new one when there is none.
-    SshMaster *master(const SshConnectionParameters &parameters, QString *error);
+    // Without askSocket a running master is taken as live without connecting to its socket:
+    // for a caller that connects to it next anyway, and asks again when that fails.
+    SshMaster *master(const SshConnectionParameters &parameters, QString *error,
+                      bool askSocket = true);
 
     // Starts the masters of these places ahead of their use, at most MaxOpening at a time;
     // a place a command needs earlier gets its master at once, as always.

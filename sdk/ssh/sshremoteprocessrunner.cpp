@@ -35,10 +35,16 @@ static QByteArray makeStartMarker()
     return "\x1evzm-started-" + QByteArray::number(token, 16) + ':';
 }
 
-// sshd makes every session its own session and process group; the command and whatever it
-// starts stay in it. Without /proc and ps the id stays empty and a cancel only closes.
+// sshd makes every session its own session and process group, led by the shell it starts;
+// the command and whatever it starts stay in it. A group whose id is our pid exists only when
+// we lead it (a group's id is its leader's pid, not reused while the group lives), and kill -0
+// tells so without reading anything: dash's read takes a byte per system call, and
+// /proc/$$/stat costs it about half a millisecond. Only a shell that does not lead its group
+// (a ForceCommand that forks) looks it up there, else with ps. Without /proc and ps the id
+// stays empty and a cancel only closes.
 static const char RemoteGroupLookup[]
-    = "g=; read -r s </proc/$$/stat 2>/dev/null && s=${s##*) } && set -- $s && g=$3; "
+    = "g=; if kill -s 0 -- -$$ 2>/dev/null; then g=$$; "
+      "elif read -r s </proc/$$/stat 2>/dev/null && s=${s##*) } && set -- $s; then g=$3; fi; "
       "[ -n \"$g\" ] || g=$(ps -o pgid= -p $$ 2>/dev/null); ";
 
 // Every process of a command carries this in its environment, also one that left the process
@@ -87,6 +93,8 @@ public:
 
     void reset();
     void abandonRun();
+    void useMaster(SshMaster *newMaster);
+    void replaceMaster();
     void startCommand();
     void startClient();
     void startSession();
@@ -124,6 +132,10 @@ public:
     quint64 commandId = 0;
     bool started = false;
     bool cancelled = false;
+    // Whether run() connected to the master's socket to see it answer, and whether a master
+    // whose socket did not answer was replaced already during this run.
+    bool socketAsked = false;
+    bool masterReplaced = false;
     QByteArray beforeStart;
     QByteArray pendingInput;
     bool inputClosing = false;
@@ -138,6 +150,8 @@ void SshRemoteProcessRunner::Private::reset()
 {
     started = false;
     cancelled = false;
+    socketAsked = false;
+    masterReplaced = false;
     remoteGroup = 0;
     beforeStart.clear();
     pendingInput.clear();
@@ -202,6 +216,42 @@ void SshRemoteProcessRunner::Private::emitLater(const std::function<void()> &emi
     });
 }
 
+// The command's master, ready or on its way; state is WaitingForMaster.
+void SshRemoteProcessRunner::Private::useMaster(SshMaster *newMaster)
+{
+    master = newMaster;
+    if (newMaster->state() == SshMaster::State::Ready) {
+        startCommand();
+        return;
+    }
+    if (newMaster->state() == SshMaster::State::Ended) {
+        emitLater([this] { failConnection(QString()); });
+        return;
+    }
+    QObject::connect(newMaster, &SshMaster::ready, q, [this] { startCommand(); });
+    QObject::connect(newMaster, &SshMaster::failed, q, [this] { failConnection(QString()); });
+}
+
+// The master's socket did not answer although its process seemed to run: it has ended, or
+// is ending. The command, which did not run, waits for a new master, as it would have had
+// run() seen the socket silent. Once per run: a new master whose socket fails too is left
+// to the client's own way.
+void SshRemoteProcessRunner::Private::replaceMaster()
+{
+    masterReplaced = true;
+    if (master)
+        QObject::disconnect(master, nullptr, q, nullptr);
+    master = nullptr;
+    state = State::WaitingForMaster;
+    QString error;
+    SshMaster *newMaster = SshMasterRegistry::instance()->master(parameters, &error);
+    if (!newMaster) {
+        emitLater([this, error] { failConnection(error); });
+        return;
+    }
+    useMaster(newMaster);
+}
+
 void SshRemoteProcessRunner::Private::startCommand()
 {
     if (master)
@@ -209,10 +259,15 @@ void SshRemoteProcessRunner::Private::startCommand()
     state = State::Running;
     // One id for the command, also when it goes from a session to an ssh client of its own.
     commandId = QRandomGenerator::system()->generate64();
-    if (sessionsOverControlSocket() && master && master->takesSessions())
+    if (sessionsOverControlSocket() && master && master->takesSessions()) {
         startSession();
-    else
-        startClient();
+        return;
+    }
+    if (!socketAsked && !masterReplaced && master && !master->isAlive()) {
+        replaceMaster();
+        return;
+    }
+    startClient();
 }
 
 QString SshRemoteProcessRunner::Private::remoteCommand() const
@@ -253,7 +308,12 @@ void SshRemoteProcessRunner::Private::sessionUnavailable(const QString &reason,
 {
     pendingInput = session->takeUnsentInput();
     inputClosing = session->isWriteChannelClosing();
+    const bool socketSilent = session->socketDidNotAnswer();
     disposeSession();
+    if (socketSilent && !cancelled && !masterReplaced && master && !master->isAlive()) {
+        replaceMaster();
+        return;
+    }
     if (master) {
         qCWarning(sshLog).noquote()
             << QString("ssh: no session over the control socket %1 of the master for %2: %3; "
@@ -599,24 +659,18 @@ void SshRemoteProcessRunner::run(const QString &command,
         error = tr("No host to connect to.");
     else if (sshProgram().isEmpty())
         error = tr("The ssh client is not installed.");
-    SshMaster *master = error.isEmpty() ? SshMasterRegistry::instance()->master(parameters, &error)
+    // A command that goes over the control socket connects to it at once: that connection
+    // tells whether the master still answers, without another one before it.
+    d->socketAsked = !sessionsOverControlSocket();
+    SshMaster *master = error.isEmpty() ? SshMasterRegistry::instance()->master(
+                                              parameters, &error, d->socketAsked)
                                         : nullptr;
     if (!master) {
         // Reported from the event loop: run() returns before any signal.
         d->emitLater([this, error] { d->failConnection(error); });
         return;
     }
-    d->master = master;
-    if (master->state() == SshMaster::State::Ready) {
-        d->startCommand();
-        return;
-    }
-    if (master->state() == SshMaster::State::Ended) {
-        d->emitLater([this] { d->failConnection(QString()); });
-        return;
-    }
-    connect(master, &SshMaster::ready, this, [this] { d->startCommand(); });
-    connect(master, &SshMaster::failed, this, [this] { d->failConnection(QString()); });
+    d->useMaster(master);
 }
 
 QString SshRemoteProcessRunner::command() const
@@ -725,6 +779,8 @@ void SshRemoteProcessRunner::cancel()
         // not end a command that neither reads its input nor writes.
         if (d->started && d->remoteGroup > 0 && d->master && d->master->isAlive())
             d->startGroupKill();
+        else if (!d->started)
+            d->groupKillTimer.start(GroupKillLimitMs); // the client may be starting it
         else
             d->process->kill(); // reported when the process has ended
         return;

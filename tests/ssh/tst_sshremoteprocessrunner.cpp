@@ -214,6 +214,8 @@ private slots:
     void standardInputOfAnySizeReachesTheCommand();
     void aMasterThatTakesNoSessionsLeavesTheCommandToAClient_data();
     void aMasterThatTakesNoSessionsLeavesTheCommandToAClient();
+    void aMasterWhoseSocketNoLongerAnswersIsReplaced_data();
+    void aMasterWhoseSocketNoLongerAnswersIsReplaced();
     void messagesAndOutputInPiecesAreTakenWhole();
     void commandsLeaveNoDescriptorOpen();
     void severalCommandsToOnePlaceCostOneHandshake();
@@ -230,6 +232,8 @@ private slots:
     void destroyingARunnerDuringACommandLeavesNoProcess();
     void noSshProcessOutlivesTheApplication_data();
     void noSshProcessOutlivesTheApplication();
+    void environmentSwitchStartsAClientPerCommand_data();
+    void environmentSwitchStartsAClientPerCommand();
     void runtimeFolderOfAnyNameServesTheSockets_data();
     void runtimeFolderOfAnyNameServesTheSockets();
     void longestAllowedTimeDoesNotEndTheConnectionAtOnce();
@@ -722,6 +726,45 @@ void tst_SshRemoteProcessRunner::aMasterThatTakesNoSessionsLeavesTheCommandToACl
     QVERIFY(fake.connections() > fallbacks); // the clients tried it too
 }
 
+void tst_SshRemoteProcessRunner::aMasterWhoseSocketNoLongerAnswersIsReplaced_data()
+{
+    QTest::addColumn<bool>("overControlSocket");
+    QTest::newRow("over the master's control socket") << true;
+    QTest::newRow("through a client of its own") << false;
+}
+
+// The master's process runs, but nothing answers on its socket any more: the command gets a
+// new master, as a command to a master that has ended does, not a connection of a client's
+// own nor a warning.
+void tst_SshRemoteProcessRunner::aMasterWhoseSocketNoLongerAnswersIsReplaced()
+{
+    QFETCH(bool, overControlSocket);
+
+    QTemporaryDir temp;
+    const SshConnectionParameters parameters = connectedPlaceOfItsOwn(temp);
+    QVERIFY(!parameters.host().isEmpty());
+    const auto [oldMaster, socket] = masterNaming(parameters.knownHostsFile);
+    QVERIFY(oldMaster > 0);
+    QVERIFY(QFile::rename(socket, socket + ".gone"));
+    const auto cleanup = qScopeGuard([&] { QFile::remove(socket + ".gone"); });
+
+    const auto way = sessionsOverControlSocket(overControlSocket);
+    s_sshWarnings.clear();
+    s_otherMessages = qInstallMessageHandler(takeSshWarnings);
+    const auto messages = qScopeGuard([] { qInstallMessageHandler(s_otherMessages); });
+    const int logins = m_sandbox.acceptedLogins("box");
+    SshRemoteProcessRunner runner;
+    Recorder recorder(&runner);
+    QVERIFY(runToEnd(runner, recorder, "echo ran", parameters));
+    QCOMPARE(recorder.events, QStringList({"started", "closed"}));
+    QCOMPARE(runner.readAllStandardOutput(), QByteArray("ran\n"));
+    QCOMPARE(s_sshWarnings, QStringList());
+    const int newMaster = masterNaming(parameters.knownHostsFile).first;
+    QVERIFY(newMaster > 0);
+    QVERIFY(newMaster != oldMaster);
+    QCOMPARE(m_sandbox.acceptedLogins("box"), logins + 1); // the new master's handshake
+}
+
 void tst_SshRemoteProcessRunner::messagesAndOutputInPiecesAreTakenWhole()
 {
     // The fake runs the command itself and hands on every byte apart: the control messages,
@@ -1024,19 +1067,27 @@ void tst_SshRemoteProcessRunner::cancelWhileConnectingEndsTheRun()
 
 void tst_SshRemoteProcessRunner::cancelWhileTheSessionOpensLeavesNothing_data()
 {
-    // Wherever the cancel falls while the session is being asked for and opened.
+    // Wherever the cancel falls while the session is being asked for and opened, or while
+    // the command's own client starts and meets the master.
     QTest::addColumn<int>("waitMs");
-    QTest::newRow("at once") << 0;
-    QTest::newRow("after 1 ms") << 1;
-    QTest::newRow("after 2 ms") << 2;
-    QTest::newRow("after 3 ms") << 3;
-    QTest::newRow("after 5 ms") << 5;
-    QTest::newRow("after 8 ms") << 8;
+    QTest::addColumn<bool>("overControlSocket");
+    QTest::newRow("at once") << 0 << true;
+    QTest::newRow("after 1 ms") << 1 << true;
+    QTest::newRow("after 2 ms") << 2 << true;
+    QTest::newRow("after 3 ms") << 3 << true;
+    QTest::newRow("after 5 ms") << 5 << true;
+    QTest::newRow("after 8 ms") << 8 << true;
+    QTest::newRow("through a client, at once") << 0 << false;
+    QTest::newRow("through a client, after 2 ms") << 2 << false;
+    QTest::newRow("through a client, after 5 ms") << 5 << false;
+    QTest::newRow("through a client, after 10 ms") << 10 << false;
+    QTest::newRow("through a client, after 15 ms") << 15 << false;
 }
 
 void tst_SshRemoteProcessRunner::cancelWhileTheSessionOpensLeavesNothing()
 {
     QFETCH(int, waitMs);
+    QFETCH(bool, overControlSocket);
 
     const auto leftovers = [this] {
         const QList<QByteArray> lines = m_sandbox.machineProcesses("box").values();
@@ -1047,6 +1098,7 @@ void tst_SshRemoteProcessRunner::cancelWhileTheSessionOpensLeavesNothing()
     Recorder warm(&runner);
     QVERIFY(runToEnd(runner, warm, "true", parameters)); // the master is up
 
+    const auto way = sessionsOverControlSocket(overControlSocket);
     Recorder recorder(&runner);
     runner.run("exec sleep 306 </dev/null >/dev/null 2>&1", parameters);
     if (waitMs > 0) { // events handled all along (qWait() would sleep instead)
@@ -1209,6 +1261,53 @@ void tst_SshRemoteProcessRunner::noSshProcessOutlivesTheApplication()
     QTRY_COMPARE_WITH_TIMEOUT(processesWith(token), 0, LongWait);
     // Not even an empty socket folder is left, however the application ended.
     QTRY_COMPARE_WITH_TIMEOUT(socketFolders(), 0, LongWait);
+}
+
+void tst_SshRemoteProcessRunner::environmentSwitchStartsAClientPerCommand_data()
+{
+    QTest::addColumn<QString>("value"); // of VZM_SSH_CLIENT_PER_COMMAND; null: not set
+    QTest::addColumn<int>("clients");
+    QTest::newRow("not set") << QString() << 0;
+    QTest::newRow("empty") << QString("") << 0;
+    QTest::newRow("set") << QString("1") << 1;
+}
+
+// A program that cannot choose the way itself (vessan-zul in a benchmark) is given it in its
+// environment.
+void tst_SshRemoteProcessRunner::environmentSwitchStartsAClientPerCommand()
+{
+    QFETCH(QString, value);
+    QFETCH(int, clients);
+
+    QTemporaryDir temp;
+    const QString knownHosts = temp.filePath("known_hosts");
+    QVERIFY(QFile::copy(m_sandbox.knownHostsFile(), knownHosts));
+    QProcess helper;
+    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("VZM_SSH_CLIENT_PER_COMMAND");
+    if (!value.isNull())
+        environment.insert("VZM_SSH_CLIENT_PER_COMMAND", value);
+    helper.setProcessEnvironment(environment);
+    helper.start(QCoreApplication::applicationDirPath() + "/tst_ssh_helper",
+                 {"127.0.0.1", QString::number(m_sandbox.port("box")), "root",
+                  m_sandbox.keyFile("box", "root"), knownHosts, "cat"});
+    QVERIFY(helper.waitForStarted());
+    const auto end = qScopeGuard([&helper] {
+        helper.terminate();
+        helper.waitForFinished(LongWait);
+    });
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += helper.readAllStandardOutput()).contains("started"),
+                             LongWait);
+    const auto helpersSsh = [&helper](const QByteArray &option) {
+        const QList<ProcessInfo> processes = allProcesses();
+        return std::count_if(processes.cbegin(), processes.cend(), [&](const ProcessInfo &p) {
+            return p.parent == helper.processId() && p.commandLine.contains(option);
+        });
+    };
+    QCOMPARE(helpersSsh("ControlMaster=yes"), 1);
+    QCOMPARE(helpersSsh("ControlMaster=no"), clients);
 }
 
 void tst_SshRemoteProcessRunner::runtimeFolderOfAnyNameServesTheSockets_data()
