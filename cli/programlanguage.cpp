@@ -8,6 +8,8 @@
 #include <QProcessEnvironment>
 #include <QTranslator>
 
+#include <utility>
+
 namespace VessanZULManagerPlugin {
 namespace Internal {
 namespace ProgramLanguage {
