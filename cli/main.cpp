@@ -2,9 +2,11 @@
 #include "exitstatus.h"
 #include "listcommand.h"
 #include "messages.h"
+#include "programlanguage.h"
 #include "registercommand.h"
 
 #include <QCoreApplication>
+#include <QProcessEnvironment>
 
 using namespace VessanZULManagerPlugin::Internal;
 
@@ -12,6 +14,10 @@ int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QString::fromLatin1(CommandLine::ProgramName));
+    // Before any text is made: the usage errors are translated too.
+    ProgramLanguage::install(
+        ProgramLanguage::fromEnvironment(QProcessEnvironment::systemEnvironment()),
+        ProgramLanguage::catalogueFolder());
 
     Options options;
     QString error;

@@ -12,10 +12,10 @@ namespace Internal {
 namespace Messages {
 
 namespace {
-QString tr(const char *text)
+struct Texts
 {
-    return QCoreApplication::translate("VessanZULManagerPlugin::Internal::Messages", text);
-}
+    Q_DECLARE_TR_FUNCTIONS(VessanZULManagerPlugin::Internal::Messages)
+};
 
 void write(FILE *stream, const QString &text)
 {
@@ -38,13 +38,13 @@ void error(const QString &text)
 
 void warning(const QString &text)
 {
-    write(stderr, programLine(tr("warning: %1").arg(text)));
+    write(stderr, programLine(Texts::tr("warning: %1").arg(text)));
 }
 
 void usageError(const QString &text)
 {
     write(stderr, programLine(text) + CommandLine::usageLines()
-                      + tr("Try '%1 --help' for more.").arg(CommandLine::ProgramName)
+                      + Texts::tr("Try '%1 --help' for more.").arg(CommandLine::ProgramName)
                       + QLatin1Char('\n'));
 }
 

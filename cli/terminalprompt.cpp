@@ -17,10 +17,10 @@ namespace Internal {
 namespace TerminalPrompt {
 
 namespace {
-QString tr(const char *text)
+struct Texts
 {
-    return QCoreApplication::translate("VessanZULManagerPlugin::Internal::TerminalPrompt", text);
-}
+    Q_DECLARE_TR_FUNCTIONS(VessanZULManagerPlugin::Internal::TerminalPrompt)
+};
 
 void writeAll(int fd, const QByteArray &bytes)
 {
@@ -135,7 +135,7 @@ Answer ask(const QString &prompt, bool echo, QByteArray *line, QString *error)
         const char *end = static_cast<const char *>(std::memchr(buffer, '\n', size_t(n)));
         const qsizetype take = end ? end - buffer : n;
         if (line->size() + take > MaxLineBytes) {
-            *error = tr("the answer is longer than %1 bytes").arg(MaxLineBytes);
+            *error = Texts::tr("the answer is longer than %1 bytes").arg(MaxLineBytes);
             answer = Answer::Failed;
             break;
         }

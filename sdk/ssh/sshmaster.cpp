@@ -237,13 +237,22 @@ void SshMaster::stop()
     if (!m_process || m_process->state() == QProcess::NotRunning)
         return;
     m_process->disconnect(this);
-    m_process->terminate(); // ssh removes its socket on SIGTERM
+    if (!m_askedToEnd)
+        m_process->terminate(); // ssh removes its socket on SIGTERM
     if (!m_process->waitForFinished(2000)) {
         m_process->kill();
         m_process->waitForFinished(2000);
     }
     QFile::remove(m_socketPath);
     m_state = State::Ended;
+}
+
+void SshMaster::askToEnd()
+{
+    if (!m_process || m_process->state() == QProcess::NotRunning || m_askedToEnd)
+        return;
+    m_askedToEnd = true;
+    m_process->terminate();
 }
 
 bool SshMaster::isAlive() const
@@ -388,6 +397,8 @@ SshMasterRegistry::~SshMasterRegistry()
 {
     // Closing ones included: they are no longer in m_masters.
     const QList<SshMaster *> masters = findChildren<SshMaster *>(Qt::FindDirectChildrenOnly);
+    for (SshMaster *master : masters)
+        master->askToEnd();
     for (SshMaster *master : masters)
         master->stop();
     qDeleteAll(masters);

@@ -45,7 +45,11 @@ public:
     ~SshMaster() override;
 
     void start();
+    // Ends the master and waits for it.
     void stop();
+    // SIGTERM without waiting; a stop() after it only waits. Several masters asked first and
+    // waited for then end side by side.
+    void askToEnd();
 
     State state() const { return m_state; }
     // Ready, its process running and its socket answering.
@@ -96,6 +100,7 @@ private:
     int m_users = 0;
     QTimer m_idleTimer;
     bool m_takesSessions = true;
+    bool m_askedToEnd = false;
 };
 
 // The application's masters, one per place (host, port, user, key, host key trust), with

@@ -1,4 +1,5 @@
-# Installs the build into PREFIX and looks at the program and its man page there.
+# Installs the build into PREFIX and looks at the program, its translations and its man page
+# there.
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
                 RESULT_VARIABLE result OUTPUT_QUIET)
@@ -11,6 +12,16 @@ execute_process(COMMAND "${program}" --version RESULT_VARIABLE result
                 OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 if(NOT result EQUAL 0 OR NOT output STREQUAL "vessan-zul ${VERSION}\n")
     message(FATAL_ERROR "${program} --version: exit ${result}, output '${output}', "
+                        "errors '${errors}'")
+endif()
+
+# Its catalogues are found from where it is installed: a usage error in German.
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env --unset=LANGUAGE --unset=LC_ALL
+                        --unset=LC_MESSAGES LANG=de_DE.UTF-8 "${program}" regster
+                RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+string(FIND "${errors}" "vessan-zul: unbekannter Befehl" german)
+if(NOT result EQUAL 2 OR german EQUAL -1)
+    message(FATAL_ERROR "${program} regster with LANG=de_DE.UTF-8: exit ${result}, "
                         "errors '${errors}'")
 endif()
 

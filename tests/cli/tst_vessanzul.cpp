@@ -65,10 +65,14 @@ private slots:
     void onlyWithAnUnknownNameListsTheKnownOnes();
     void retryTakesItsRecapFile_data();
     void retryTakesItsRecapFile();
+    void textsAreInTheLanguageOfTheEnvironment_data();
+    void textsAreInTheLanguageOfTheEnvironment();
+    void aRunInGermanSpeaksGermanThroughout();
 
 private:
-    // The program with a home of its own and no SDK variable; standard input is a pipe that
-    // holds `input` and is closed after it unless `keepInputOpen`.
+    // The program with a home of its own, no SDK variable and the C locale in UTF-8 (English);
+    // standard input is a pipe that holds `input` and is closed after it unless
+    // `keepInputOpen`.
     Result run(const QStringList &arguments, const QByteArray &input = {},
                bool keepInputOpen = false, const QProcessEnvironment &extra = {});
     QString write(const QString &name, const QByteArray &content, int mode = 0600);
@@ -119,6 +123,9 @@ Result tst_VessanZul::run(const QStringList &arguments, const QByteArray &input,
     environment.remove("VESSAN_SDK_CONFIG");
     environment.remove("XDG_CONFIG_HOME");
     environment.remove("NO_COLOR");
+    for (const char *name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"})
+        environment.remove(name);
+    environment.insert("LANG", "C.UTF-8");
     environment.insert("HOME", m_dir.filePath("home"));
     for (const QString &name : extra.keys())
         environment.insert(name, extra.value(name));
@@ -494,6 +501,92 @@ void tst_VessanZul::retryTakesItsRecapFile()
     QCOMPARE(result.exitCode, exitCode);
     QCOMPARE(QString::fromUtf8(result.out), QString(out).replace("@F@", file));
     QCOMPARE(QString::fromUtf8(result.err), QString(err).replace("@F@", file));
+}
+
+void tst_VessanZul::textsAreInTheLanguageOfTheEnvironment_data()
+{
+    QTest::addColumn<QStringList>("locale"); // NAME=VALUE
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("err");        // how a line of standard error begins
+
+    const QString english = "vessan-zul: unknown command \"regster\"; the commands are "
+                            "register and list\nUsage: vessan-zul register";
+    const QString german = QString::fromUtf8("vessan-zul: unbekannter Befehl „regster“; die "
+                                             "Befehle sind register und list\nAufruf: "
+                                             "vessan-zul register [--sdk DATEI]");
+    const QString russian = QString::fromUtf8("vessan-zul: неизвестная команда «regster»; "
+                                              "команды: register и list\nИспользование: "
+                                              "vessan-zul register [--sdk ФАЙЛ]");
+    const QStringList wrong{"regster"};
+    QTest::newRow("no locale") << QStringList{"LANG="} << wrong << english;
+    QTest::newRow("LANG") << QStringList{"LANG=de_DE.UTF-8"} << wrong << german;
+    QTest::newRow("LANG, Russian") << QStringList{"LANG=ru_RU.UTF-8"} << wrong << russian;
+    QTest::newRow("a language alone") << QStringList{"LANG=de"} << wrong << german;
+    QTest::newRow("LC_MESSAGES over LANG") << QStringList{"LANG=de_DE.UTF-8",
+                                                          "LC_MESSAGES=ru_RU.UTF-8"}
+                                           << wrong << russian;
+    QTest::newRow("LC_ALL over LC_MESSAGES")
+        << QStringList{"LC_MESSAGES=ru_RU.UTF-8", "LC_ALL=de_AT.UTF-8@euro"} << wrong << german;
+    QTest::newRow("LC_ALL=C over LANG") << QStringList{"LANG=de_DE.UTF-8", "LC_ALL=C"} << wrong
+                                        << english;
+    QTest::newRow("an empty LC_ALL is not set") << QStringList{"LANG=de_DE.UTF-8", "LC_ALL="}
+                                                << wrong << german;
+    QTest::newRow("POSIX") << QStringList{"LANG=POSIX"} << wrong << english;
+    QTest::newRow("C.UTF-8") << QStringList{"LANG=C.UTF-8"} << wrong << english;
+    QTest::newRow("a language without translations")
+        << QStringList{"LANG=fr_FR.UTF-8"} << wrong << english;
+    QTest::newRow("LANGUAGE before the locale")
+        << QStringList{"LANG=de_DE.UTF-8", "LANGUAGE=fr:ru"} << wrong << russian;
+    QTest::newRow("LANGUAGE naming English first")
+        << QStringList{"LANG=de_DE.UTF-8", "LANGUAGE=en_GB:de"} << wrong << english;
+    QTest::newRow("LANGUAGE under the C locale counts for nothing")
+        << QStringList{"LANG=C", "LANGUAGE=de"} << wrong << english;
+    // Qt's own texts, here the parser's, come in the same language.
+    QTest::newRow("Qt's own texts") << QStringList{"LANG=de_DE.UTF-8"}
+                                    << QStringList{"list", "--colour=always"}
+                                    << "vessan-zul: Unbekannte Option 'colour'.\nAufruf: ";
+}
+
+void tst_VessanZul::textsAreInTheLanguageOfTheEnvironment()
+{
+    QFETCH(QStringList, locale);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, err);
+
+    QProcessEnvironment extra;
+    for (const QString &setting : locale)
+        extra.insert(setting.section('=', 0, 0), setting.section('=', 1));
+    const Result result = run(arguments, {}, false, extra);
+    QCOMPARE(result.exitCode, 2);
+    // Without a UTF-8 locale Qt itself warns first.
+    const QString shown = QString::fromUtf8(result.err);
+    QVERIFY2(shown.startsWith(err) || shown.contains('\n' + err), qPrintable(shown));
+}
+
+// The engine's lines (the run's and the SDK's) come from catalogues of their own.
+void tst_VessanZul::aRunInGermanSpeaksGermanThroughout()
+{
+    const QString file = write("password", QByteArray(PASSWORD) + '\n');
+    QProcessEnvironment extra;
+    extra.insert("LANG", "de_DE.UTF-8");
+    const Result result = run({"register", "--sdk", m_sdkFile, "--user", "developer",
+                               "--password-file", file},
+                              {}, false, extra);
+    QCOMPARE(result.exitCode, 1);
+    const QString out = QString::fromUtf8(result.out);
+    const QStringList lines = out.split('\n');
+    for (const QString &line : {QString::fromUtf8("Noch zu registrierende Emulatoren: 2"),
+                                QString::fromUtf8("Registrierung von B beginnt"),
+                                QString::fromUtf8("Registrierung der Komponenten abgeschlossen"),
+                                QString::fromUtf8("Übersicht: 0 von 7 registriert, "
+                                                  "7 fehlgeschlagen")}) {
+        QVERIFY2(lines.contains(line), qPrintable(line + "\n" + out));
+    }
+    const QString unanswered = QString::fromUtf8("B konnte nicht verbunden werden: B antwortet "
+                                                 "nicht über SSH auf 127.0.0.1:%1")
+                                   .arg(m_port.port());
+    QVERIFY2(out.contains(unanswered), qPrintable(out));
+    QVERIFY2(!out.contains("registered"), qPrintable(out));
 }
 
 QTEST_GUILESS_MAIN(tst_VessanZul)

@@ -28,6 +28,10 @@ private:
 
 void tst_VessanZulPty::initTestCase()
 {
+    // The program's texts as the expected ones are written: English, whatever the machine's.
+    for (const char *name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"})
+        qunsetenv(name);
+    qputenv("LANG", "C.UTF-8");
     QVERIFY(m_dir.isValid());
     m_sdkFile = m_dir.filePath("sdk.json");
     QFile file(m_sdkFile);

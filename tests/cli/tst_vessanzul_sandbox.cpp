@@ -121,6 +121,10 @@ private:
 
 void tst_VessanZulSandbox::initTestCase()
 {
+    // The program's texts as the expected ones are written: English, whatever the machine's.
+    for (const char *name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"})
+        qunsetenv(name);
+    qputenv("LANG", "C.UTF-8");
     VZM_SANDBOX_UP(m_sandbox, SCENARIO);
 }
 

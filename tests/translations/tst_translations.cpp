@@ -78,10 +78,13 @@ void tst_Translations::shippedTranslationsAreCompleteAndCurrent_data()
 
     const QStringList plugin{"plugin", "registration", "agents", "dialogs"};
     const QStringList sdk{"sdk/hoxa", "sdk/ssh", "sdk/ideplugin"};
+    const QStringList program{"cli"};
     QTest::newRow("ZUL plugin, German") << "VessanZULManager" << "de" << plugin;
     QTest::newRow("ZUL plugin, Russian") << "VessanZULManager" << "ru" << plugin;
     QTest::newRow("SDK, German") << "VessanSdk" << "de" << sdk;
     QTest::newRow("SDK, Russian") << "VessanSdk" << "ru" << sdk;
+    QTest::newRow("vessan-zul, German") << "vessan-zul" << "de" << program;
+    QTest::newRow("vessan-zul, Russian") << "vessan-zul" << "ru" << program;
 }
 
 void tst_Translations::shippedTranslationsAreCompleteAndCurrent()
@@ -149,6 +152,13 @@ void tst_Translations::builtTranslationsTranslateTheirTexts_data()
     QTest::newRow("the SSH library, Russian")
         << "VessanSdk" << "ru" << "QSsh::SshRemoteProcessRunner" << "The command was cancelled."
         << QString::fromUtf8("Команда отменена.");
+    QTest::newRow("vessan-zul, German")
+        << "vessan-zul" << "de" << "VessanZULManagerPlugin::Internal::RegisterCommand"
+        << "the user name given with --user is empty"
+        << QString::fromUtf8("der mit --user angegebene Benutzername ist leer");
+    QTest::newRow("vessan-zul, Russian")
+        << "vessan-zul" << "ru" << "VessanZULManagerPlugin::Internal::ListCommand"
+        << "REACHABLE" << QString::fromUtf8("ДОСТУПНА");
 }
 
 void tst_Translations::builtTranslationsTranslateTheirTexts()
