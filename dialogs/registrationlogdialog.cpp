@@ -69,6 +69,11 @@ QString RegistrationLogDialog::plainTextLine(QStringView text)
     return LogLineCodec::plainLine(text);
 }
 
+bool RegistrationLogDialog::hasWaitingLines() const
+{
+    return m_appender->hasWaitingLines();
+}
+
 void RegistrationLogDialog::updateLogText(const QString &text, TEXT_TYPE textType)
 {
     if (LogLineCodec::isKnownKind(textType))

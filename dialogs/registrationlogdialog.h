@@ -44,6 +44,8 @@ public:
     void offerRetry(const std::function<void()> &retry);
     // The stop question of the Abort button, asked from elsewhere (the IDE's progress entry).
     void askToStop() { stop(); }
+    // Whether logged lines still wait to go in (a burst, or the window put away).
+    bool hasWaitingLines() const;
 
 signals:
     void stopRegistration();

@@ -174,9 +174,14 @@ void RunDriver::closeLogWhenFinished(int patienceMs)
         auto dialog = qobject_cast<LogDialog *>(modal);
         if (!dialog || !runFinished(dialog))
             return false;
-        button(dialog, "buttonBox", QDialogButtonBox::Close)->click();
-        // Closed, the window has shown every line.
+        // Closed, the window lays in no more lines: the log is taken once every line is in
+        // (which is progress while it goes on).
+        if (dialog->hasWaitingLines()) {
+            m_sinceProgress.restart();
+            return false;
+        }
         m_logAtClose = logLines(dialog);
+        button(dialog, "buttonBox", QDialogButtonBox::Close)->click();
         return true;
     }, patienceMs);
 }

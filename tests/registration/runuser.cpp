@@ -142,11 +142,16 @@ void RunUser::closeLogWhenFinished()
         QAbstractButton *close = button(dialog, "buttonBox", QDialogButtonBox::Close);
         if (!close->isEnabled())
             return false;
+        // Closed, the window lays in no more lines: the log is taken once every line is in
+        // (which is progress while it goes on).
+        if (dialog->hasWaitingLines()) {
+            m_sinceProgress.restart();
+            return false;
+        }
+        m_logAtClose = logLines(dialog);
         QAbstractButton *retry = retryButton(dialog);
         m_retryOfferedAtClose = retry && retry->isVisible();
         close->click();
-        // Closed, the window has shown every line.
-        m_logAtClose = logLines(dialog);
         return true;
     }});
 }
