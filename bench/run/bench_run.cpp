@@ -517,19 +517,26 @@ double timedRun(const QString &program, const QStringList &arguments, const QStr
 const int MANY_MACHINES = 5;
 const int TARGETS_PER_MACHINE = 4;
 
-// MANY_MACHINES engines of TARGETS_PER_MACHINE targets each: 25 components on 5 machines.
-QByteArray manyMachinesScenario()
+// `machines` engines of `targets` targets each, engine m's id `id` with m and its targets
+// `target` with m and t filled in.
+QByteArray enginesScenario(int machines, int targets, const QString &id, const QString &target)
 {
     QJsonArray engines;
-    for (int m = 1; m <= MANY_MACHINES; ++m) {
-        QJsonArray targets;
-        for (int t = 1; t <= TARGETS_PER_MACHINE; ++t)
-            targets << QString("e%1-target%2").arg(m).arg(t);
-        engines << QJsonObject{{"id", QString("eng%1").arg(m)},
+    for (int m = 1; m <= machines; ++m) {
+        QJsonArray names;
+        for (int t = 1; t <= targets; ++t)
+            names << target.arg(m).arg(t);
+        engines << QJsonObject{{"id", id.arg(m)},
                                {"name", QString("Engine %1").arg(m)},
-                               {"targets", targets}};
+                               {"targets", names}};
     }
     return QJsonDocument(QJsonObject{{"buildEngines", engines}}).toJson(QJsonDocument::Compact);
+}
+
+// 25 components on 5 machines.
+QByteArray manyMachinesScenario()
+{
+    return enginesScenario(MANY_MACHINES, TARGETS_PER_MACHINE, "eng%1", "e%1-target%2");
 }
 
 // One machine's components as shared-master.sh takes them: the engine, then its targets.
@@ -618,19 +625,10 @@ void manyMachines(int runs, const QString &playbook, const QString &ansibleMissi
 const int HUNDRED_MACHINES = 20;
 const int HUNDRED_TARGETS_PER_MACHINE = 4;
 
-// HUNDRED_MACHINES engines of HUNDRED_TARGETS_PER_MACHINE targets each: 100 components.
+// 100 components.
 QByteArray hundredComponentsScenario()
 {
-    QJsonArray engines;
-    for (int m = 1; m <= HUNDRED_MACHINES; ++m) {
-        QJsonArray targets;
-        for (int t = 1; t <= HUNDRED_TARGETS_PER_MACHINE; ++t)
-            targets << QString("h%1-target%2").arg(m).arg(t);
-        engines << QJsonObject{{"id", QString("h%1").arg(m)},
-                               {"name", QString("Engine %1").arg(m)},
-                               {"targets", targets}};
-    }
-    return QJsonDocument(QJsonObject{{"buildEngines", engines}}).toJson(QJsonDocument::Compact);
+    return enginesScenario(HUNDRED_MACHINES, HUNDRED_TARGETS_PER_MACHINE, "h%1", "h%1-target%2");
 }
 
 struct MeasuredRun
