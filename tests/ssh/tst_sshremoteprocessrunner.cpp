@@ -255,10 +255,12 @@ private:
 void tst_SshRemoteProcessRunner::initTestCase()
 {
     // box: most tests; counted: handshake count from zero; victim: killed mid-command;
-    // spare: powered off, so its port refuses connections.
+    // spare: powered off, so its port refuses connections; leader: a command's shell leads
+    // its process group there, as without a forced command.
     VZM_SANDBOX_UP(m_sandbox, R"({
         "buildEngines": [{"id": "box", "targets": []},
-                         {"id": "counted", "targets": []}],
+                         {"id": "counted", "targets": []},
+                         {"id": "leader", "targets": [], "loginExec": true}],
         "emulators": [{"id": "victim", "defaultUser": "yodsdk"},
                       {"id": "spare", "defaultUser": "kavo", "poweredOff": true}]})");
 }
@@ -1126,35 +1128,52 @@ void tst_SshRemoteProcessRunner::cancelLeavesNothingOfTheCommandRunning_data()
     QTest::addColumn<QByteArray>("leftover");
     QTest::addColumn<QString>("user");
     QTest::addColumn<bool>("overControlSocket");
+    QTest::addColumn<QString>("machine");
     QTest::newRow("detached from its input and output")
         << "exec sleep 301 </dev/null >/dev/null 2>&1" << QByteArray("sleep 301") << "root"
-        << true;
+        << true << "box";
     QTest::newRow("a child in the background")
         << "sleep 302 </dev/null >/dev/null 2>&1 & echo begun; wait" << QByteArray("sleep 302")
-        << "root" << true;
+        << "root" << true << "box";
     QTest::newRow("deaf to SIGTERM")
         << "trap '' TERM; exec sleep 303 </dev/null >/dev/null 2>&1" << QByteArray("sleep 303")
-        << "root" << true;
+        << "root" << true << "box";
     QTest::newRow("inside zul register")
-        << "zul register" << QByteArray("sleep 304") << "root" << true;
+        << "zul register" << QByteArray("sleep 304") << "root" << true << "box";
     QTest::newRow("a child in a session of its own")
         << "setsid sleep 305 </dev/null >/dev/null 2>&1 & wait" << QByteArray("sleep 305")
-        << "root" << true;
+        << "root" << true << "box";
     QTest::newRow("a daemon in a session of its own, deaf to SIGTERM")
         << "setsid -f sh -c \"trap '' TERM; exec sleep 306\" </dev/null >/dev/null 2>&1; "
            "exec sleep 3006 </dev/null >/dev/null 2>&1"
-        << QByteArray("sleep 306") << "root" << true;
+        << QByteArray("sleep 306") << "root" << true << "box";
     QTest::newRow("a child in a session of its own, not root")
         << "setsid sleep 307 </dev/null >/dev/null 2>&1 & wait" << QByteArray("sleep 307")
-        << "yodsdk" << true;
+        << "yodsdk" << true << "box";
     QTest::newRow("detached, through a client")
         << "exec sleep 301 </dev/null >/dev/null 2>&1" << QByteArray("sleep 301") << "root"
-        << false;
+        << false << "box";
     QTest::newRow("inside zul register, through a client")
-        << "zul register" << QByteArray("sleep 304") << "root" << false;
+        << "zul register" << QByteArray("sleep 304") << "root" << false << "box";
     QTest::newRow("a child in a session of its own, through a client")
         << "setsid sleep 305 </dev/null >/dev/null 2>&1 & wait" << QByteArray("sleep 305")
-        << "root" << false;
+        << "root" << false << "box";
+    // Found only as a member of the command's process group.
+    QTest::newRow("a child without the command's environment")
+        << "env -i /bin/sleep 308 </dev/null >/dev/null 2>&1 & wait"
+        << QByteArray("/bin/sleep 308") << "root" << true << "box";
+    // Where the command's shell leads its group, the group is found without /proc.
+    QTest::newRow("a child without the command's environment, its shell leading its group")
+        << "env -i /bin/sleep 308 </dev/null >/dev/null 2>&1 & wait"
+        << QByteArray("/bin/sleep 308") << "root" << true << "leader";
+    QTest::newRow("detached, its shell leading its group")
+        << "exec sleep 301 </dev/null >/dev/null 2>&1" << QByteArray("sleep 301") << "root"
+        << true << "leader";
+    QTest::newRow("a child in a session of its own, its shell leading its group, not root")
+        << "setsid sleep 307 </dev/null >/dev/null 2>&1 & wait" << QByteArray("sleep 307")
+        << "yodsdk" << true << "leader";
+    QTest::newRow("inside zul register, its shell leading its group, through a client")
+        << "zul register" << QByteArray("sleep 304") << "root" << false << "leader";
 }
 
 void tst_SshRemoteProcessRunner::cancelLeavesNothingOfTheCommandRunning()
@@ -1163,10 +1182,18 @@ void tst_SshRemoteProcessRunner::cancelLeavesNothingOfTheCommandRunning()
     QFETCH(QByteArray, leftover);
     QFETCH(QString, user);
     QFETCH(bool, overControlSocket);
+    QFETCH(QString, machine);
 
     const auto way = sessionsOverControlSocket(overControlSocket);
+    // The machine is of the shape the row names: a command's shell leads its group or not.
+    SshRemoteProcessRunner shape;
+    Recorder shapeEvents(&shape);
+    QVERIFY(runToEnd(shape, shapeEvents, "kill -s 0 -- -$$ 2>/dev/null && echo leads || echo not",
+                     m_sandbox.parameters(machine, user)));
+    QCOMPARE(shape.readAllStandardOutput(),
+             QByteArray(machine == "leader" ? "leads\n" : "not\n"));
     // The sandbox's tools honour a delay with sleep; with its input gone zul still waits.
-    QVERIFY(m_sandbox.set("box", "zul.delay", "304"));
+    QVERIFY(m_sandbox.set(machine, "zul.delay", "304"));
     // Looked for everywhere: a process whose parent ended is no longer below the machine's sshd.
     const auto leftovers = [&] {
         const QList<ProcessInfo> processes = allProcesses();
@@ -1176,13 +1203,13 @@ void tst_SshRemoteProcessRunner::cancelLeavesNothingOfTheCommandRunning()
     };
     SshRemoteProcessRunner runner;
     Recorder recorder(&runner);
-    runner.run(command, m_sandbox.parameters("box", user));
+    runner.run(command, m_sandbox.parameters(machine, user));
     QTRY_COMPARE_WITH_TIMEOUT(leftovers(), 1, LongWait);
     QTRY_COMPARE_WITH_TIMEOUT(recorder.events, QStringList({"started"}), LongWait);
 
     runner.cancel();
     QTRY_VERIFY_WITH_TIMEOUT(recorder.ended(), LongWait);
-    QVERIFY(m_sandbox.set("box", "zul.delay", ""));
+    QVERIFY(m_sandbox.set(machine, "zul.delay", ""));
     QCOMPARE(recorder.events, QStringList({"started", "closed"}));
     QCOMPARE(runner.processExitCode(), -1);
     // Gone by the time the cancel is reported, not some time later.
@@ -1191,7 +1218,7 @@ void tst_SshRemoteProcessRunner::cancelLeavesNothingOfTheCommandRunning()
 
     // The shared connection still serves the next command.
     Recorder again(&runner);
-    QVERIFY(runToEnd(runner, again, "echo fine", m_sandbox.parameters("box", user)));
+    QVERIFY(runToEnd(runner, again, "echo fine", m_sandbox.parameters(machine, user)));
     QCOMPARE(runner.readAllStandardOutput(), QByteArray("fine\n"));
 }
 
