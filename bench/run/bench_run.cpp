@@ -165,6 +165,32 @@ double registrationRun(const QString &login, const QString &password)
     return ms;
 }
 
+struct ChildStat
+{
+    int pid = 0;
+    // After the command name: state, parent, ..., utime and stime (fields 14 and 15 of the
+    // line, 11 and 12 here).
+    QList<QByteArray> fields;
+};
+
+// This process's children now (its ssh processes, the sandbox's tools, anything else of the
+// bench), from /proc.
+QList<ChildStat> ownChildStats()
+{
+    QList<ChildStat> result;
+    const QStringList entries = QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        QFile stat("/proc/" + entry + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1).toInt() == getpid())
+            result.append({entry.toInt(), fields});
+    }
+    return result;
+}
+
 struct Cpu
 {
     double user = 0;
@@ -184,16 +210,10 @@ Cpu cpuMs()
     Cpu cpu{ms(self.ru_utime), ms(self.ru_stime),
             ms(children.ru_utime) + ms(children.ru_stime)};
     const double tick = double(sysconf(_SC_CLK_TCK));
-    const QStringList entries = QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries) {
-        QFile stat("/proc/" + entry + "/stat");
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        // After the command name: state, parent, ..., utime and stime (fields 14 and 15).
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 12 && fields.at(1).toInt() == getpid())
-            cpu.ssh += (fields.at(11).toDouble() + fields.at(12).toDouble()) * 1e3 / tick;
+    for (const ChildStat &child : ownChildStats()) {
+        if (child.fields.size() > 12)
+            cpu.ssh += (child.fields.at(11).toDouble() + child.fields.at(12).toDouble()) * 1e3
+                       / tick;
     }
     return cpu;
 }
@@ -413,10 +433,19 @@ struct ProgramRun
     int exitCode = -1;
 };
 
-// Runs ARGUMENTS (program first) with stdin from /dev/null and its output into OUT (and
-// OUT.err); its wall time to its exit, and its peak resident memory. A plain spawn and wait4,
-// so that the memory is that process's own, not that of anything else this bench started.
-ProgramRun spawnAndWait(const QStringList &arguments, const QString &out)
+struct Spawned
+{
+    double ms = 0; // to its exit
+    int status = 0;
+    rusage usage{};
+};
+
+// Runs ARGUMENTS (program first) with stdin from /dev/null, its output into OUT (and OUT.err)
+// and EXTRA, when given, added to the environment, and waits for it. A plain spawn and wait4,
+// so that the usage is that process's own (and its waited-for children's), not that of
+// anything else this bench started.
+Spawned spawnAndWaitFor(const QStringList &arguments, const QString &out,
+                        const QByteArray &extra = {})
 {
     QList<QByteArray> args;
     for (const QString &argument : arguments)
@@ -425,6 +454,15 @@ ProgramRun spawnAndWait(const QStringList &arguments, const QString &out)
     for (QByteArray &a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    QList<QByteArray> environment;
+    for (char **e = environ; *e; ++e)
+        environment << QByteArray(*e);
+    if (!extra.isEmpty())
+        environment << extra;
+    std::vector<char *> envp;
+    for (QByteArray &e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
     const QByteArray outFile = QFile::encodeName(out);
     const QByteArray errFile = QFile::encodeName(out + ".err");
     posix_spawn_file_actions_t actions;
@@ -434,23 +472,30 @@ ProgramRun spawnAndWait(const QStringList &arguments, const QString &out)
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, errFile.constData(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ProgramRun run;
+    Spawned spawned;
     QElapsedTimer timer;
     timer.start();
     pid_t pid = 0;
-    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0)
         fail("cannot start " + arguments.first() + ": " + QString::fromLocal8Bit(strerror(error)));
-    int status = 0;
-    rusage usage{};
-    while (wait4(pid, &status, 0, &usage) < 0) {
+    while (wait4(pid, &spawned.status, 0, &spawned.usage) < 0) {
         if (errno != EINTR)
             fail("wait4 failed");
     }
-    run.ms = timer.nsecsElapsed() / 1e6;
-    run.peakRssMiB = usage.ru_maxrss / 1024.0;
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    spawned.ms = timer.nsecsElapsed() / 1e6;
+    return spawned;
+}
+
+// Its wall time to its exit, and its peak resident memory.
+ProgramRun spawnAndWait(const QStringList &arguments, const QString &out)
+{
+    const Spawned spawned = spawnAndWaitFor(arguments, out);
+    ProgramRun run;
+    run.ms = spawned.ms;
+    run.peakRssMiB = spawned.usage.ru_maxrss / 1024.0;
+    run.exitCode = WIFEXITED(spawned.status) ? WEXITSTATUS(spawned.status) : -1;
     return run;
 }
 
@@ -638,21 +683,12 @@ struct MeasuredRun
     int orphans = 0;  // of those, how many outlived it and were reaped here
 };
 
-// This process's children now (the sandbox's tools and anything else of the bench).
 QList<int> ownChildren()
 {
-    QList<int> result;
-    const QStringList entries = QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries) {
-        QFile stat("/proc/" + entry + "/stat");
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields.at(1).toInt() == getpid())
-            result << entry.toInt();
-    }
-    return result;
+    QList<int> pids;
+    for (const ChildStat &child : ownChildStats())
+        pids << child.pid;
+    return pids;
 }
 
 // Runs ARGUMENTS with stdin from /dev/null, output into OUT and OUT.err, and EXTRA added to
@@ -663,31 +699,6 @@ QList<int> ownChildren()
 MeasuredRun measuredSpawn(const QStringList &arguments, const QString &out,
                           const QByteArray &extra)
 {
-    QList<QByteArray> args;
-    for (const QString &argument : arguments)
-        args << QFile::encodeName(argument);
-    std::vector<char *> argv;
-    for (QByteArray &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    QList<QByteArray> environment;
-    for (char **e = environ; *e; ++e)
-        environment << QByteArray(*e);
-    if (!extra.isEmpty())
-        environment << extra;
-    std::vector<char *> envp;
-    for (QByteArray &e : environment)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const QByteArray outFile = QFile::encodeName(out);
-    const QByteArray errFile = QFile::encodeName(out + ".err");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.constData(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.constData(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const QList<int> before = ownChildren();
     if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0)
         fail("cannot become a child subreaper");
@@ -695,23 +706,11 @@ MeasuredRun measuredSpawn(const QStringList &arguments, const QString &out,
         return u.ru_utime.tv_sec * 1e3 + u.ru_utime.tv_usec / 1e3 + u.ru_stime.tv_sec * 1e3
                + u.ru_stime.tv_usec / 1e3;
     };
+    const Spawned spawned = spawnAndWaitFor(arguments, out, extra);
     MeasuredRun run;
-    QElapsedTimer timer;
-    timer.start();
-    pid_t pid = 0;
-    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0)
-        fail("cannot start " + arguments.first() + ": " + QString::fromLocal8Bit(strerror(error)));
-    int status = 0;
-    rusage usage{};
-    while (wait4(pid, &status, 0, &usage) < 0) {
-        if (errno != EINTR)
-            fail("wait4 failed");
-    }
-    run.ms = timer.nsecsElapsed() / 1e6;
-    run.cpuMs = cpu(usage);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    run.ms = spawned.ms;
+    run.cpuMs = cpu(spawned.usage);
+    if (!WIFEXITED(spawned.status) || WEXITSTATUS(spawned.status) != 0) {
         QFile errors(out + ".err");
         errors.open(QIODevice::ReadOnly);
         fail(QString("%1 failed: %2").arg(arguments.join(' '),
