@@ -25,6 +25,9 @@ static const int SshFailureExitCode = 255;
 // How long a cancel waits for the remote command's process group to be ended before it
 // closes the session anyway (the remote side itself gives the group 2 s after SIGTERM).
 static const int GroupKillLimitMs = 8000;
+// A session that closes without a status after the marker ended by a signal, or its connection
+// is going away; the master notices a dropped connection a moment later, and is given it.
+static const int MasterSettleMs = 500;
 
 static QByteArray makeStartMarker()
 {
@@ -106,6 +109,7 @@ public:
     void takeStandardOutput(const QByteArray &data);
     void handleClientFinished(int exitCode, QProcess::ExitStatus status);
     void failConnection(const QString &reason);
+    void finishWithoutStatus();
     void finishCancelled();
     void startGroupKill();
     void startGroupKillClient();
@@ -128,6 +132,7 @@ public:
     MuxClient *groupKillSession = nullptr;
     QProcess *groupKiller = nullptr;
     QTimer groupKillTimer;
+    QTimer masterSettleTimer;
     qint64 remoteGroup = 0;
     quint64 commandId = 0;
     bool started = false;
@@ -171,6 +176,7 @@ void SshRemoteProcessRunner::Private::abandonRun()
         QObject::disconnect(master, nullptr, q, nullptr);
     master = nullptr;
     groupKillTimer.stop();
+    masterSettleTimer.stop();
     if (groupKillSession) {
         // Left to end the remote group by itself, going at the latest with its master.
         MuxClient *killer = std::exchange(groupKillSession, nullptr);
@@ -363,6 +369,16 @@ void SshRemoteProcessRunner::Private::handleSessionFinished(bool hasExitStatus, 
     }
     if (!started) {
         failConnection(QString());
+        return;
+    }
+    masterSettleTimer.start(MasterSettleMs);
+}
+
+void SshRemoteProcessRunner::Private::finishWithoutStatus()
+{
+    if (!master || !master->isAlive()) {
+        failConnection(SshRemoteProcessRunner::tr("The connection to %1 was lost.")
+                           .arg(parameters.host()));
         return;
     }
     state = State::Idle;
@@ -636,6 +652,8 @@ SshRemoteProcessRunner::SshRemoteProcessRunner(QObject *parent)
 {
     d->groupKillTimer.setSingleShot(true);
     connect(&d->groupKillTimer, &QTimer::timeout, this, [this] { d->endGroupKill(); });
+    d->masterSettleTimer.setSingleShot(true);
+    connect(&d->masterSettleTimer, &QTimer::timeout, this, [this] { d->finishWithoutStatus(); });
 }
 
 SshRemoteProcessRunner::~SshRemoteProcessRunner()

@@ -206,6 +206,8 @@ private slots:
     void failedConnectionsGiveConnectionErrorWithSshsReason_data();
     void failedConnectionsGiveConnectionErrorWithSshsReason();
     void killedSshdDuringACommandGivesConnectionError();
+    void commandKilledBySignalEndsWithoutConnectionError_data();
+    void commandKilledBySignalEndsWithoutConnectionError();
     void masterEndingDuringACommandGivesConnectionError_data();
     void masterEndingDuringACommandGivesConnectionError();
     void aCommandOverAnOpenConnectionStartsNoProcess_data();
@@ -496,6 +498,31 @@ void tst_SshRemoteProcessRunner::failedConnectionsGiveConnectionErrorWithSshsRea
     QVERIFY(!runner.readAllStandardOutput().contains("should-not-run"));
     QVERIFY(runner.processExitCode() != 0);
     QVERIFY(!runner.isProcessRunning());
+}
+
+void tst_SshRemoteProcessRunner::commandKilledBySignalEndsWithoutConnectionError_data()
+{
+    QTest::addColumn<bool>("overControlSocket");
+    QTest::newRow("a session over the control socket") << true;
+    QTest::newRow("through a client") << false;
+}
+
+// The session's own shell killed (where it leads the session, nothing reports its status):
+// 255, as a client then exits, and no connection error, the connection still being there.
+void tst_SshRemoteProcessRunner::commandKilledBySignalEndsWithoutConnectionError()
+{
+    QFETCH(bool, overControlSocket);
+    const auto way = sessionsOverControlSocket(overControlSocket);
+    SshRemoteProcessRunner runner;
+    Recorder recorder(&runner);
+    QVERIFY(runToEnd(runner, recorder, "echo before; kill -s KILL $$",
+                     m_sandbox.parameters("leader", "root")));
+    QCOMPARE(recorder.events, QStringList({"started", "closed"}));
+    QCOMPARE(runner.processExitCode(), 255);
+    QCOMPARE(runner.readAllStandardOutput(), QByteArray("before\n"));
+    Recorder again(&runner);
+    QVERIFY(runToEnd(runner, again, "echo fine", m_sandbox.parameters("leader", "root")));
+    QCOMPARE(runner.readAllStandardOutput(), QByteArray("fine\n"));
 }
 
 void tst_SshRemoteProcessRunner::killedSshdDuringACommandGivesConnectionError()
