@@ -1,11 +1,12 @@
-// Time per command of QSsh::SshRemoteProcessRunner on a sandbox machine, its commands asked of
+// Time per command of QSsh::SshRemoteProcessRunner on sandbox machines, its commands asked of
 // the master over its control socket, against, in the same run, the runner starting an ssh
 // client per command (as it did before), a bare ssh through an existing master connection and
 // a fresh ssh connection per command. The command is `true`, so what is measured is the
 // transport. Beside the time, the CPU spent on this side per command: this process, its ssh
 // clients and its masters (the machine's sshd, the same for all, apart).
 //     bench_ssh [COMMANDS]        (default 200; fresh connections: at most 50)
-// They are measured in interleaved rounds and the median round of each is printed.
+// They are measured in interleaved rounds and the median round of each is printed, on two
+// shapes of machine in turn.
 
 #include <muxclient.h>
 #include <sandbox.h>
@@ -163,26 +164,17 @@ static Measure timeFresh(const SshConnectionParameters &parameters, int count)
     return {double(timer.nsecsElapsed()) / 1e6 / count, (localCpuMs() - cpu) / count};
 }
 
-int main(int argc, char *argv[])
+// One machine: warm up, then the four measured in interleaved rounds, the median of each.
+static bool measureMachine(const SshConnectionParameters &parameters, const char *shape,
+                           int count, int freshCount)
 {
-    QCoreApplication app(argc, argv);
-    const int count = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : 200;
-    const int freshCount = qMin(count, 50);
-
-    VzmTest::Sandbox sandbox;
-    if (!sandbox.up(R"({"buildEngines": [{"id": "bench", "targets": []}]})")) {
-        std::fprintf(stderr, "bench_ssh: %s\n", qPrintable(sandbox.errorString()));
-        return sandbox.isUnavailable() ? 77 : 1;
-    }
-    const SshConnectionParameters parameters = sandbox.parameters("bench", "root");
-
     // Warm up: the runner's master, the host key, the page cache.
     if (timeRunner(parameters, 5, true).ms < 0 || timeRunner(parameters, 5, false).ms < 0
         || timeFresh(parameters, 2).ms < 0) {
         std::fprintf(stderr, "bench_ssh: the sandbox machine does not answer\n");
-        return 1;
+        return false;
     }
-    // Interleaved rounds, the median of each: other load on the machine hits all alike.
+    // Interleaved rounds: other load on the machine hits all alike.
     const int rounds = 5;
     const int perRound = qMax(1, count / rounds);
     QList<Measure> runners, clientRunners, bares, freshes;
@@ -205,10 +197,11 @@ int main(int argc, char *argv[])
     const double fresh = median(freshes, &Measure::ms);
     if (runner < 0 || clientRunner < 0 || bare < 0 || fresh < 0) {
         std::fprintf(stderr, "bench_ssh: a command failed\n");
-        return 1;
+        return false;
     }
-    std::printf("time per command of `true` on a sandbox machine (127.0.0.1), "
-                "median of %d interleaved rounds; CPU on this side per command\n", rounds);
+    std::printf("time per command of `true` on a sandbox machine (127.0.0.1) %s, "
+                "median of %d interleaved rounds; CPU on this side per command\n",
+                shape, rounds);
     std::printf("  SshRemoteProcessRunner, session over the control socket: %7.2f ms  "
                 "CPU %6.2f ms  (%d commands)\n",
                 runner, median(runners, &Measure::cpuMs), perRound * rounds);
@@ -225,5 +218,35 @@ int main(int argc, char *argv[])
     std::printf("  runner / runner with a client each:  %.2f\n", runner / clientRunner);
     std::printf("  runner with a client each / bare:    %.2f\n", clientRunner / bare);
     std::printf("  runner / fresh connection:           %.2f\n", runner / fresh);
+    std::fflush(stdout);
+    return true;
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int count = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : 200;
+    const int freshCount = qMin(count, 50);
+
+    // Two shapes of machine. "forked": the sandbox's own, whose forced command runs the login
+    // script as a child of the user's shell, so the command's shell leads no process group.
+    // "direct": the login replaces that shell, and the command's shell leads the session's
+    // group, as where sshd starts the user's shell for the command itself.
+    VzmTest::Sandbox sandbox;
+    if (!sandbox.up(R"({"buildEngines": [{"id": "bench", "targets": []},
+                                         {"id": "direct", "targets": [], "loginExec": true}]})")) {
+        std::fprintf(stderr, "bench_ssh: %s\n", qPrintable(sandbox.errorString()));
+        return sandbox.isUnavailable() ? 77 : 1;
+    }
+    if (!measureMachine(sandbox.parameters("bench", "root"),
+                        "whose login forks (the sandbox's own)", count, freshCount)) {
+        return 1;
+    }
+    std::printf("\n");
+    if (!measureMachine(sandbox.parameters("direct", "root"),
+                        "whose session shell runs the command (as without a forced command)",
+                        count, freshCount)) {
+        return 1;
+    }
     return 0;
 }

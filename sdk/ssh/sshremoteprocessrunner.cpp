@@ -278,10 +278,14 @@ void SshRemoteProcessRunner::Private::startCommand()
 
 QString SshRemoteProcessRunner::Private::remoteCommand() const
 {
-    // A shell of its own for the command: evaluated in this one (an exec less), the shell's
-    // messages, which reach the log, would read differently ("eval: zypper: not found").
+    // The command is evaluated in the lookup's own shell, the login's: a shell of its own
+    // (exec /bin/sh -c) cost each command about a millisecond. eval parses the command only
+    // once the marker is out, so a syntax error is the started command's exit code 2, and it
+    // numbers the command's lines as sh -c does; dash names it in its messages
+    // ("/bin/sh: 1: eval: zypper: not found"). The lookup's variables and positional
+    // parameters are gone before the command sees the shell.
     return QString::fromLatin1(RemoteGroupLookup)
-           + QString("printf '%1%s\\036' \"$g\"; export %2=%3; exec /bin/sh -c %4")
+           + QString("printf '%1%s\\036' \"$g\"; unset g s; set --; export %2=%3; eval %4")
                  .arg(QString::fromLatin1(startMarker).replace('\x1e', "\\036"),
                       QLatin1String(CommandIdVariable), commandIdText(commandId),
                       shellQuoted(command));

@@ -154,11 +154,11 @@ QStringList Sandbox::commandsReceived(const QString &machine) const
     if (!f.open(QIODevice::ReadOnly))
         return {};
     // Our SSH runner has the remote shell look up its process group, print a start marker
-    // with it, export the command's id, then exec the command with sh -c and the command
+    // with it, clear what the lookup left, export the command's id, then eval the command
     // single-quoted; the record shows the command itself.
     static const QRegularExpression wrapped(
-        "^([^:]*: )(?:g=; .*?)?printf '[^']*'(?: \"\\$g\")?;(?: export [A-Z_]+=[0-9a-f]+;)? "
-        "exec /bin/sh -c '(.*)'$");
+        "^([^:]*: )(?:g=; .*?)?printf '[^']*'(?: \"\\$g\")?;(?: unset g s; set --;)?"
+        "(?: export [A-Z_]+=[0-9a-f]+;)? eval '(.*)'$");
     QStringList commands;
     const QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
     for (const QString &line : lines) {

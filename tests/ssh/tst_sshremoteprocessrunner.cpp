@@ -334,6 +334,9 @@ void tst_SshRemoteProcessRunner::outputBytesArriveUnchanged_data()
     QTest::newRow("the shell's state afresh")
         << R"(printf '%s:%s:%s' "$#" "${g-none}" "${s-none}")" << QByteArray("0:none:none")
         << QByteArray();
+    QTest::newRow("several lines and a here-document")
+        << "printf 'a'\ncat <<'EOF'\nb'c\nEOF\nprintf '%s' \"$#\"" << QByteArray("ab'c\n0")
+        << QByteArray();
     QTest::newRow("marker-like bytes") << R"(printf '\036vzm-started-0\036x')"
                                        << QByteArray("\x1evzm-started-0\x1ex") << QByteArray();
     QTest::newRow("large output") << "head -c 3000000 /dev/zero | tr '\\0' z"
