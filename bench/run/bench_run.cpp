@@ -21,6 +21,7 @@
 
 #include <muxclient.h>
 #include <runuser.h>
+#include <processes.h>
 #include <sandbox.h>
 #include <buildengine.h>
 #include <emulator.h>
@@ -165,32 +166,6 @@ double registrationRun(const QString &login, const QString &password)
     return ms;
 }
 
-struct ChildStat
-{
-    int pid = 0;
-    // After the command name: state, parent, ..., utime and stime (fields 14 and 15 of the
-    // line, 11 and 12 here).
-    QList<QByteArray> fields;
-};
-
-// This process's children now (its ssh processes, the sandbox's tools, anything else of the
-// bench), from /proc.
-QList<ChildStat> ownChildStats()
-{
-    QList<ChildStat> result;
-    const QStringList entries = QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries) {
-        QFile stat("/proc/" + entry + "/stat");
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields.at(1).toInt() == getpid())
-            result.append({entry.toInt(), fields});
-    }
-    return result;
-}
-
 struct Cpu
 {
     double user = 0;
@@ -209,12 +184,10 @@ Cpu cpuMs()
     getrusage(RUSAGE_CHILDREN, &children);
     Cpu cpu{ms(self.ru_utime), ms(self.ru_stime),
             ms(children.ru_utime) + ms(children.ru_stime)};
-    const double tick = double(sysconf(_SC_CLK_TCK));
-    for (const ChildStat &child : ownChildStats()) {
-        if (child.fields.size() > 12)
-            cpu.ssh += (child.fields.at(11).toDouble() + child.fields.at(12).toDouble()) * 1e3
-                       / tick;
-    }
+    // This process's children now: its ssh processes, the sandbox's tools, anything else of
+    // the bench.
+    for (const VzmTest::ProcessStat &child : VzmTest::childProcesses(getpid()))
+        cpu.ssh += child.cpuMs();
     return cpu;
 }
 
@@ -686,7 +659,7 @@ struct MeasuredRun
 QList<int> ownChildren()
 {
     QList<int> pids;
-    for (const ChildStat &child : ownChildStats())
+    for (const VzmTest::ProcessStat &child : VzmTest::childProcesses(getpid()))
         pids << child.pid;
     return pids;
 }

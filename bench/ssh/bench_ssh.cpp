@@ -9,11 +9,11 @@
 // shapes of machine in turn.
 
 #include <muxclient.h>
+#include <processes.h>
 #include <sandbox.h>
 #include <sshremoteprocessrunner.h>
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -50,18 +50,8 @@ static double localCpuMs()
     getrusage(RUSAGE_CHILDREN, &children);
     double total = ms(self.ru_utime) + ms(self.ru_stime) + ms(children.ru_utime)
                    + ms(children.ru_stime);
-    const double tick = double(sysconf(_SC_CLK_TCK));
-    const QStringList entries = QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries) {
-        QFile stat("/proc/" + entry + "/stat");
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        // After the command name: state, parent, ..., utime and stime (fields 14 and 15).
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 12 && fields.at(1).toInt() == getpid())
-            total += (fields.at(11).toDouble() + fields.at(12).toDouble()) * 1e3 / tick;
-    }
+    for (const VzmTest::ProcessStat &child : VzmTest::childProcesses(getpid()))
+        total += child.cpuMs();
     return total;
 }
 

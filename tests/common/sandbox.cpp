@@ -1,5 +1,7 @@
 #include "sandbox.h"
 
+#include "processes.h"
+
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -177,25 +179,17 @@ QMap<int, QByteArray> Sandbox::machineProcesses(const QString &machine) const
         return {};
     const int sshd = pidFile.readAll().trimmed().toInt();
     QHash<int, int> parents;
-    QHash<int, QByteArray> commandLines;
-    const QStringList entries = QDir("/proc").entryList(QDir::Dirs);
-    for (const QString &entry : entries) {
-        const int pid = entry.toInt();
-        QFile stat("/proc/" + entry + "/stat");
-        QFile cmdline("/proc/" + entry + "/cmdline");
-        if (pid <= 0 || !stat.open(QIODevice::ReadOnly) || !cmdline.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        parents.insert(pid, text.mid(text.lastIndexOf(')') + 2).split(' ').value(1).toInt());
-        commandLines.insert(pid, cmdline.readAll().replace('\0', ' ').trimmed());
-    }
+    for (const ProcessStat &process : processes())
+        parents.insert(process.pid, process.parent());
     QMap<int, QByteArray> result;
     for (auto it = parents.cbegin(); it != parents.cend(); ++it) {
         for (int p = it.key(); p > 1; p = parents.value(p)) {
-            if (p == sshd) {
-                result.insert(it.key(), commandLines.value(it.key()));
-                break;
-            }
+            if (p != sshd)
+                continue;
+            QFile cmdline("/proc/" + QString::number(it.key()) + "/cmdline");
+            if (cmdline.open(QIODevice::ReadOnly)) // else it has ended meanwhile
+                result.insert(it.key(), cmdline.readAll().replace('\0', ' ').trimmed());
+            break;
         }
     }
     return result;

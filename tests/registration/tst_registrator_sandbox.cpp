@@ -7,6 +7,7 @@
 #include <buildenginezulregistrator.h>
 #include <emulator.h>
 #include <emulatorzulregistrator.h>
+#include <processes.h>
 #include <registrationlogdialog.h>
 #include <sandbox.h>
 #include <sdk.h>
@@ -115,13 +116,8 @@ int remoteCommands(const VzmTest::Sandbox &sandbox, const QString &machine,
     const QMap<int, QByteArray> processes = sandbox.machineProcesses(machine);
     // -1: the process has ended since the list was taken (a subshell's life is short).
     const auto parentOf = [](int pid) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            return -1;
-        const QByteArray text = stat.readAll();
-        // "pid (name) state ppid ...": the name may hold blanks, so read after its ')'.
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        return fields.size() > 1 ? fields.at(1).toInt() : -1;
+        const VzmTest::ProcessStat found = VzmTest::process(pid);
+        return found.pid > 0 ? found.parent() : -1;
     };
     int count = 0;
     for (auto it = processes.cbegin(); it != processes.cend(); ++it) {

@@ -1,6 +1,7 @@
 #include "fakemaster.h"
 
 #include <muxclient.h>
+#include <processes.h>
 #include <sandbox.h>
 #include <sshremoteprocessrunner.h>
 
@@ -76,20 +77,11 @@ struct ProcessInfo
 static QList<ProcessInfo> allProcesses()
 {
     QList<ProcessInfo> result;
-    const QStringList entries = QDir("/proc").entryList(QDir::Dirs);
-    for (const QString &entry : entries) {
-        bool isPid = false;
-        const int pid = entry.toInt(&isPid);
-        if (!isPid)
-            continue;
+    for (const VzmTest::ProcessStat &process : VzmTest::processes()) {
+        const QString entry = QString::number(process.pid);
         QFile cmdline("/proc/" + entry + "/cmdline");
         QFile environ("/proc/" + entry + "/environ");
-        ProcessInfo info{pid, 0, {}, {}};
-        QFile stat("/proc/" + entry + "/stat");
-        if (stat.open(QIODevice::ReadOnly)) {
-            const QByteArray text = stat.readAll();
-            info.parent = text.mid(text.lastIndexOf(')') + 2).split(' ').value(1).toInt();
-        }
+        ProcessInfo info{process.pid, process.parent(), {}, {}};
         if (cmdline.open(QIODevice::ReadOnly))
             info.commandLine = cmdline.readAll();
         if (environ.open(QIODevice::ReadOnly))
