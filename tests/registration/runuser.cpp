@@ -158,13 +158,19 @@ void RunUser::closeLogWhenFinished()
 
 void RunUser::retryWhenFinished(const std::function<void(LogDialog *)> &before)
 {
-    m_steps.append({"press Retry failed", [before](QWidget *modal) {
+    m_steps.append({"press Retry failed", [this, before](QWidget *modal) {
         auto dialog = qobject_cast<RegistrationLogDialog *>(modal);
         if (!dialog || !button(dialog, "buttonBox", QDialogButtonBox::Close)->isEnabled())
             return false;
         QAbstractButton *retry = retryButton(dialog);
         if (!retry || !retry->isVisible())
             return false;
+        // `before` reads the first run's log: once every line of it is in (progress while
+        // it goes on), as at Close.
+        if (dialog->hasWaitingLines()) {
+            m_sinceProgress.restart();
+            return false;
+        }
         // From the window's own loop, not from this timer: the retry may ask for the
         // credentials in a modal loop of its own. Queued first, so that what `before` queues
         // runs after the click.
