@@ -10,6 +10,7 @@ VZM_PACKAGES=(
     zypper createrepo-c rpm
     xvfb xauth xdotool x11-apps x11-utils imagemagick fonts-dejavu-core
     python3
+    ansible-core debootstrap ccache bash-completion zsh
 )
 # The IDE the plugin is built for, and where the headers of its source package go.
 VZM_QTC_VERSION=16.0.1
