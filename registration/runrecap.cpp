@@ -140,12 +140,12 @@ QList<RunRecap::Line> RunRecap::lines() const
 {
     QList<Line> result;
     for (const Entry &entry : m_entries) {
-        RegistrationLogDialog::TEXT_TYPE kind = RegistrationLogDialog::ERROR;
+        LogLineKind::TEXT_TYPE kind = LogLineKind::ERROR;
         if (entry.outcome == Outcome::Registered)
-            kind = RegistrationLogDialog::SUCCESS;
+            kind = LogLineKind::SUCCESS;
         else if (entry.outcome == Outcome::Stopped || entry.outcome == Outcome::Skipped
                  || entry.outcome == Outcome::NotReached)
-            kind = RegistrationLogDialog::INFO;
+            kind = LogLineKind::INFO;
         result.append({line(entry), kind});
     }
     return result;

@@ -4,7 +4,7 @@
 
 #include <buildenginezulregistrator.h>
 #include <emulatorzulregistrator.h>
-#include <registrationlogdialog.h>
+#include <loglinekind.h>
 
 #include <QElapsedTimer>
 #include <QList>
@@ -63,7 +63,7 @@ public:
     struct Line
     {
         QString text;
-        RegistrationLogDialog::TEXT_TYPE kind;
+        LogLineKind::TEXT_TYPE kind;
     };
 
     static Outcome outcome(EmulatorZULRegistrator::Status status);
