@@ -73,7 +73,7 @@ struct ParallelRun::Group
     bool ended = false;
 };
 
-ParallelRun::ParallelRun(const QList<RunComponent> &components, int jobs,
+ParallelRun::ParallelRun(const QList<RunRecap::Component> &components, int jobs,
                          RunFrontEnd *frontEnd, TerminalWriter *writer, QObject *parent)
     : QObject(parent)
     , m_frontEnd(frontEnd)
@@ -81,8 +81,8 @@ ParallelRun::ParallelRun(const QList<RunComponent> &components, int jobs,
     , m_jobs(std::max(1, jobs))
 {
     // Groups in the order of their first component.
-    for (const RunComponent &component : components) {
-        m_order.append(runComponent(component));
+    for (const RunRecap::Component &component : components) {
+        m_order.append(component);
         Hoxa::VirtualMachine *machine = component.machine();
         auto it = std::find_if(m_groups.begin(), m_groups.end(),
                                [machine](const auto &g) { return g->machine == machine; });

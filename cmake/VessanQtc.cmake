@@ -82,10 +82,12 @@ function(vzm_add_qtc_plugin name)
     endforeach()
 endfunction()
 
-# vzm_install_library(NAME): one of our shared libraries, which the plugins load.
+# vzm_install_library(NAME): one of our shared libraries, which the plugins and the program
+# load. The libraries of ours it needs lie beside it, in every layout.
 function(vzm_install_library name)
     set_target_properties(${name} PROPERTIES
         LIBRARY_OUTPUT_DIRECTORY ${VZM_LIB_DIR}
+        INSTALL_RPATH "$ORIGIN"
         VZM_LIBRARY ON)
     install(TARGETS ${name} LIBRARY DESTINATION ${VZM_INSTALL_LIBDIR} COMPONENT ide)
 endfunction()

@@ -218,7 +218,7 @@ void Registrator::registerEmulator()
 {
     Hoxa::Emulator *emulator = m_emulators.takeLast();
     const RunRecap::Component component{RunRecap::Kind::Emulator, emulator, {},
-                                        m_components.name(emulator)};
+                                        m_components.name(emulator), {}};
     if (!m_components.isStillInSdk(emulator)) {
         skipComponent(component, tr("%1 is no longer part of the SDK and is skipped")
                                      .arg(component.name));
@@ -233,7 +233,7 @@ void Registrator::registerBuildEngine()
 {
     Hoxa::BuildEngine *engine = m_buildEngines.takeLast();
     const RunRecap::Component component{RunRecap::Kind::BuildEngine, nullptr, {{}, engine},
-                                        m_components.name(engine)};
+                                        m_components.name(engine), {}};
     if (!m_components.isStillInSdk(engine)) {
         skipComponent(component, tr("%1 is no longer part of the SDK and is skipped")
                                      .arg(component.name));
@@ -249,7 +249,7 @@ void Registrator::registerBuildTarget()
 {
     const BuildTargetEntry entry = m_buildTargets.takeLast();
     const RunRecap::Component component{RunRecap::Kind::BuildTarget, nullptr, entry,
-                                        entry.target.name};
+                                        entry.target.name, m_components.name(entry.engine)};
     if (!m_components.isStillInSdk(entry.engine)) {
         skipComponent(component, tr("%1 is skipped: its build engine %2 is no longer "
                                     "part of the SDK")
