@@ -68,7 +68,8 @@ LogAppender::LogAppender(QTextBrowser *browser, const QString &pageNote,
     , m_pageNote(pageNote)
     , m_leftOutNote(leftOutNote)
     , m_blankPage(browser->document()->clone(this))
-    , m_keptWriter([this](QByteArrayView bytes) { return keep(bytes); }, &LogDocument::appendSavedText)
+    , m_keptWriter([this](QByteArrayView bytes) { return keep(bytes); },
+                   &LogDocument::appendSavedText)
 {
     m_appendTimer.setInterval(0);
     connect(&m_appendTimer, &QTimer::timeout, this, &LogAppender::appendPendingLines);
