@@ -40,7 +40,7 @@ void BuildEngineZULRegistrator::takeNextRegistrationStep(const QString &command,
     } else if (command == m_refreshCommand) {
         if (exitCode != 0) {
             emit logStep(tr("Error during zypper repository refreshing"),
-                         RegistrationLogDialog::ERROR);
+                         LogLineKind::ERROR);
         }
         m_core.finish(exitCode == 0 ? Success : RefreshError);
     }

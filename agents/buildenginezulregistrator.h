@@ -3,7 +3,7 @@
 #include "registrationagentcore.h"
 #include "registrationcommands.h"
 
-#include <registrationlogdialog.h>
+#include <loglinekind.h>
 
 #include <QObject>
 #include <QString>
@@ -18,6 +18,10 @@ class BuildEngineZULRegistrator : public QObject
     Q_OBJECT
 
 public:
+    // The line kinds under the name the signal has always carried them by; the log window's
+    // own kinds are these.
+    using RegistrationLogDialog = LogLineKind;
+
     enum Status { Success = 0, ConnectionError = 1, AuthorizationError = 2, RefreshError = 3,
                   Stopped = 4 };
 

@@ -1,5 +1,7 @@
 #include "commandoutputlog.h"
 
+#include <loglinecodec.h>
+
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -31,8 +33,8 @@ void CommandOutputLog::start(QSsh::SshRemoteProcessRunner &runner,
     const QSsh::LeftOutOutput errorLeftOut = runner.standardErrorLeftOut();
     const QByteArray output = runner.readAllStandardOutput();
     const QByteArray errorOutput = runner.readAllStandardError();
-    addStream(output, outputLeftOut, texts.outputHeading, RegistrationLogDialog::INFO);
-    addStream(errorOutput, errorLeftOut, texts.errorOutputHeading, RegistrationLogDialog::ERROR);
+    addStream(output, outputLeftOut, texts.outputHeading, LogLineKind::INFO);
+    addStream(errorOutput, errorLeftOut, texts.errorOutputHeading, LogLineKind::ERROR);
     // Taking megabytes from the runner has cost this turn enough: the lines follow in the next.
     if (output.size() + errorOutput.size() > LARGE_OUTPUT_BYTES) {
         QTimer::singleShot(0, m_context, [this] { logSome(); });
@@ -42,7 +44,7 @@ void CommandOutputLog::start(QSsh::SshRemoteProcessRunner &runner,
 }
 
 void CommandOutputLog::addStream(const QByteArray &output, const QSsh::LeftOutOutput &leftOut,
-                                 const QString &heading, RegistrationLogDialog::TEXT_TYPE kind)
+                                 const QString &heading, LogLineKind::TEXT_TYPE kind)
 {
     if (output.isEmpty())
         return;
@@ -159,16 +161,16 @@ void CommandOutputLog::logSome()
         then();
 }
 
-void CommandOutputLog::logOutputLine(QStringView part, RegistrationLogDialog::TEXT_TYPE kind)
+void CommandOutputLog::logOutputLine(QStringView part, LogLineKind::TEXT_TYPE kind)
 {
     if (part.size() <= MAX_OUTPUT_LINE_CHARS) {
-        m_logLine(RegistrationLogDialog::plainTextLine(part), kind);
+        m_logLine(LogLineCodec::plainLine(part), kind);
         return;
     }
     qsizetype kept = MAX_OUTPUT_LINE_CHARS;
     if (part.at(kept - 1).isHighSurrogate())
         --kept;
-    m_logLine(RegistrationLogDialog::plainTextLine(part.first(kept)), kind);
+    m_logLine(LogLineCodec::plainLine(part.first(kept)), kind);
     m_logLine(m_texts.leftOutOfLine.arg(part.size() - kept), kind);
 }
 

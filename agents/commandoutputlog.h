@@ -1,6 +1,6 @@
 #pragma once
 
-#include <registrationlogdialog.h>
+#include <loglinekind.h>
 #include <sshremoteprocessrunner.h>
 
 #include <QByteArray>
@@ -38,7 +38,7 @@ struct CommandOutputTexts
 class CommandOutputLog
 {
 public:
-    using LogLine = std::function<void(const QString &, RegistrationLogDialog::TEXT_TYPE)>;
+    using LogLine = std::function<void(const QString &, LogLineKind::TEXT_TYPE)>;
 
     explicit CommandOutputLog(QObject *context) : m_context(context) {}
 
@@ -54,7 +54,7 @@ private:
     {
         QByteArray bytes; // output still to decode, or
         QString text;     // decoded output still to split, or one line to log as it is
-        RegistrationLogDialog::TEXT_TYPE kind = RegistrationLogDialog::INFO;
+        LogLineKind::TEXT_TYPE kind = LogLineKind::INFO;
         bool isOutput = false;
         qsizetype position = 0;
         qsizetype bytesFrom = 0;  // the part of `bytes` that is this piece's,
@@ -62,11 +62,11 @@ private:
     };
 
     void addStream(const QByteArray &output, const QSsh::LeftOutOutput &leftOut,
-                   const QString &heading, RegistrationLogDialog::TEXT_TYPE kind);
+                   const QString &heading, LogLineKind::TEXT_TYPE kind);
     static qsizetype endOfFirstLines(QByteArrayView bytes, qsizetype end, qsizetype count);
     static qsizetype startOfLastLines(QByteArrayView bytes, qsizetype begin, qsizetype count);
     void logSome();
-    void logOutputLine(QStringView part, RegistrationLogDialog::TEXT_TYPE kind);
+    void logOutputLine(QStringView part, LogLineKind::TEXT_TYPE kind);
 
     QObject *m_context;
     CommandOutputTexts m_texts;

@@ -48,26 +48,26 @@ void EmulatorZULRegistrator::takeNextRegistrationStep(const QString &command, in
         if (exitCode == 0) {
             m_core.finish(Success);
         } else if (exitCode == COMMAND_NOT_FOUND && m_zypperInstalled) {
-            emit logStep(tr("Error during zypper installation"), RegistrationLogDialog::ERROR);
+            emit logStep(tr("Error during zypper installation"), LogLineKind::ERROR);
             m_core.finish(InstallationError);
         } else if (exitCode == COMMAND_NOT_FOUND) {
-            emit logStep(tr("Zypper is not installed"), RegistrationLogDialog::INFO);
+            emit logStep(tr("Zypper is not installed"), LogLineKind::INFO);
             m_core.run(PACKAGE_SOURCES_REFRESH_COMMAND);
         } else {
             emit logStep(tr("Error during zypper repository refreshing"),
-                         RegistrationLogDialog::ERROR);
+                         LogLineKind::ERROR);
             m_core.finish(RefreshError);
         }
     } else if (command == PACKAGE_SOURCES_REFRESH_COMMAND) {
-        emit logStep(tr("Zypper installation"), RegistrationLogDialog::INFO);
+        emit logStep(tr("Zypper installation"), LogLineKind::INFO);
         m_core.run(INSTALL_ZYPPER_COMMAND);
     } else if (command == INSTALL_ZYPPER_COMMAND) {
         if (exitCode == 0) {
             m_zypperInstalled = true;
-            emit logStep(tr("Zypper is installed"), RegistrationLogDialog::INFO);
+            emit logStep(tr("Zypper is installed"), LogLineKind::INFO);
             m_core.run(UPDATE_REPOS_COMMAND);
         } else {
-            emit logStep(tr("Error during zypper installation"), RegistrationLogDialog::ERROR);
+            emit logStep(tr("Error during zypper installation"), LogLineKind::ERROR);
             m_core.finish(InstallationError);
         }
     }

@@ -2,7 +2,7 @@
 
 #include "registrationagentcore.h"
 
-#include <registrationlogdialog.h>
+#include <loglinekind.h>
 
 #include <QObject>
 #include <QString>
@@ -17,6 +17,10 @@ class EmulatorZULRegistrator : public QObject
     Q_OBJECT
 
 public:
+    // The line kinds under the name the signal has always carried them by; the log window's
+    // own kinds are these.
+    using RegistrationLogDialog = LogLineKind;
+
     enum Status { Success = 0, ConnectionError = 1, AuthorizationError = 2, RefreshError = 3,
                   InstallationError = 4, Stopped = 5 };
 

@@ -1,5 +1,7 @@
 #include "registrationagentcore.h"
 
+#include <loglinecodec.h>
+
 #include <QVariant>
 
 namespace VessanZULManagerPlugin {
@@ -56,7 +58,7 @@ void RegistrationAgentCore::start(QObject *component, Hoxa::VirtualMachine *mach
         return;
     }
 
-    log(m_texts.starting.arg(nameText()), RegistrationLogDialog::INFO);
+    log(m_texts.starting.arg(nameText()), LogLineKind::INFO);
     m_machineConnection = m_connectMachine(machine);
     machine->connectTo({}, m_agent,
                        [this](bool connected) { onMachineConnectFinished(connected); });
@@ -98,7 +100,7 @@ void RegistrationAgentCore::connectionFailed()
 {
     if (m_finished)
         return;
-    log(m_texts.connectionError, RegistrationLogDialog::ERROR);
+    log(m_texts.connectionError, LogLineKind::ERROR);
     // A confirmed stop holds whichever way the running command ends.
     logCommandResult([this] {
         if (m_componentGone)
@@ -123,7 +125,7 @@ void RegistrationAgentCore::machineStateChanged()
             finishOnMachineNotConnected();
         return;
     }
-    log(m_texts.running.arg(nameText()), RegistrationLogDialog::INFO);
+    log(m_texts.running.arg(nameText()), LogLineKind::INFO);
     QObject::disconnect(m_machineConnection);
     m_machineConnection = {};
     runRegisterCommand();
@@ -143,7 +145,7 @@ void RegistrationAgentCore::finish(int status)
     m_emitFinished(status);
 }
 
-void RegistrationAgentCore::log(const QString &text, RegistrationLogDialog::TEXT_TYPE kind)
+void RegistrationAgentCore::log(const QString &text, LogLineKind::TEXT_TYPE kind)
 {
     m_emitLogStep(text, kind);
 }
@@ -152,7 +154,7 @@ bool RegistrationAgentCore::checkConnectionState()
 {
     const bool connected = m_machine->state() == Hoxa::VirtualMachine::Connected;
     log(m_texts.connectionState.arg(nameText(), QVariant(connected).toString()),
-        RegistrationLogDialog::INFO);
+        LogLineKind::INFO);
     return connected;
 }
 
@@ -170,9 +172,9 @@ void RegistrationAgentCore::runCommand(const QString &command, bool writesCreden
 
 void RegistrationAgentCore::logCommandResult(std::function<void()> then)
 {
-    const QString command = RegistrationLogDialog::plainTextLine(m_runner.command());
-    log(m_texts.command.arg(command), RegistrationLogDialog::INFO);
-    log(m_texts.returnCode.arg(m_runner.processExitCode()), RegistrationLogDialog::INFO);
+    const QString command = LogLineCodec::plainLine(m_runner.command());
+    log(m_texts.command.arg(command), LogLineKind::INFO);
+    log(m_texts.returnCode.arg(m_runner.processExitCode()), LogLineKind::INFO);
     m_outputLog.start(m_runner, m_texts.output, m_emitLogStep, std::move(then));
 }
 
@@ -202,10 +204,10 @@ void RegistrationAgentCore::takeRegistrationResult(int exitCode)
 {
     QObject::disconnect(m_authorizeConnection);
     if (exitCode == 0) {
-        log(m_texts.authorized, RegistrationLogDialog::INFO);
+        log(m_texts.authorized, LogLineKind::INFO);
         run(m_updateCommand);
     } else {
-        log(m_texts.notAuthorized, RegistrationLogDialog::ERROR);
+        log(m_texts.notAuthorized, LogLineKind::ERROR);
         finish(m_outcomes.authorizationError);
     }
 }
@@ -226,10 +228,10 @@ void RegistrationAgentCore::finishOnMachineNotConnected()
     m_machineConnection = {};
     const QString reason = m_machine->errorString();
     if (reason.isEmpty()) {
-        log(m_texts.notConnected.arg(nameText()), RegistrationLogDialog::ERROR);
+        log(m_texts.notConnected.arg(nameText()), LogLineKind::ERROR);
     } else {
-        const QString reasonText = RegistrationLogDialog::plainTextLine(reason);
-        log(m_texts.notConnectedBecause.arg(nameText(), reasonText), RegistrationLogDialog::ERROR);
+        const QString reasonText = LogLineCodec::plainLine(reason);
+        log(m_texts.notConnectedBecause.arg(nameText(), reasonText), LogLineKind::ERROR);
     }
     finish(m_outcomes.connectionError);
 }
@@ -263,13 +265,13 @@ void RegistrationAgentCore::logRemoval()
 {
     if (std::exchange(m_removalLogged, true))
         return;
-    log(m_texts.removed.arg(nameText()), RegistrationLogDialog::ERROR);
+    log(m_texts.removed.arg(nameText()), LogLineKind::ERROR);
 }
 
 // The component's name is the SDK's text, never markup of the log.
 QString RegistrationAgentCore::nameText() const
 {
-    return RegistrationLogDialog::plainTextLine(m_componentName);
+    return LogLineCodec::plainLine(m_componentName);
 }
 
 } // namespace Internal

@@ -2,7 +2,7 @@
 
 #include "commandoutputlog.h"
 
-#include <registrationlogdialog.h>
+#include <loglinekind.h>
 #include <sshconnection.h>
 #include <sshremoteprocessrunner.h>
 #include <virtualmachine.h>
@@ -83,7 +83,7 @@ private:
     RegistrationAgentCore(QObject *agent, AgentTexts texts, Outcomes outcomes);
 
     void runCommand(const QString &command, bool writesCredentials);
-    void log(const QString &text, RegistrationLogDialog::TEXT_TYPE kind);
+    void log(const QString &text, LogLineKind::TEXT_TYPE kind);
     bool checkConnectionState();
     void runRegisterCommand();
     void logCommandResult(std::function<void()> then);
@@ -98,7 +98,7 @@ private:
     QObject *m_agent;
     const AgentTexts m_texts;
     const Outcomes m_outcomes;
-    std::function<void(const QString &, RegistrationLogDialog::TEXT_TYPE)> m_emitLogStep;
+    std::function<void(const QString &, LogLineKind::TEXT_TYPE)> m_emitLogStep;
     std::function<void(int)> m_emitFinished;
     std::function<void(const QString &, int)> m_takeStep;
     std::function<QMetaObject::Connection()> m_connectAuthorize;
@@ -137,6 +137,7 @@ RegistrationAgentCore::RegistrationAgentCore(Agent *agent, void (Agent::*machine
     using QSsh::SshRemoteProcessRunner;
     // Registered here because a static library's own initialisers may never be linked in.
     qRegisterMetaType<typename Agent::Status>();
+    LogLineKind::registerKind();
 
     QObject::connect(&m_runner, &SshRemoteProcessRunner::processClosed,
                      agent, &Agent::performNextRegistrationStep);
@@ -150,7 +151,7 @@ RegistrationAgentCore::RegistrationAgentCore(Agent *agent, void (Agent::*machine
         return QObject::connect(machine, &Hoxa::VirtualMachine::stateChanged,
                                 agent, machineStateSlot);
     };
-    m_emitLogStep = [agent](const QString &text, RegistrationLogDialog::TEXT_TYPE kind) {
+    m_emitLogStep = [agent](const QString &text, LogLineKind::TEXT_TYPE kind) {
         emit agent->logStep(text, kind);
     };
     m_emitFinished = [agent](int status) {

@@ -59,19 +59,6 @@ QString stateText(Hoxa::VirtualMachine::State state)
     return ListCommand::tr("unknown");
 }
 
-QString kindText(ComponentKind kind)
-{
-    switch (kind) {
-    case ComponentKind::Emulator:
-        return ListCommand::tr("Emulator");
-    case ComponentKind::BuildEngine:
-        return ListCommand::tr("Build engine");
-    case ComponentKind::BuildTarget:
-        return ListCommand::tr("Build target");
-    }
-    return {};
-}
-
 QString address(const Hoxa::VirtualMachine *machine)
 {
     const QSsh::SshConnectionParameters parameters = machine->sshParameters();
@@ -84,10 +71,10 @@ QString padded(const QString &text, qsizetype width)
 }
 } // namespace
 
-void ListCommand::waitForFirstLook(const QList<RunComponent> &order)
+void ListCommand::waitForFirstLook(const QList<RunRecap::Component> &order)
 {
     QList<Hoxa::VirtualMachine *> machines;
-    for (const RunComponent &component : order) {
+    for (const RunRecap::Component &component : order) {
         if (!machines.contains(component.machine()))
             machines.append(component.machine());
     }
@@ -116,18 +103,18 @@ int ListCommand::run(const Options &options)
         Messages::error(error);
         return ExitStatus::UsageError;
     }
-    const QList<RunComponent> order = componentsInRunOrder();
+    const QList<RunRecap::Component> order = componentsInRunOrder();
     waitForFirstLook(order);
 
     if (options.json) {
         QJsonArray components;
-        for (const RunComponent &component : order) {
+        for (const RunRecap::Component &component : order) {
             const Hoxa::VirtualMachine *machine = component.machine();
             const QSsh::SshConnectionParameters parameters = machine->sshParameters();
             QJsonObject object{{"kind", componentKindId(component.kind)},
                                {"name", component.name}};
-            if (component.kind == ComponentKind::BuildTarget)
-                object.insert("buildEngine", component.engineName());
+            if (component.kind == RunRecap::Kind::BuildTarget)
+                object.insert("buildEngine", component.engineName);
             object.insert("machine", machine->name());
             object.insert("host", parameters.host());
             object.insert("port", parameters.port());
@@ -151,9 +138,9 @@ int ListCommand::run(const Options &options)
     }
     QList<QStringList> rows{{tr("KIND"), tr("NAME"), tr("MACHINE"), tr("ADDRESS"), tr("STATE"),
                              tr("REACHABLE")}};
-    for (const RunComponent &component : order) {
+    for (const RunRecap::Component &component : order) {
         const Hoxa::VirtualMachine *machine = component.machine();
-        rows.append({kindText(component.kind), component.name, machine->name(),
+        rows.append({RunRecap::kindText(component.kind), component.name, machine->name(),
                      address(machine), stateText(machine->state()),
                      machine->state() == Hoxa::VirtualMachine::Connected ? tr("yes")
                                                                          : tr("no")});

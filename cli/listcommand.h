@@ -1,5 +1,7 @@
 #pragma once
 
+#include <runrecap.h>
+
 #include <QCoreApplication>
 #include <QList>
 
@@ -7,7 +9,6 @@ namespace VessanZULManagerPlugin {
 namespace Internal {
 
 struct Options;
-struct RunComponent;
 
 // vessan-zul list: the components in the run's order, each with its machine, the machine's
 // state and whether it can be reached now. Looks, never starts or logs in.
@@ -23,7 +24,7 @@ public:
 
     // Every machine is looked at once when the SDK is loaded; until that look has ended its
     // state says nothing. Waits for it, at most FirstLookLimitMs.
-    static void waitForFirstLook(const QList<RunComponent> &order);
+    static void waitForFirstLook(const QList<RunRecap::Component> &order);
 };
 
 } // namespace Internal

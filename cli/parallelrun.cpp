@@ -28,7 +28,7 @@ class ParallelRun::GroupFrontEnd final : public RunFrontEnd
 public:
     GroupFrontEnd(ParallelRun *run) : m_run(run) {}
 
-    void line(const QString &text, RegistrationLogDialog::TEXT_TYPE kind) override
+    void line(const QString &text, LogLineKind::TEXT_TYPE kind) override
     {
         if (m_ending) {
             if (m_closingLine.isEmpty())
@@ -39,7 +39,7 @@ public:
     }
     void componentEnded(const RunRecap::Component &, RunRecap::Outcome) override
     {
-        for (const QPair<QString, RegistrationLogDialog::TEXT_TYPE> &line :
+        for (const QPair<QString, LogLineKind::TEXT_TYPE> &line :
              std::as_const(m_lines)) {
             m_run->m_frontEnd->line(line.first, line.second);
         }
@@ -58,7 +58,7 @@ public:
 
 private:
     ParallelRun *m_run;
-    QList<QPair<QString, RegistrationLogDialog::TEXT_TYPE>> m_lines;
+    QList<QPair<QString, LogLineKind::TEXT_TYPE>> m_lines;
     bool m_ending = false;
 };
 
@@ -73,7 +73,7 @@ struct ParallelRun::Group
     bool ended = false;
 };
 
-ParallelRun::ParallelRun(const QList<RunComponent> &components, int jobs,
+ParallelRun::ParallelRun(const QList<RunRecap::Component> &components, int jobs,
                          RunFrontEnd *frontEnd, TerminalWriter *writer, QObject *parent)
     : QObject(parent)
     , m_frontEnd(frontEnd)
@@ -81,8 +81,8 @@ ParallelRun::ParallelRun(const QList<RunComponent> &components, int jobs,
     , m_jobs(std::max(1, jobs))
 {
     // Groups in the order of their first component.
-    for (const RunComponent &component : components) {
-        m_order.append(runComponent(component));
+    for (const RunRecap::Component &component : components) {
+        m_order.append(component);
         Hoxa::VirtualMachine *machine = component.machine();
         auto it = std::find_if(m_groups.begin(), m_groups.end(),
                                [machine](const auto &g) { return g->machine == machine; });
@@ -191,13 +191,7 @@ void ParallelRun::end()
         }
         m_recap.add(entry);
     }
-    m_frontEnd->runEnding();
-    m_frontEnd->line(m_closingLine, RegistrationLogDialog::TITLE);
-    m_frontEnd->line(m_recap.heading(), RegistrationLogDialog::TITLE);
-    const QList<RunRecap::Line> lines = m_recap.lines();
-    for (const RunRecap::Line &line : lines)
-        m_frontEnd->line(RegistrationLogDialog::plainTextLine(line.text), line.kind);
-    m_frontEnd->runEnded(m_recap);
+    m_frontEnd->endRun(m_closingLine, m_recap);
     Credentials::wipe(&m_login);
     Credentials::wipe(&m_password);
     emit finished();

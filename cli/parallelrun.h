@@ -28,7 +28,7 @@ class ParallelRun final : public QObject
     Q_OBJECT
 
 public:
-    ParallelRun(const QList<RunComponent> &components, int jobs, RunFrontEnd *frontEnd,
+    ParallelRun(const QList<RunRecap::Component> &components, int jobs, RunFrontEnd *frontEnd,
                 TerminalWriter *writer, QObject *parent = nullptr);
     ~ParallelRun() override;
 

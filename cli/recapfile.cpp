@@ -26,11 +26,12 @@ const char COUNT_REGISTERED[] = "registered";
 const char COUNT_FAILED[] = "failed";
 const char COUNT_NOT_COMPLETED[] = "notCompleted";
 
-const RecapOutcome ALL_OUTCOMES[] = {
-    RecapOutcome::Registered,         RecapOutcome::ConnectionFailed,
-    RecapOutcome::AuthorizationFailed, RecapOutcome::RefreshFailed,
-    RecapOutcome::InstallationFailed, RecapOutcome::Stopped,
-    RecapOutcome::Skipped,            RecapOutcome::NotReached,
+using Outcome = RunRecap::Outcome;
+
+const Outcome ALL_OUTCOMES[] = {
+    Outcome::Registered,         Outcome::ConnectionFailed, Outcome::AuthorizationFailed,
+    Outcome::RefreshFailed,      Outcome::InstallationFailed, Outcome::Stopped,
+    Outcome::Skipped,            Outcome::NotReached,
 };
 
 std::optional<qint64> wholeNumber(const QJsonValue &value)
@@ -43,44 +44,29 @@ std::optional<qint64> wholeNumber(const QJsonValue &value)
     return qint64(number);
 }
 
-bool isCompleted(RecapOutcome outcome)
+// A build target is known by its engine too; only a build target has one in the file.
+QString engineNameOf(const RunRecap::Component &component)
 {
-    return outcome != RecapOutcome::Stopped && outcome != RecapOutcome::Skipped
-           && outcome != RecapOutcome::NotReached;
+    return component.kind == RunRecap::Kind::BuildTarget ? component.engineName : QString();
 }
 
-bool sameComponent(const RunComponent &component, const RecapEntry &entry)
+bool sameComponent(const RunRecap::Component &a, const RunRecap::Component &b)
 {
-    return component.kind == entry.kind && component.name == entry.name
-           && component.engineName() == entry.buildEngine;
+    return a.kind == b.kind && a.name == b.name && engineNameOf(a) == engineNameOf(b);
 }
 } // namespace
 
-RecapCounts RecapFile::counts(const QList<RecapEntry> &entries)
+QByteArray RecapFile::toJson(const QList<RunRecap::Entry> &entries)
 {
-    RecapCounts counts;
-    counts.components = entries.size();
-    for (const RecapEntry &entry : entries) {
-        if (entry.outcome == RecapOutcome::Registered)
-            ++counts.registered;
-        else if (isCompleted(entry.outcome))
-            ++counts.failed;
-        else
-            ++counts.notCompleted;
-    }
-    return counts;
-}
-
-QByteArray RecapFile::toJson(const QList<RecapEntry> &entries)
-{
-    const RecapCounts c = counts(entries);
+    const RunRecap::Counts c = RunRecap::counts(entries);
     QJsonArray components;
-    for (const RecapEntry &entry : entries) {
-        QJsonObject component{{KEY_KIND, componentKindId(entry.kind)}, {KEY_NAME, entry.name}};
-        if (entry.kind == ComponentKind::BuildTarget)
-            component.insert(KEY_BUILD_ENGINE, entry.buildEngine);
+    for (const RunRecap::Entry &entry : entries) {
+        QJsonObject component{{KEY_KIND, componentKindId(entry.component.kind)},
+                              {KEY_NAME, entry.component.name}};
+        if (entry.component.kind == RunRecap::Kind::BuildTarget)
+            component.insert(KEY_BUILD_ENGINE, entry.component.engineName);
         component.insert(KEY_OUTCOME, outcomeId(entry.outcome));
-        component.insert(KEY_TIME_MS, entry.timeMs);
+        component.insert(KEY_TIME_MS, entry.elapsedMs);
         components.append(component);
     }
     const QJsonObject root{
@@ -95,7 +81,8 @@ QByteArray RecapFile::toJson(const QList<RecapEntry> &entries)
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-bool RecapFile::fromJson(const QByteArray &json, QList<RecapEntry> *entries, QString *error)
+bool RecapFile::fromJson(const QByteArray &json, QList<RunRecap::Entry> *entries,
+                         QString *error)
 {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
@@ -127,7 +114,7 @@ bool RecapFile::fromJson(const QByteArray &json, QList<RecapEntry> *entries, QSt
         return false;
     }
 
-    QList<RecapEntry> read;
+    QList<RunRecap::Entry> read;
     const QJsonArray components = root.value(KEY_COMPONENTS).toArray();
     for (qsizetype i = 0; i < components.size(); ++i) {
         const QString where = QStringLiteral("%1[%2]").arg(KEY_COMPONENTS).arg(i);
@@ -136,33 +123,33 @@ bool RecapFile::fromJson(const QByteArray &json, QList<RecapEntry> *entries, QSt
             return false;
         }
         const QJsonObject component = components.at(i).toObject();
-        RecapEntry entry;
-        const std::optional<ComponentKind> kind
+        RunRecap::Entry entry;
+        const std::optional<RunRecap::Kind> kind
             = componentKindFromId(component.value(KEY_KIND).toString());
         if (!kind) {
             *error = tr("%1.%2: must be \"emulator\", \"build-engine\" or \"build-target\"")
                          .arg(where, KEY_KIND);
             return false;
         }
-        entry.kind = *kind;
-        entry.name = component.value(KEY_NAME).toString();
-        if (entry.name.isEmpty()) {
+        entry.component.kind = *kind;
+        entry.component.name = component.value(KEY_NAME).toString();
+        if (entry.component.name.isEmpty()) {
             *error = tr("%1.%2: must be a name that is not empty").arg(where, KEY_NAME);
             return false;
         }
-        if (entry.kind == ComponentKind::BuildTarget) {
-            entry.buildEngine = component.value(KEY_BUILD_ENGINE).toString();
-            if (entry.buildEngine.isEmpty()) {
+        if (entry.component.kind == RunRecap::Kind::BuildTarget) {
+            entry.component.engineName = component.value(KEY_BUILD_ENGINE).toString();
+            if (entry.component.engineName.isEmpty()) {
                 *error = tr("%1.%2: a build target needs the name of its build engine")
                              .arg(where, KEY_BUILD_ENGINE);
                 return false;
             }
         }
-        const std::optional<RecapOutcome> outcome
+        const std::optional<Outcome> outcome
             = outcomeFromId(component.value(KEY_OUTCOME).toString());
         if (!outcome) {
             QStringList ids;
-            for (RecapOutcome known : ALL_OUTCOMES)
+            for (Outcome known : ALL_OUTCOMES)
                 ids.append(QLatin1Char('"') + outcomeId(known) + QLatin1Char('"'));
             *error = tr("%1.%2: must be one of %3").arg(where, KEY_OUTCOME, ids.join(", "));
             return false;
@@ -173,13 +160,13 @@ bool RecapFile::fromJson(const QByteArray &json, QList<RecapEntry> *entries, QSt
             *error = tr("%1.%2: must be a whole number of milliseconds").arg(where, KEY_TIME_MS);
             return false;
         }
-        entry.timeMs = *timeMs;
+        entry.elapsedMs = *timeMs;
         read.append(entry);
     }
 
     // The counts are the heading of the recap: if they disagree with its lines, the file has
     // been changed by hand or is not what it seems.
-    const RecapCounts expected = counts(read);
+    const RunRecap::Counts expected = RunRecap::counts(read);
     const QJsonObject countsObject = root.value(KEY_COUNTS).toObject();
     const std::pair<const char *, qsizetype> countsToCheck[] = {
         {COUNT_COMPONENTS, expected.components},
@@ -199,7 +186,8 @@ bool RecapFile::fromJson(const QByteArray &json, QList<RecapEntry> *entries, QSt
     return true;
 }
 
-bool RecapFile::read(const QString &fileName, QList<RecapEntry> *entries, QString *error)
+bool RecapFile::read(const QString &fileName, QList<RunRecap::Entry> *entries,
+                     QString *error)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -221,30 +209,29 @@ bool RecapFile::read(const QString &fileName, QList<RecapEntry> *entries, QStrin
     return true;
 }
 
-bool RecapFile::needsRetry(RecapOutcome outcome)
+QList<RunRecap::Component> RecapFile::componentsToRetry(const QList<RunRecap::Component> &order,
+                                                        const QList<RunRecap::Entry> &entries,
+                                                        QList<RunRecap::Entry> *missing)
 {
-    return outcome != RecapOutcome::Registered && outcome != RecapOutcome::Skipped;
-}
-
-QList<RunComponent> RecapFile::componentsToRetry(const QList<RunComponent> &order,
-                                                 const QList<RecapEntry> &entries,
-                                                 QList<RecapEntry> *missing)
-{
-    QList<RecapEntry> wanted;
-    for (const RecapEntry &entry : entries) {
-        if (needsRetry(entry.outcome))
+    QList<RunRecap::Entry> wanted;
+    for (const RunRecap::Entry &entry : entries) {
+        if (RunRecap::needsRetry(entry.outcome))
             wanted.append(entry);
     }
-    QList<RunComponent> chosen;
-    for (const RunComponent &component : order) {
-        const auto isIt = [&](const RecapEntry &e) { return sameComponent(component, e); };
+    QList<RunRecap::Component> chosen;
+    for (const RunRecap::Component &component : order) {
+        const auto isIt = [&](const RunRecap::Entry &e) {
+            return sameComponent(component, e.component);
+        };
         if (std::any_of(wanted.cbegin(), wanted.cend(), isIt))
             chosen.append(component);
     }
     if (missing) {
         missing->clear();
-        for (const RecapEntry &entry : std::as_const(wanted)) {
-            const auto isIt = [&](const RunComponent &c) { return sameComponent(c, entry); };
+        for (const RunRecap::Entry &entry : std::as_const(wanted)) {
+            const auto isIt = [&](const RunRecap::Component &c) {
+                return sameComponent(c, entry.component);
+            };
             if (std::none_of(order.cbegin(), order.cend(), isIt))
                 missing->append(entry);
         }
@@ -252,32 +239,32 @@ QList<RunComponent> RecapFile::componentsToRetry(const QList<RunComponent> &orde
     return chosen;
 }
 
-QString RecapFile::outcomeId(RecapOutcome outcome)
+QString RecapFile::outcomeId(RunRecap::Outcome outcome)
 {
     switch (outcome) {
-    case RecapOutcome::Registered:
+    case Outcome::Registered:
         return QStringLiteral("registered");
-    case RecapOutcome::ConnectionFailed:
+    case Outcome::ConnectionFailed:
         return QStringLiteral("connection-failed");
-    case RecapOutcome::AuthorizationFailed:
+    case Outcome::AuthorizationFailed:
         return QStringLiteral("authorization-failed");
-    case RecapOutcome::RefreshFailed:
+    case Outcome::RefreshFailed:
         return QStringLiteral("refresh-failed");
-    case RecapOutcome::InstallationFailed:
+    case Outcome::InstallationFailed:
         return QStringLiteral("installation-failed");
-    case RecapOutcome::Stopped:
+    case Outcome::Stopped:
         return QStringLiteral("stopped");
-    case RecapOutcome::Skipped:
+    case Outcome::Skipped:
         return QStringLiteral("skipped");
-    case RecapOutcome::NotReached:
+    case Outcome::NotReached:
         return QStringLiteral("not-reached");
     }
     return {};
 }
 
-std::optional<RecapOutcome> RecapFile::outcomeFromId(const QString &id)
+std::optional<RunRecap::Outcome> RecapFile::outcomeFromId(const QString &id)
 {
-    for (RecapOutcome outcome : ALL_OUTCOMES) {
+    for (Outcome outcome : ALL_OUTCOMES) {
         if (outcomeId(outcome) == id)
             return outcome;
     }

@@ -14,12 +14,10 @@
 #include "terminalprompt.h"
 #include "terminalwriter.h"
 
-#include <buildengine.h>
 #include <registrator.h>
 
 #include <QEventLoop>
 #include <QFile>
-#include <QHash>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -37,19 +35,6 @@ QString quotedNames(const QStringList &names)
     for (const QString &name : names)
         quoted.append(QLatin1Char('"') + name + QLatin1Char('"'));
     return quoted.join(QLatin1String(", "));
-}
-
-QString kindText(ComponentKind kind)
-{
-    switch (kind) {
-    case ComponentKind::Emulator:
-        return RegisterCommand::tr("Emulator");
-    case ComponentKind::BuildEngine:
-        return RegisterCommand::tr("Build engine");
-    case ComponentKind::BuildTarget:
-        return RegisterCommand::tr("Build target");
-    }
-    return {};
 }
 
 enum class Asked { UserName, Password };
@@ -90,58 +75,6 @@ int ask(Asked asked, QString *text)
     return 0;
 }
 
-ComponentKind componentKind(RunRecap::Kind kind)
-{
-    switch (kind) {
-    case RunRecap::Kind::Emulator:
-        return ComponentKind::Emulator;
-    case RunRecap::Kind::BuildEngine:
-        return ComponentKind::BuildEngine;
-    case RunRecap::Kind::BuildTarget:
-        break;
-    }
-    return ComponentKind::BuildTarget;
-}
-
-RecapOutcome recapOutcome(RunRecap::Outcome outcome)
-{
-    switch (outcome) {
-    case RunRecap::Outcome::Registered:
-        return RecapOutcome::Registered;
-    case RunRecap::Outcome::ConnectionFailed:
-        return RecapOutcome::ConnectionFailed;
-    case RunRecap::Outcome::AuthorizationFailed:
-        return RecapOutcome::AuthorizationFailed;
-    case RunRecap::Outcome::RefreshFailed:
-        return RecapOutcome::RefreshFailed;
-    case RunRecap::Outcome::InstallationFailed:
-        return RecapOutcome::InstallationFailed;
-    case RunRecap::Outcome::Stopped:
-        return RecapOutcome::Stopped;
-    case RunRecap::Outcome::Skipped:
-        return RecapOutcome::Skipped;
-    case RunRecap::Outcome::NotReached:
-        break;
-    }
-    return RecapOutcome::NotReached;
-}
-
-// The engines' names as the run started: an engine may leave the SDK during the run.
-QList<RecapEntry> recapEntries(const RunRecap &recap,
-                               const QHash<const Hoxa::BuildEngine *, QString> &engineNames)
-{
-    QList<RecapEntry> entries;
-    for (const RunRecap::Entry &entry : recap.entries()) {
-        const RunRecap::Component &component = entry.component;
-        const ComponentKind kind = componentKind(component.kind);
-        entries.append({kind, component.name,
-                        kind == ComponentKind::BuildTarget
-                            ? engineNames.value(component.target.engine)
-                            : QString(),
-                        recapOutcome(entry.outcome), entry.elapsedMs});
-    }
-    return entries;
-}
 } // namespace
 
 int RegisterCommand::run(const Options &options)
@@ -168,10 +101,11 @@ int RegisterCommand::run(const Options &options)
         Messages::error(error);
         return ExitStatus::UsageError;
     }
-    QList<RunComponent> components = componentsInRunOrder();
+    QList<RunRecap::Component> components = componentsInRunOrder();
     if (!options.only.isEmpty()) {
         QStringList unknown;
-        const QList<RunComponent> chosen = componentsNamed(components, options.only, &unknown);
+        const QList<RunRecap::Component> chosen
+            = componentsNamed(components, options.only, &unknown);
         if (!unknown.isEmpty()) {
             const QStringList known = componentNames(components);
             Messages::usageError(
@@ -185,17 +119,18 @@ int RegisterCommand::run(const Options &options)
         components = chosen;
     }
     if (!options.retryFile.isEmpty()) {
-        QList<RecapEntry> recap;
+        QList<RunRecap::Entry> recap;
         if (!RecapFile::read(options.retryFile, &recap, &error)) {
             Messages::error(error);
             return ExitStatus::UsageError;
         }
-        QList<RecapEntry> missing;
+        QList<RunRecap::Entry> missing;
         components = RecapFile::componentsToRetry(components, recap, &missing);
-        for (const RecapEntry &entry : std::as_const(missing)) {
+        for (const RunRecap::Entry &entry : std::as_const(missing)) {
             Messages::warning(tr("%1 %2 of the recap is no longer part of the SDK and is "
                                  "skipped")
-                                  .arg(kindText(entry.kind), entry.name));
+                                  .arg(RunRecap::kindText(entry.component.kind),
+                                       entry.component.name));
         }
         if (components.isEmpty()) {
             if (!missing.isEmpty())
@@ -224,23 +159,15 @@ int RegisterCommand::run(const Options &options)
 }
 
 int RegisterCommand::registerComponents(const Options &options,
-                                        const QList<RunComponent> &components,
+                                        const QList<RunRecap::Component> &components,
                                         Credentials *credentials, QFile *log)
 {
     // A reader of the output that goes away (| head) must not end the run half way: its
     // machines would be left with a command running.
     std::signal(SIGPIPE, SIG_IGN);
 
-    QList<RunRecap::Component> run;
-    QHash<const Hoxa::BuildEngine *, QString> engineNames;
-    for (const RunComponent &component : components) {
-        run.append(runComponent(component));
-        if (component.engine)
-            engineNames.insert(component.engine, component.engine->name());
-    }
-
     TerminalWriter writer(STDOUT_FILENO);
-    TerminalFrontEnd frontEnd(&writer, log, run.size());
+    TerminalFrontEnd frontEnd(&writer, log, components.size());
     StopSignals stopSignals;
     if (!stopSignals.isValid()) {
         Messages::error(tr("Ctrl-C cannot be taken up; nothing was registered"));
@@ -280,7 +207,7 @@ int RegisterCommand::registerComponents(const Options &options,
     if (inParallel)
         parallel.start(credentials->login, credentials->password);
     else
-        registrator.startRegistration(credentials->login, credentials->password, run);
+        registrator.startRegistration(credentials->login, credentials->password, components);
     // The run holds the only copies from here on, and wipes them when it goes.
     credentials->wipe();
     if (!ended)
@@ -288,11 +215,11 @@ int RegisterCommand::registerComponents(const Options &options,
     // The agents the run let go.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    const QList<RecapEntry> recap
-        = recapEntries(inParallel ? parallel.recap() : registrator.recap(), engineNames);
+    const QList<RunRecap::Entry> recap
+        = (inParallel ? parallel.recap() : registrator.recap()).entries();
     int status = ExitStatus::AllRegistered;
-    if (std::any_of(recap.cbegin(), recap.cend(), [](const RecapEntry &entry) {
-            return entry.outcome != RecapOutcome::Registered;
+    if (std::any_of(recap.cbegin(), recap.cend(), [](const RunRecap::Entry &entry) {
+            return entry.outcome != RunRecap::Outcome::Registered;
         })) {
         status = stopAsked ? ExitStatus::Stopped : ExitStatus::NotAllRegistered;
     }

@@ -1,69 +1,23 @@
 #include "runorder.h"
 
-#include <buildengine.h>
 #include <componentorder.h>
-#include <emulator.h>
 #include <sdkcomponents.h>
 
 namespace VessanZULManagerPlugin {
 namespace Internal {
 
-Hoxa::VirtualMachine *RunComponent::machine() const
-{
-    if (emulator)
-        return emulator->virtualMachine();
-    return engine ? engine->virtualMachine() : nullptr;
-}
-
-QString RunComponent::engineName() const
-{
-    return kind == ComponentKind::BuildTarget && engine ? engine->name() : QString();
-}
-
-QList<RunComponent> componentsInRunOrder()
+QList<RunRecap::Component> componentsInRunOrder()
 {
     SdkComponents components;
     const RunRecap::WorkLists lists = ComponentOrder::fromSdk(&components);
-    const QList<RunRecap::Component> taken = ComponentOrder::inRunOrder(lists, components);
-    QList<RunComponent> order;
-    order.reserve(taken.size());
-    for (const RunRecap::Component &component : taken) {
-        switch (component.kind) {
-        case RunRecap::Kind::Emulator:
-            order.append({ComponentKind::Emulator, component.name, component.emulator, nullptr});
-            break;
-        case RunRecap::Kind::BuildEngine:
-            order.append({ComponentKind::BuildEngine, component.name, nullptr,
-                          component.target.engine});
-            break;
-        case RunRecap::Kind::BuildTarget:
-            order.append({ComponentKind::BuildTarget, component.name, nullptr,
-                          component.target.engine});
-            break;
-        }
-    }
-    return order;
+    return ComponentOrder::inRunOrder(lists, components);
 }
 
-RunRecap::Component runComponent(const RunComponent &component)
+QList<RunRecap::Component> componentsNamed(const QList<RunRecap::Component> &order,
+                                           const QStringList &names, QStringList *unknown)
 {
-    switch (component.kind) {
-    case ComponentKind::Emulator:
-        return {RunRecap::Kind::Emulator, component.emulator, {}, component.name};
-    case ComponentKind::BuildEngine:
-        return {RunRecap::Kind::BuildEngine, nullptr, {{}, component.engine}, component.name};
-    case ComponentKind::BuildTarget:
-        break;
-    }
-    return {RunRecap::Kind::BuildTarget, nullptr, {{component.name}, component.engine},
-            component.name};
-}
-
-QList<RunComponent> componentsNamed(const QList<RunComponent> &order, const QStringList &names,
-                                    QStringList *unknown)
-{
-    QList<RunComponent> chosen;
-    for (const RunComponent &component : order) {
+    QList<RunRecap::Component> chosen;
+    for (const RunRecap::Component &component : order) {
         if (names.contains(component.name))
             chosen.append(component);
     }
@@ -78,33 +32,33 @@ QList<RunComponent> componentsNamed(const QList<RunComponent> &order, const QStr
     return chosen;
 }
 
-QStringList componentNames(const QList<RunComponent> &order)
+QStringList componentNames(const QList<RunRecap::Component> &order)
 {
     QStringList names;
-    for (const RunComponent &component : order) {
+    for (const RunRecap::Component &component : order) {
         if (!names.contains(component.name))
             names.append(component.name);
     }
     return names;
 }
 
-QString componentKindId(ComponentKind kind)
+QString componentKindId(RunRecap::Kind kind)
 {
     switch (kind) {
-    case ComponentKind::Emulator:
+    case RunRecap::Kind::Emulator:
         return QStringLiteral("emulator");
-    case ComponentKind::BuildEngine:
+    case RunRecap::Kind::BuildEngine:
         return QStringLiteral("build-engine");
-    case ComponentKind::BuildTarget:
+    case RunRecap::Kind::BuildTarget:
         return QStringLiteral("build-target");
     }
     return {};
 }
 
-std::optional<ComponentKind> componentKindFromId(const QString &id)
+std::optional<RunRecap::Kind> componentKindFromId(const QString &id)
 {
-    for (ComponentKind kind : {ComponentKind::Emulator, ComponentKind::BuildEngine,
-                               ComponentKind::BuildTarget}) {
+    for (RunRecap::Kind kind : {RunRecap::Kind::Emulator, RunRecap::Kind::BuildEngine,
+                                RunRecap::Kind::BuildTarget}) {
         if (componentKindId(kind) == id)
             return kind;
     }

@@ -23,7 +23,7 @@ TerminalFrontEnd::TerminalFrontEnd(TerminalWriter *writer, QIODevice *log,
 
 TerminalFrontEnd::~TerminalFrontEnd() = default;
 
-void TerminalFrontEnd::line(const QString &text, RegistrationLogDialog::TEXT_TYPE kind)
+void TerminalFrontEnd::line(const QString &text, LogLineKind::TEXT_TYPE kind)
 {
     // The log window drops any other kind.
     if (!LogLineCodec::isKnownKind(kind))

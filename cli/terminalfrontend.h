@@ -27,7 +27,7 @@ public:
     TerminalFrontEnd(TerminalWriter *writer, QIODevice *log, qsizetype componentCount);
     ~TerminalFrontEnd() override;
 
-    void line(const QString &text, RegistrationLogDialog::TEXT_TYPE kind) override;
+    void line(const QString &text, LogLineKind::TEXT_TYPE kind) override;
     void componentStarted(const RunRecap::Component &component) override;
     void runEnded(const RunRecap &recap) override;
 

@@ -101,10 +101,9 @@ function(vzm_add_qtc_plugin name)
 endfunction()
 
 # vzm_install_library(NAME): one of our shared libraries, which the program and the plugins
-# load; installed with the program.
+# load; installed with the program. The libraries of ours it needs lie beside it, in every
+# layout.
 function(vzm_install_library name)
-    # Installed, our libraries are always in one folder: one that needs another finds it there
-    # even when the program does not name it.
     set_target_properties(${name} PROPERTIES
         LIBRARY_OUTPUT_DIRECTORY ${VZM_LIB_DIR}
         INSTALL_RPATH "$ORIGIN"

@@ -1,5 +1,8 @@
 #include "logappender.h"
 
+#include "logdocument.h"
+
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QScrollBar>
 #include <QTextBrowser>
@@ -65,7 +68,7 @@ LogAppender::LogAppender(QTextBrowser *browser, const QString &pageNote,
     , m_pageNote(pageNote)
     , m_leftOutNote(leftOutNote)
     , m_blankPage(browser->document()->clone(this))
-    , m_keptWriter([this](QByteArrayView bytes) { return keep(bytes); })
+    , m_keptWriter([this](QByteArrayView bytes) { return keep(bytes); }, &LogDocument::appendSavedText)
 {
     m_appendTimer.setInterval(0);
     connect(&m_appendTimer, &QTimer::timeout, this, &LogAppender::appendPendingLines);
@@ -168,7 +171,7 @@ void LogAppender::trimNewest()
 
 LogEntry LogAppender::leftOutNote(qint64 count) const
 {
-    return {LogLineCodec::plainLine(m_leftOutNote(count)), RegistrationLogDialog::INFO};
+    return {LogLineCodec::plainLine(m_leftOutNote(count)), LogLineKind::INFO};
 }
 
 // The next line to go in, if any may go in now: the waiting lines in order, then those kept
@@ -286,7 +289,7 @@ void LogAppender::appendToPage(QTextCursor &cursor, const LogEntry &entry)
     else
         cursor.setCharFormat(viewCharFormat);
     const int start = cursor.position();
-    LogLineCodec::insert(cursor, entry, first);
+    LogDocument::insert(cursor, entry, first);
     if (!viewCursor.hasSelection())
         m_browser->setCurrentCharFormat(viewCharFormat);
     m_pageBytes += PAGE_BYTES_PER_LINE + PAGE_BYTES_PER_CHARACTER * (cursor.position() - start);
@@ -517,7 +520,7 @@ void LogAppender::startNewPageWhenFull()
     m_pageBytes = 0;
     QTextCursor cursor(next);
     // The note is shown, not saved.
-    appendToPage(cursor, {LogLineCodec::plainLine(m_pageNote), RegistrationLogDialog::INFO});
+    appendToPage(cursor, {LogLineCodec::plainLine(m_pageNote), LogLineKind::INFO});
     if (m_hidden)
         parkTextCursor();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "logfilewriter.h"
-#include "loglinecodec.h"
+#include <logfilewriter.h>
+#include <loglinecodec.h>
 
 #include <QByteArray>
 #include <QElapsedTimer>

@@ -1,8 +1,10 @@
 #include "registrationlogdialog.h"
 
 #include "logappender.h"
-#include "logfilewriter.h"
-#include "loglinecodec.h"
+#include "logdocument.h"
+
+#include <logfilewriter.h>
+#include <loglinecodec.h>
 
 #include <QCloseEvent>
 #include <QDir>
@@ -28,7 +30,7 @@ const char LOG_FILE_SUFFIX[] = ".txt";
 
 void registerTextType()
 {
-    qRegisterMetaType<RegistrationLogDialog::TEXT_TYPE>();
+    LogLineKind::registerKind();
 }
 
 } // namespace
@@ -174,9 +176,11 @@ void RegistrationLogDialog::saveLog()
                                  .arg(tr("Unable to open file"), fileName));
         return;
     }
-    LogFileWriter writer([&file](QByteArrayView bytes) {
-        return file.write(bytes.data(), bytes.size()) == bytes.size();
-    });
+    LogFileWriter writer(
+        [&file](QByteArrayView bytes) {
+            return file.write(bytes.data(), bytes.size()) == bytes.size();
+        },
+        &LogDocument::appendSavedText);
     m_appender->writeTo(writer);
     const bool written = writer.finish() && file.flush();
     file.close();

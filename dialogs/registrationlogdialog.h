@@ -2,6 +2,8 @@
 
 #include "ui_registrationlogdialog.h"
 
+#include <loglinekind.h>
+
 #include <QDialog>
 #include <QPointer>
 #include <QString>
@@ -21,15 +23,13 @@ namespace Internal {
 
 class LogAppender;
 
-class RegistrationLogDialog : public QDialog
+// The line kinds are the engine's (LogLineKind), taken in as RegistrationLogDialog::TEXT_TYPE,
+// RegistrationLogDialog::TITLE, ...: an empty base, no virtual function of its own.
+class RegistrationLogDialog : public QDialog, public LogLineKind
 {
     Q_OBJECT
 
 public:
-    // Fixed underlying type: a value outside the four kinds is a valid value to receive (and
-    // drop), not undefined behaviour.
-    enum TEXT_TYPE : int { TITLE = 0, INFO = 1, ERROR = 2, SUCCESS = 3 };
-
     explicit RegistrationLogDialog(QWidget *parent = nullptr);
     ~RegistrationLogDialog() override;
 
@@ -75,5 +75,3 @@ private:
 
 } // namespace Internal
 } // namespace VessanZULManagerPlugin
-
-Q_DECLARE_METATYPE(VessanZULManagerPlugin::Internal::RegistrationLogDialog::TEXT_TYPE)

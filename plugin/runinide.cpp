@@ -29,13 +29,23 @@ RunInIde::RunInIde(QObject *parent)
     Core::ICore::addPreCloseListener([guard = QPointer<RunInIde>(this)] {
         return !guard || guard->mayQuit();
     });
+    // The menu command's runs show in the log window, and here.
+    LogWindowFrontEnd::install([this](LogWindowFrontEnd *frontEnd) { watch(frontEnd); });
 }
 
 RunInIde::~RunInIde()
 {
-    if (m_run)
-        m_run->setObserver(nullptr);
+    LogWindowFrontEnd::install();
     finishProgress();
+}
+
+void RunInIde::watch(LogWindowFrontEnd *frontEnd)
+{
+    m_frontEnd = frontEnd;
+    connect(frontEnd, &LogWindowFrontEnd::started, this, &RunInIde::runStarted);
+    connect(frontEnd, &LogWindowFrontEnd::progressed, this, &RunInIde::componentDone);
+    connect(frontEnd, &LogWindowFrontEnd::ended, this, &RunInIde::runEnded);
+    connect(frontEnd, &LogWindowFrontEnd::released, this, &RunInIde::runReleased);
 }
 
 void RunInIde::startOrShow()
@@ -47,7 +57,6 @@ void RunInIde::startOrShow()
     auto run = new Registrator;
     m_run = run;
     m_running = false;
-    run->setObserver(this);
     run->startRegistration();
 }
 
@@ -154,7 +163,7 @@ void RunInIde::cancelRequested()
 {
     if (!m_run || !m_running)
         return;
-    if (m_run->askToStop())
+    if (m_frontEnd && m_frontEnd->askToStop())
         return; // the entry ends with the run
     if (!m_running || !m_progress)
         return;

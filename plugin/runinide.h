@@ -1,7 +1,7 @@
 #pragma once
 
+#include <logwindowfrontend.h>
 #include <registrator.h>
-#include <runobserver.h>
 
 #include <coreplugin/progressmanager/futureprogress.h>
 
@@ -17,7 +17,7 @@ namespace Internal {
 // question, a click brings its window back), and, for a run that ended with its window closed,
 // a line in General Messages and an info bar entry that shows the log. Before the IDE quits
 // during a run it asks, and stops the run.
-class RunInIde : public QObject, public RunObserver
+class RunInIde : public QObject
 {
     Q_OBJECT
 
@@ -37,10 +37,12 @@ public:
     bool isRunning() const { return m_run && m_running; }
 
 private:
-    void runStarted(int total) override;
-    void componentDone(int done, int total) override;
-    void runEnded(const QString &recapHeading, bool hidden) override;
-    void runReleased() override;
+    // What the run's front end tells of it.
+    void watch(LogWindowFrontEnd *frontEnd);
+    void runStarted(int total);
+    void componentDone(int done, int total);
+    void runEnded(const QString &recapHeading, bool hidden);
+    void runReleased();
 
     void showWindow();
     void cancelRequested();
@@ -48,6 +50,7 @@ private:
     static void removeInfoBarEntry();
 
     QPointer<Registrator> m_run;
+    QPointer<LogWindowFrontEnd> m_frontEnd;
     bool m_running = false;
     bool m_quitting = false;
     QFutureInterface<void> m_progressFuture;

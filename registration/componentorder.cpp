@@ -34,11 +34,12 @@ QList<RunRecap::Component> inRunOrder(const RunRecap::WorkLists &lists,
     order.reserve(lists.emulators.size() + lists.buildEngines.size()
                   + lists.buildTargets.size());
     for (auto it = lists.emulators.crbegin(); it != lists.emulators.crend(); ++it)
-        order.append({Kind::Emulator, *it, {}, components.name(*it)});
+        order.append({Kind::Emulator, *it, {}, components.name(*it), {}});
     for (auto it = lists.buildEngines.crbegin(); it != lists.buildEngines.crend(); ++it)
-        order.append({Kind::BuildEngine, nullptr, {{}, *it}, components.name(*it)});
+        order.append({Kind::BuildEngine, nullptr, {{}, *it}, components.name(*it), {}});
     for (auto it = lists.buildTargets.crbegin(); it != lists.buildTargets.crend(); ++it)
-        order.append({Kind::BuildTarget, nullptr, *it, it->target.name});
+        order.append({Kind::BuildTarget, nullptr, *it, it->target.name,
+                      components.name(it->engine)});
     return order;
 }
 

@@ -2,19 +2,15 @@
 
 #include "componentorder.h"
 #include "credentialwipe.h"
-#include "logwindowfrontend.h"
 #include "registrationconstants.h"
 #include "runfrontend.h"
-#include "runobserver.h"
 
-#include <authorizationdialog.h>
 #include <buildengine.h>
 #include <emulator.h>
+#include <loglinecodec.h>
 #include <registrationcommands.h>
-#include <registrationlogdialog.h>
 #include <sdk.h>
 
-#include <QDialog>
 #include <QPointer>
 
 #include <utility>
@@ -23,11 +19,24 @@ namespace VessanZULManagerPlugin {
 namespace Internal {
 
 namespace {
-std::chrono::milliseconds &hiddenCredentialsLimitValue()
+
+Registrator::FrontEndFactory &frontEndFactory()
 {
-    static std::chrono::milliseconds limit = std::chrono::minutes(15);
-    return limit;
+    static Registrator::FrontEndFactory factory;
+    return factory;
 }
+
+// The front end of a run made without one while no factory is installed.
+class NoFrontEnd final : public RunFrontEnd
+{
+public:
+    void line(const QString &text, LogLineKind::TEXT_TYPE kind) override
+    {
+        Q_UNUSED(text)
+        Q_UNUSED(kind)
+    }
+};
+
 } // namespace
 
 Registrator::Registrator(QObject *parent)
@@ -35,20 +44,14 @@ Registrator::Registrator(QObject *parent)
     , m_lifetime(this, [this] { wipeCredentials(); })
     , m_earlyConnections(m_lifetime)
 {
+    LogLineKind::registerKind();
     collectComponents();
-    m_logDialog = new RegistrationLogDialog;
-    m_windowFrontEnd = std::make_unique<LogWindowFrontEnd>(m_logDialog);
-    m_frontEnd = m_windowFrontEnd.get();
-    m_lifetime.setWindow(m_logDialog);
-    connect(this, &Registrator::registrationFinished,
-            m_logDialog, &RegistrationLogDialog::onRegistrationFinished);
-    connect(m_logDialog, &RegistrationLogDialog::stopRegistration,
-            this, &Registrator::stopRegistration);
-    m_hiddenCredentialsTimer.setSingleShot(true);
-    // The user name stays: asked again, the user need only type the password.
-    connect(&m_hiddenCredentialsTimer, &QTimer::timeout, this, [this] {
-        wipeCredential(m_password);
-    });
+    if (frontEndFactory())
+        m_ownFrontEnd = frontEndFactory()(this);
+    if (!m_ownFrontEnd)
+        m_ownFrontEnd = std::make_unique<NoFrontEnd>();
+    m_frontEnd = m_ownFrontEnd.get();
+    m_lifetime.setFrontEnd(m_frontEnd);
 }
 
 Registrator::Registrator(RunFrontEnd *frontEnd, QObject *parent)
@@ -56,34 +59,32 @@ Registrator::Registrator(RunFrontEnd *frontEnd, QObject *parent)
     , m_frontEnd(frontEnd)
     , m_lifetime(this, [this] { wipeCredentials(); })
     , m_earlyConnections(m_lifetime)
-{}
+{
+    LogLineKind::registerKind();
+}
 
 Registrator::~Registrator()
 {
-    if (m_observer)
-        m_observer->runReleased();
+    // The front end first, its window with it, while the run is still whole.
+    m_ownFrontEnd.reset();
     wipeCredentials();
 }
 
-std::chrono::milliseconds Registrator::hiddenCredentialsLimit()
+void Registrator::setFrontEndFactory(FrontEndFactory factory)
 {
-    return hiddenCredentialsLimitValue();
+    frontEndFactory() = std::move(factory);
 }
 
-void Registrator::setHiddenCredentialsLimit(std::chrono::milliseconds limit)
+void Registrator::forgetPassword()
 {
-    hiddenCredentialsLimitValue() = limit;
+    wipeCredential(m_password);
 }
 
-bool Registrator::askToStop()
+void Registrator::setCredentials(const QString &login, const QString &password)
 {
-    bool stopChosen = false;
-    const QMetaObject::Connection chosen = connect(
-        m_logDialog, &RegistrationLogDialog::stopRegistration, this,
-        [&stopChosen] { stopChosen = true; });
-    m_logDialog->askToStop();
-    disconnect(chosen);
-    return stopChosen;
+    wipeCredentials();
+    m_login = login;
+    m_password = password;
 }
 
 void Registrator::stopAtOnce()
@@ -104,17 +105,13 @@ void Registrator::startOrShowRunning()
 void Registrator::startRegistration()
 {
     m_lifetime.begin();
-    AuthorizationDialog authorizationDialog;
-    if (authorizationDialog.exec() != QDialog::Accepted) {
+    if (!m_frontEnd->askForCredentials(&m_login, &m_password)) {
+        wipeCredentials();
         m_lifetime.cancel();
         return;
     }
-    m_login = authorizationDialog.login();
-    m_password = authorizationDialog.password();
 
-    if (m_observer)
-        m_observer->runStarted(int(m_emulators.size() + m_buildEngines.size()
-                                   + m_buildTargets.size()));
+    m_frontEnd->runStarted(m_emulators.size() + m_buildEngines.size() + m_buildTargets.size());
     m_earlyConnections.open(m_emulators, m_buildEngines, m_buildTargets, m_components);
     registerNextComponent();
     m_lifetime.execWindow();
@@ -182,9 +179,9 @@ void Registrator::takeItemResult(RunRecap::Outcome outcome, const QString &succe
         return;
     }
     if (outcome == RunRecap::Outcome::Registered)
-        log(successLine, RegistrationLogDialog::SUCCESS);
+        log(successLine, LogLineKind::SUCCESS);
     else
-        log(failureLine, RegistrationLogDialog::ERROR);
+        log(failureLine, LogLineKind::ERROR);
     m_frontEnd->componentEnded(m_current, outcome);
     reportProgress();
     registerNextComponent();
@@ -201,11 +198,11 @@ void Registrator::collectComponents()
 void Registrator::registerNextComponent()
 {
     log(tr("Emulators left for registration: %1").arg(m_emulators.size()),
-        RegistrationLogDialog::INFO);
+        LogLineKind::INFO);
     log(tr("Build engines left for registration: %1").arg(m_buildEngines.size()),
-        RegistrationLogDialog::INFO);
+        LogLineKind::INFO);
     log(tr("Build targets left for registration: %1").arg(m_buildTargets.size()),
-        RegistrationLogDialog::INFO);
+        LogLineKind::INFO);
 
     if (!m_emulators.isEmpty())
         registerEmulator();
@@ -221,7 +218,7 @@ void Registrator::registerEmulator()
 {
     Hoxa::Emulator *emulator = m_emulators.takeLast();
     const RunRecap::Component component{RunRecap::Kind::Emulator, emulator, {},
-                                        m_components.name(emulator)};
+                                        m_components.name(emulator), {}};
     if (!m_components.isStillInSdk(emulator)) {
         skipComponent(component, tr("%1 is no longer part of the SDK and is skipped")
                                      .arg(component.name));
@@ -236,7 +233,7 @@ void Registrator::registerBuildEngine()
 {
     Hoxa::BuildEngine *engine = m_buildEngines.takeLast();
     const RunRecap::Component component{RunRecap::Kind::BuildEngine, nullptr, {{}, engine},
-                                        m_components.name(engine)};
+                                        m_components.name(engine), {}};
     if (!m_components.isStillInSdk(engine)) {
         skipComponent(component, tr("%1 is no longer part of the SDK and is skipped")
                                      .arg(component.name));
@@ -252,7 +249,7 @@ void Registrator::registerBuildTarget()
 {
     const BuildTargetEntry entry = m_buildTargets.takeLast();
     const RunRecap::Component component{RunRecap::Kind::BuildTarget, nullptr, entry,
-                                        entry.target.name};
+                                        entry.target.name, m_components.name(entry.engine)};
     if (!m_components.isStillInSdk(entry.engine)) {
         skipComponent(component, tr("%1 is skipped: its build engine %2 is no longer "
                                     "part of the SDK")
@@ -269,7 +266,7 @@ void Registrator::skipComponent(const RunRecap::Component &component, const QStr
 {
     m_recap.add(component, RunRecap::Outcome::Skipped);
     m_frontEnd->componentStarted(component);
-    log(RegistrationLogDialog::plainTextLine(line), RegistrationLogDialog::ERROR);
+    log(LogLineCodec::plainLine(line), LogLineKind::ERROR);
     m_frontEnd->componentEnded(component, RunRecap::Outcome::Skipped);
     reportProgress();
     registerNextComponent();
@@ -288,7 +285,7 @@ Agent *Registrator::startAgent(Agent *agent, ResultSlot resultSlot,
     // still come through while the run lasts.
     connect(agent, &Agent::logStep, agent,
             [run = QPointer<Registrator>(this)](const QString &text,
-                                                 RegistrationLogDialog::TEXT_TYPE kind) {
+                                                 LogLineKind::TEXT_TYPE kind) {
                 if (run)
                     run->log(text, kind);
             });
@@ -297,57 +294,32 @@ Agent *Registrator::startAgent(Agent *agent, ResultSlot resultSlot,
             agent->cancelRegistrationNow();
     };
     m_frontEnd->componentStarted(component);
-    log(RegistrationLogDialog::plainTextLine(tr("Starting to register %1").arg(component.name)),
-        RegistrationLogDialog::TITLE);
+    log(LogLineCodec::plainLine(tr("Starting to register %1").arg(component.name)),
+        LogLineKind::TITLE);
     return agent;
 }
 
 void Registrator::endRun(const QString &closingLine)
 {
-    m_frontEnd->runEnding();
-    log(closingLine, RegistrationLogDialog::TITLE);
-    logRecap();
-    m_frontEnd->runEnded(m_recap);
+    m_frontEnd->endRun(closingLine, m_recap);
     emit registrationFinished();
-    // A window closed by Escape during the run is kept with the offer, for when it is back.
-    if (m_logDialog && m_recap.hasAnythingToRetry())
-        m_logDialog->offerRetry([this] { retryFailed(); });
-    const bool hidden = m_lifetime.isWindowClosed();
-    if (hidden)
-        m_hiddenCredentialsTimer.start(hiddenCredentialsLimit());
-    if (m_observer)
-        m_observer->runEnded(m_recap.heading(), hidden);
     m_lifetime.runEnded();
 }
 
 void Registrator::reportProgress()
 {
-    if (!m_observer)
-        return;
     const qsizetype done = m_recap.count();
-    m_observer->componentDone(int(done), int(done + m_emulators.size() + m_buildEngines.size()
-                                              + m_buildTargets.size()));
+    m_frontEnd->progress(done, done + m_emulators.size() + m_buildEngines.size()
+                                   + m_buildTargets.size());
 }
 
-void Registrator::logRecap()
+bool Registrator::needsCredentialsForRetry() const
 {
-    log(m_recap.heading(), RegistrationLogDialog::TITLE);
-    const QList<RunRecap::Line> lines = m_recap.lines();
-    for (const RunRecap::Line &line : lines)
-        log(RegistrationLogDialog::plainTextLine(line.text), line.kind);
+    return m_password.isEmpty() || m_recap.hasAuthorizationFailure();
 }
 
 void Registrator::retryFailed()
 {
-    // The password may have been forgotten meanwhile, or be what the machines refused.
-    const bool askAgain = m_password.isEmpty() || m_recap.hasAuthorizationFailure();
-    if (askAgain && !askForCredentialsAgain()) {
-        // Nothing is retried: the window stays as the run left it, with its offer.
-        m_logDialog->offerRetry([this] { retryFailed(); });
-        m_logDialog->onRegistrationFinished();
-        return;
-    }
-    m_hiddenCredentialsTimer.stop();
     RunRecap::WorkLists again = m_recap.toRetry();
     const qsizetype count = again.emulators.size() + again.buildEngines.size()
                             + again.buildTargets.size();
@@ -356,28 +328,15 @@ void Registrator::retryFailed()
     m_buildTargets = std::move(again.buildTargets);
     m_recap.clear();
     m_lifetime.runResumed();
-    if (m_observer)
-        m_observer->runStarted(int(count));
+    m_frontEnd->runStarted(count);
     log(tr("Retry for the components not registered: %1").arg(count),
-        RegistrationLogDialog::TITLE);
+        LogLineKind::TITLE);
     registerNextComponent();
 }
 
-void Registrator::log(const QString &text, RegistrationLogDialog::TEXT_TYPE kind)
+void Registrator::log(const QString &text, LogLineKind::TEXT_TYPE kind)
 {
     m_frontEnd->line(text, kind);
-}
-
-bool Registrator::askForCredentialsAgain()
-{
-    AuthorizationDialog authorizationDialog(m_logDialog);
-    authorizationDialog.setLogin(m_login);
-    if (authorizationDialog.exec() != QDialog::Accepted)
-        return false;
-    wipeCredentials();
-    m_login = authorizationDialog.login();
-    m_password = authorizationDialog.password();
-    return true;
 }
 
 void Registrator::wipeCredentials()

@@ -12,9 +12,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -26,19 +24,20 @@ class Emulator;
 namespace VessanZULManagerPlugin {
 namespace Internal {
 
-class RegistrationLogDialog;
 class RunFrontEnd;
-class RunObserver;
 
 // One registration run: asks for the credentials, then registers the SDK's components one at
 // a time, each through an agent of its own, with the counts and outcomes in the log window.
+// It knows no window: its front end (the IDE's, or the terminal's) asks, shows and offers.
 class Registrator : public QObject
 {
     Q_OBJECT
 
 public:
+    // The menu command's run: its front end comes from the factory installed (the IDE's).
     explicit Registrator(QObject *parent = nullptr);
-    // A run without any window: its lines and its end go to `frontEnd`, which outlives it.
+    // A run with a front end of its own: its lines and its end go to `frontEnd`, which
+    // outlives it.
     explicit Registrator(RunFrontEnd *frontEnd, QObject *parent = nullptr);
     ~Registrator() override;
 
@@ -51,25 +50,32 @@ public:
     void cancelRunningCommand();
     const RunRecap &recap() const { return m_recap; }
     // Whether the credentials entered for the run are still held: from the credentials dialog
-    // until the log window has closed and no agent works any more. A run that ended with its
-    // window closed forgets the password after hiddenCredentialsLimit().
+    // until the log window has closed and no agent works any more.
     bool holdsCredentials() const { return !m_login.isEmpty() || !m_password.isEmpty(); }
+    const QString &login() const { return m_login; }
+    // The user name stays: asked again, the user need only type the password.
+    void forgetPassword();
+    // Credentials asked again (for a retry); the ones held before are wiped.
+    void setCredentials(const QString &login, const QString &password);
 
     // What the menu command does: while a run goes on (its log window hidden by Escape), or
     // a run that ended hidden keeps its window, it brings that window back, modal as it was;
     // otherwise it starts a new run.
     static void startOrShowRunning();
 
-    // Who else hears of the run; may be null. Set before startRegistration().
-    void setObserver(RunObserver *observer) { m_observer = observer; }
-    // The log window's stop question, asked from elsewhere; true when the user chose to stop.
-    bool askToStop();
     // A stop that cancels the running command now rather than let it end by itself.
     void stopAtOnce();
 
-    // How long the credentials stay for Retry after a run ended with its window closed.
-    static std::chrono::milliseconds hiddenCredentialsLimit();
-    static void setHiddenCredentialsLimit(std::chrono::milliseconds limit);
+    // After the run has ended: whether a retry must ask for the credentials again (the
+    // password was forgotten, or may be what the machines refused).
+    bool needsCredentialsForRetry() const;
+    // Runs again, into the same front end, the components that the recap says need it.
+    void retryFailed();
+
+    // What gives a Registrator made without a front end its own; none: it asks nothing and
+    // starts nothing.
+    using FrontEndFactory = std::function<std::unique_ptr<RunFrontEnd>(Registrator *run)>;
+    static void setFrontEndFactory(FrontEndFactory factory);
 
 signals:
     void registrationFinished();
@@ -87,15 +93,12 @@ private:
     void registerBuildEngine();
     void registerBuildTarget();
     void skipComponent(const RunRecap::Component &component, const QString &line);
-    void log(const QString &text, RegistrationLogDialog::TEXT_TYPE kind);
+    void log(const QString &text, LogLineKind::TEXT_TYPE kind);
     template<typename Agent, typename ResultSlot>
     Agent *startAgent(Agent *agent, ResultSlot resultSlot, const RunRecap::Component &component);
     void takeItemResult(RunRecap::Outcome outcome, const QString &successLine,
                         const QString &failureLine);
     void endRun(const QString &closingLine);
-    void logRecap();
-    void retryFailed();
-    bool askForCredentialsAgain();
     void reportProgress();
     void wipeCredentials();
 
@@ -104,8 +107,8 @@ private:
     QList<Hoxa::BuildEngine *> m_buildEngines;
     QList<BuildTargetEntry> m_buildTargets;
     QList<Hoxa::Emulator *> m_emulators;
-    RegistrationLogDialog *m_logDialog = nullptr; // the IDE's run only
-    std::unique_ptr<RunFrontEnd> m_windowFrontEnd;
+    // The IDE's run owns its front end (its log window); the terminal's is given.
+    std::unique_ptr<RunFrontEnd> m_ownFrontEnd;
     RunFrontEnd *m_frontEnd = nullptr;
     std::function<void()> m_cancelAgent;
 
@@ -116,9 +119,6 @@ private:
     RunRecap::Component m_current;
     RunLifetime m_lifetime;
     EarlyConnections m_earlyConnections;
-    RunObserver *m_observer = nullptr;
-    // A run that ended hidden forgets its password when this times out.
-    QTimer m_hiddenCredentialsTimer;
 };
 
 } // namespace Internal

@@ -1,6 +1,7 @@
 #include "runlifetime.h"
 
-#include <QDialog>
+#include "runfrontend.h"
+
 #include <QObject>
 
 #include <utility>
@@ -31,12 +32,11 @@ RunLifetime::~RunLifetime()
         QObject::disconnect(m_agent, nullptr, m_run, nullptr);
         m_agent->deleteLater();
     }
-    delete m_window;
 }
 
-void RunLifetime::setWindow(QDialog *window)
+void RunLifetime::setFrontEnd(RunFrontEnd *frontEnd)
 {
-    m_window = window;
+    m_frontEnd = frontEnd;
 }
 
 void RunLifetime::begin()
@@ -54,7 +54,8 @@ void RunLifetime::execWindow()
     m_windowClosed = false;
     // Shown again: once it is closed the run may go.
     m_keptForWindow = false;
-    m_window->exec();
+    if (m_frontEnd)
+        m_frontEnd->showRun();
     m_windowClosed = true;
     releaseWhenDone();
 }

@@ -5,12 +5,13 @@
 #include <functional>
 
 QT_BEGIN_NAMESPACE
-class QDialog;
 class QObject;
 QT_END_NAMESPACE
 
 namespace VessanZULManagerPlugin {
 namespace Internal {
+
+class RunFrontEnd;
 
 // When a run's objects go. The run (its Registrator), its log window and its agents have no
 // parent; this is where they are let go:
@@ -18,7 +19,8 @@ namespace Internal {
 //   result slot, cuts it off and deletes it later;
 // - the run once it has ended and its window has closed, whichever comes last (Escape may
 //   close the window while an agent works; Retry resumes an ended run): the credentials are
-//   wiped then, the run is deleted later, and with it its window and any agent still working.
+//   wiped then, the run is deleted later, and with it its front end (the window) and any
+//   agent still working.
 //   A run that ended while its window was closed keeps that window (its log, recap and Retry)
 //   until it has been shown and closed again.
 // Meanwhile the menu command brings back the window of a run that goes on or is kept, rather
@@ -32,8 +34,8 @@ public:
     RunLifetime(const RunLifetime &) = delete;
     RunLifetime &operator=(const RunLifetime &) = delete;
 
-    // The run's log window; it goes with the run.
-    void setWindow(QDialog *window);
+    // The front end that shows the run's window (the IDE's).
+    void setFrontEnd(RunFrontEnd *frontEnd);
 
     // The run is the one the menu command brings back from now on.
     void begin();
@@ -62,7 +64,7 @@ private:
 
     QObject *m_run;
     std::function<void()> m_forgetCredentials;
-    QDialog *m_window = nullptr;
+    RunFrontEnd *m_frontEnd = nullptr;
     QPointer<QObject> m_agent;
     bool m_runEnded = false;
     bool m_windowClosed = false;

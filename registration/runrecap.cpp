@@ -14,6 +14,13 @@ namespace Internal {
 
 // The recap's texts are the run's own: they are translated in the Registrator's context.
 
+Hoxa::VirtualMachine *RunRecap::Component::machine() const
+{
+    if (emulator)
+        return emulator->virtualMachine();
+    return target.engine ? target.engine->virtualMachine() : nullptr;
+}
+
 RunRecap::Outcome RunRecap::outcome(EmulatorZULRegistrator::Status status)
 {
     switch (status) {
@@ -115,37 +122,56 @@ RunRecap::WorkLists RunRecap::toRetry() const
     return ComponentOrder::workLists(again);
 }
 
-QString RunRecap::heading() const
+RunRecap::Counts RunRecap::counts(const QList<Entry> &entries)
 {
-    qsizetype registered = 0;
-    qsizetype failed = 0;
-    for (const Entry &entry : m_entries) {
+    Counts counts;
+    counts.components = entries.size();
+    for (const Entry &entry : entries) {
         if (entry.outcome == Outcome::Registered)
-            ++registered;
+            ++counts.registered;
         else if (entry.outcome != Outcome::Stopped && entry.outcome != Outcome::Skipped
                  && entry.outcome != Outcome::NotReached)
-            ++failed;
+            ++counts.failed;
+        else
+            ++counts.notCompleted;
     }
-    const qsizetype total = m_entries.size();
-    const qsizetype notCompleted = total - registered - failed;
-    if (notCompleted == 0) {
+    return counts;
+}
+
+QString RunRecap::heading() const
+{
+    const Counts c = counts();
+    if (c.notCompleted == 0) {
         return Registrator::tr("Recap: %1 of %2 registered, %3 failed")
-            .arg(registered).arg(total).arg(failed);
+            .arg(c.registered).arg(c.components).arg(c.failed);
     }
     return Registrator::tr("Recap: %1 of %2 registered, %3 failed, %4 not completed")
-        .arg(registered).arg(total).arg(failed).arg(notCompleted);
+        .arg(c.registered).arg(c.components).arg(c.failed).arg(c.notCompleted);
+}
+
+QString RunRecap::kindText(Kind kind)
+{
+    switch (kind) {
+    case Kind::Emulator:
+        return Registrator::tr("Emulator");
+    case Kind::BuildEngine:
+        return Registrator::tr("Build engine");
+    case Kind::BuildTarget:
+        break;
+    }
+    return Registrator::tr("Build target");
 }
 
 QList<RunRecap::Line> RunRecap::lines() const
 {
     QList<Line> result;
     for (const Entry &entry : m_entries) {
-        RegistrationLogDialog::TEXT_TYPE kind = RegistrationLogDialog::ERROR;
+        LogLineKind::TEXT_TYPE kind = LogLineKind::ERROR;
         if (entry.outcome == Outcome::Registered)
-            kind = RegistrationLogDialog::SUCCESS;
+            kind = LogLineKind::SUCCESS;
         else if (entry.outcome == Outcome::Stopped || entry.outcome == Outcome::Skipped
                  || entry.outcome == Outcome::NotReached)
-            kind = RegistrationLogDialog::INFO;
+            kind = LogLineKind::INFO;
         result.append({line(entry), kind});
     }
     return result;
@@ -153,18 +179,7 @@ QList<RunRecap::Line> RunRecap::lines() const
 
 QString RunRecap::line(const Entry &entry)
 {
-    QString kind;
-    switch (entry.component.kind) {
-    case Kind::Emulator:
-        kind = Registrator::tr("Emulator");
-        break;
-    case Kind::BuildEngine:
-        kind = Registrator::tr("Build engine");
-        break;
-    case Kind::BuildTarget:
-        kind = Registrator::tr("Build target");
-        break;
-    }
+    const QString kind = kindText(entry.component.kind);
     QString outcome;
     switch (entry.outcome) {
     case Outcome::Registered:

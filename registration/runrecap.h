@@ -4,7 +4,7 @@
 
 #include <buildenginezulregistrator.h>
 #include <emulatorzulregistrator.h>
-#include <registrationlogdialog.h>
+#include <loglinekind.h>
 
 #include <QElapsedTimer>
 #include <QList>
@@ -13,6 +13,7 @@
 namespace Hoxa {
 class BuildEngine;
 class Emulator;
+class VirtualMachine;
 }
 
 namespace VessanZULManagerPlugin {
@@ -21,7 +22,8 @@ namespace Internal {
 class SdkComponents;
 
 // What became of each component of one run (or retry), in the order the run took them: the
-// recap that closes the run, and what a retry takes again.
+// recap that closes the run, and what a retry takes again. Both front ends, and vessan-zul's
+// recap file, use this one model.
 class RunRecap
 {
 public:
@@ -43,6 +45,12 @@ public:
         Hoxa::Emulator *emulator = nullptr;
         BuildTargetEntry target; // the engine alone for a build engine
         QString name;
+        // A build target's engine, named as it was when the component was taken; also once
+        // the engine is gone, or for a component read from a file.
+        QString engineName;
+
+        // The machine its agent works on; null for a component read from a file.
+        Hoxa::VirtualMachine *machine() const;
     };
 
     // The run's work lists, each taken from its end.
@@ -63,11 +71,25 @@ public:
     struct Line
     {
         QString text;
-        RegistrationLogDialog::TEXT_TYPE kind;
+        LogLineKind::TEXT_TYPE kind;
+    };
+
+    // The counts of the recap's heading.
+    struct Counts
+    {
+        qsizetype components = 0;
+        qsizetype registered = 0;
+        qsizetype failed = 0;
+        qsizetype notCompleted = 0; // stopped, skipped, not reached
     };
 
     static Outcome outcome(EmulatorZULRegistrator::Status status);
     static Outcome outcome(BuildEngineZULRegistrator::Status status);
+    // What a retry takes again: everything but registered and skipped components.
+    static bool needsRetry(Outcome outcome);
+    static Counts counts(const QList<Entry> &entries);
+    // "Emulator", "Build engine", "Build target", translated.
+    static QString kindText(Kind kind);
 
     // The component whose agent starts now; its time runs until its outcome comes.
     void begin(const Component &component);
@@ -92,6 +114,7 @@ public:
     // this one took them.
     WorkLists toRetry() const;
 
+    Counts counts() const { return counts(m_entries); }
     QString heading() const;
     // One line per component, in taking order; the names are outside text.
     QList<Line> lines() const;
@@ -99,7 +122,6 @@ public:
     const QList<Entry> &entries() const { return m_entries; }
 
 private:
-    static bool needsRetry(Outcome outcome);
     static QString line(const Entry &entry);
 
     QList<Entry> m_entries;

@@ -206,18 +206,6 @@ Siehe %1(1).
         <translation>verbunden</translation>
     </message>
     <message>
-        <source>Emulator</source>
-        <translation>Emulator</translation>
-    </message>
-    <message>
-        <source>Build engine</source>
-        <translation>Build-Engine</translation>
-    </message>
-    <message>
-        <source>Build target</source>
-        <translation>Build-Ziel</translation>
-    </message>
-    <message>
         <source>Components of %1, in the order a run takes them:</source>
         <translation>Komponenten von %1, in der Reihenfolge eines Laufs:</translation>
     </message>
@@ -341,18 +329,6 @@ Siehe %1(1).
 </context>
 <context>
     <name>VessanZULManagerPlugin::Internal::RegisterCommand</name>
-    <message>
-        <source>Emulator</source>
-        <translation>Emulator</translation>
-    </message>
-    <message>
-        <source>Build engine</source>
-        <translation>Build-Engine</translation>
-    </message>
-    <message>
-        <source>Build target</source>
-        <translation>Build-Ziel</translation>
-    </message>
     <message>
         <source>Password: </source>
         <translation>Passwort: </translation>

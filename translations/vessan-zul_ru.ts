@@ -204,18 +204,6 @@ SSH, как это делает команда IDE «Регистрация ZUL�
         <translation>подключена</translation>
     </message>
     <message>
-        <source>Emulator</source>
-        <translation>Эмулятор</translation>
-    </message>
-    <message>
-        <source>Build engine</source>
-        <translation>Среда сборки</translation>
-    </message>
-    <message>
-        <source>Build target</source>
-        <translation>Цель сборки</translation>
-    </message>
-    <message>
         <source>Components of %1, in the order a run takes them:</source>
         <translation>Компоненты из %1 в том порядке, в котором их берёт регистрация:</translation>
     </message>
@@ -339,18 +327,6 @@ SSH, как это делает команда IDE «Регистрация ZUL�
 </context>
 <context>
     <name>VessanZULManagerPlugin::Internal::RegisterCommand</name>
-    <message>
-        <source>Emulator</source>
-        <translation>Эмулятор</translation>
-    </message>
-    <message>
-        <source>Build engine</source>
-        <translation>Среда сборки</translation>
-    </message>
-    <message>
-        <source>Build target</source>
-        <translation>Цель сборки</translation>
-    </message>
     <message>
         <source>Password: </source>
         <translation>Пароль: </translation>

@@ -17,6 +17,7 @@
 // before), side by side.
 // Usage: bench_run [RUNS]   (default 5; needs root for the sandbox)
 
+#include <logwindowfrontend.h>
 #include <registrator.h>
 
 #include <muxclient.h>
@@ -58,6 +59,7 @@
 extern char **environ;
 #include <unistd.h>
 
+using VessanZULManagerPlugin::Internal::LogWindowFrontEnd;
 using VessanZULManagerPlugin::Internal::Registrator;
 
 namespace {
@@ -797,6 +799,8 @@ int main(int argc, char *argv[])
     if (arguments.size() == 5 && arguments.at(1) == CHILD_MODE)
         return childRuns(arguments.at(2), arguments.at(3), arguments.at(4));
 
+    // The menu command's runs, as the IDE makes them.
+    LogWindowFrontEnd::install();
     const int runs = arguments.size() > 1 ? std::max(1, arguments.at(1).toInt()) : 5;
     if (qEnvironmentVariableIsSet("VZM_BENCH_RUN_HUNDRED_ONLY")) {
         hundredComponents(runs);

@@ -100,6 +100,7 @@ private slots:
 
     void outputIsSplitIntoLines_data();
     void outputIsSplitIntoLines();
+    void outputAndCommandLinesReachTheLogWindowAsText_data();
     void outputAndCommandLinesReachTheLogWindowAsText();
     void credentialsGoOnlyToTheRegistrationCommandsInput();
     void sshUserAndKeyPathAreRewritten_data();
@@ -597,8 +598,20 @@ void tst_BuildEngineZULRegistrator::outputIsSplitIntoLines()
     QCOMPARE(lines.mid(resultAt + 2), expected);
 }
 
+void tst_BuildEngineZULRegistrator::outputAndCommandLinesReachTheLogWindowAsText_data()
+{
+    QTest::addColumn<int>("connection");
+
+    QTest::newRow("direct, as the run connects them") << int(Qt::AutoConnection);
+    // The line's kind is the engine's type under the window's name: it crosses the event
+    // loop as a meta-type both sides know.
+    QTest::newRow("queued through the event loop") << int(Qt::QueuedConnection);
+}
+
 void tst_BuildEngineZULRegistrator::outputAndCommandLinesReachTheLogWindowAsText()
 {
+    QFETCH(int, connection);
+
     const QString target = "a<b>&c";
     const RegistrationCommands commands(Hoxa::BuildTargetData{target});
     ScriptedReply rejected;
@@ -609,13 +622,15 @@ void tst_BuildEngineZULRegistrator::outputAndCommandLinesReachTheLogWindowAsText
 
     RegistrationLogDialog dialog;
     Agent agent(LOGIN, PASSWORD, nullptr);
-    connect(&agent, &Agent::logStep, &dialog, &RegistrationLogDialog::updateLogText);
+    QVERIFY(connect(&agent, &Agent::logStep, &dialog, &RegistrationLogDialog::updateLogText,
+                    Qt::ConnectionType(connection)));
     Recorder recorder(&agent);
     agent.startRegistration(commands, "yodsdk", engine());
     QTRY_COMPARE(recorder.results, QList<Agent::Status>{Agent::AuthorizationError});
 
     auto *log = dialog.findChild<QTextBrowser *>();
     QVERIFY(log);
+    QTRY_VERIFY(log->toPlainText().contains("Authorization has failed"));
     const QStringList shown = log->toPlainText().split('\n');
     QVERIFY2(shown.contains("Command: sb2 -t 'a<b>&c' -R zul register"),
              qPrintable(shown.join('|')));

@@ -22,7 +22,7 @@ const char MACHINE[] = R"({"host": "127.0.0.1", "port": 9, "user": "yodsdk",
                            "privateKey": "/keys/id_yodsdk"})";
 
 // "emulator A", "build-target t1 (E2)": how the tables name components.
-QString key(ComponentKind kind, const QString &name, const QString &engine)
+QString key(RunRecap::Kind kind, const QString &name, const QString &engine)
 {
     QString text = componentKindId(kind) + QLatin1Char(' ') + name;
     if (!engine.isEmpty())
@@ -30,26 +30,29 @@ QString key(ComponentKind kind, const QString &name, const QString &engine)
     return text;
 }
 
-QStringList keys(const QList<RunComponent> &components)
+QStringList keys(const QList<RunRecap::Component> &components)
 {
     QStringList result;
-    for (const RunComponent &c : components)
-        result.append(key(c.kind, c.name, c.engineName()));
+    for (const RunRecap::Component &c : components) {
+        result.append(key(c.kind, c.name,
+                          c.kind == RunRecap::Kind::BuildTarget ? c.engineName : QString()));
+    }
     return result;
 }
 
-QStringList keys(const QList<RecapEntry> &entries)
+QStringList keys(const QList<RunRecap::Entry> &entries)
 {
-    QStringList result;
-    for (const RecapEntry &e : entries)
-        result.append(key(e.kind, e.name, e.buildEngine));
-    return result;
+    QList<RunRecap::Component> components;
+    for (const RunRecap::Entry &e : entries)
+        components.append(e.component);
+    return keys(components);
 }
 
-RecapEntry entry(ComponentKind kind, const QString &name, const QString &engine,
-                 RecapOutcome outcome, qint64 timeMs = 0)
+// An entry as a recap file holds it: without the SDK's objects.
+RunRecap::Entry entry(RunRecap::Kind kind, const QString &name, const QString &engine,
+                      RunRecap::Outcome outcome, qint64 timeMs = 0)
 {
-    return {kind, name, engine, outcome, timeMs};
+    return {{kind, nullptr, {}, name, engine}, outcome, timeMs};
 }
 
 QByteArray recapJson(const QByteArray &components, const QByteArray &counts)
@@ -72,6 +75,7 @@ private slots:
     void onlyTakesTheNamedComponentsInTheRunsOrder();
     void retryTakesWhatIsNotRegisteredInTheRunsOrder();
     void recapSurvivesItsFile();
+    void recapFileKeepsItsBytes();
     void faultyRecapIsRefusedWithWhereAndWhat_data();
     void faultyRecapIsRefusedWithWhereAndWhat();
 
@@ -98,17 +102,17 @@ void tst_RunOrder::cleanupTestCase()
 void tst_RunOrder::componentsComeInTheRunsOrder()
 {
     // Each list from its end; the targets engine by engine, so the last engine's last first.
-    const QList<RunComponent> order = componentsInRunOrder();
+    const QList<RunRecap::Component> order = componentsInRunOrder();
     QCOMPARE(keys(order), (QStringList{"emulator E1", "emulator B", "emulator A",
                                        "build-engine E3", "build-engine E2", "build-engine E1",
                                        "build-target t1 (E2)", "build-target t3 (E2)",
                                        "build-target t2 (E1)", "build-target t1 (E1)"}));
-    for (const RunComponent &c : order) {
+    for (const RunRecap::Component &c : order) {
         QVERIFY(c.machine());
-        if (c.kind == ComponentKind::Emulator)
+        if (c.kind == RunRecap::Kind::Emulator)
             QCOMPARE(c.machine(), c.emulator->virtualMachine());
         else
-            QCOMPARE(c.machine(), c.engine->virtualMachine());
+            QCOMPARE(c.machine(), c.target.engine->virtualMachine());
     }
 }
 
@@ -146,9 +150,9 @@ void tst_RunOrder::onlyTakesTheNamedComponentsInTheRunsOrder()
 
 void tst_RunOrder::retryTakesWhatIsNotRegisteredInTheRunsOrder()
 {
-    using K = ComponentKind;
-    using O = RecapOutcome;
-    const QList<RecapEntry> recap{
+    using K = RunRecap::Kind;
+    using O = RunRecap::Outcome;
+    const QList<RunRecap::Entry> recap{
         entry(K::BuildTarget, "t1", "E1", O::ConnectionFailed),
         entry(K::Emulator, "B", {}, O::Registered),
         entry(K::BuildEngine, "E1", {}, O::NotReached),
@@ -160,8 +164,8 @@ void tst_RunOrder::retryTakesWhatIsNotRegisteredInTheRunsOrder()
         entry(K::Emulator, "Gone", {}, O::RefreshFailed),
         entry(K::BuildEngine, "Gone too", {}, O::Registered),
     };
-    QList<RecapEntry> missing;
-    const QList<RunComponent> chosen
+    QList<RunRecap::Entry> missing;
+    const QList<RunRecap::Component> chosen
         = RecapFile::componentsToRetry(componentsInRunOrder(), recap, &missing);
     QCOMPARE(keys(chosen), (QStringList{"emulator E1", "emulator A", "build-engine E1",
                                         "build-target t1 (E1)"}));
@@ -170,9 +174,9 @@ void tst_RunOrder::retryTakesWhatIsNotRegisteredInTheRunsOrder()
 
 void tst_RunOrder::recapSurvivesItsFile()
 {
-    using K = ComponentKind;
-    using O = RecapOutcome;
-    const QList<RecapEntry> recap{
+    using K = RunRecap::Kind;
+    using O = RunRecap::Outcome;
+    const QList<RunRecap::Entry> recap{
         entry(K::Emulator, "Emu \"5.0\" ünïcode", {}, O::Registered, 812),
         entry(K::Emulator, "B", {}, O::InstallationFailed, 1),
         entry(K::BuildEngine, "E", {}, O::AuthorizationFailed, 0),
@@ -189,17 +193,56 @@ void tst_RunOrder::recapSurvivesItsFile()
     QCOMPARE(counts.value("failed").toInt(), 4);
     QCOMPARE(counts.value("notCompleted").toInt(), 3);
 
-    QList<RecapEntry> read;
+    QList<RunRecap::Entry> read;
     QString error;
     QVERIFY2(RecapFile::fromJson(json, &read, &error), qPrintable(error));
     QCOMPARE(read.size(), recap.size());
     for (qsizetype i = 0; i < recap.size(); ++i) {
-        QCOMPARE(read.at(i).kind, recap.at(i).kind);
-        QCOMPARE(read.at(i).name, recap.at(i).name);
-        QCOMPARE(read.at(i).buildEngine, recap.at(i).buildEngine);
+        QCOMPARE(read.at(i).component.kind, recap.at(i).component.kind);
+        QCOMPARE(read.at(i).component.name, recap.at(i).component.name);
+        QCOMPARE(read.at(i).component.engineName, recap.at(i).component.engineName);
         QCOMPARE(read.at(i).outcome, recap.at(i).outcome);
-        QCOMPARE(read.at(i).timeMs, recap.at(i).timeMs);
+        QCOMPARE(read.at(i).elapsedMs, recap.at(i).elapsedMs);
     }
+}
+
+// Files written by earlier versions are read by later ones, and scripts read them: the bytes
+// stay as they are.
+void tst_RunOrder::recapFileKeepsItsBytes()
+{
+    using K = RunRecap::Kind;
+    using O = RunRecap::Outcome;
+    // An engine's own entry names no engine, even if the run knew one.
+    RunRecap::Entry engine = entry(K::BuildEngine, "E", {}, O::Registered, 812);
+    engine.component.engineName = "ignored";
+    const QList<RunRecap::Entry> recap{engine,
+                                       entry(K::BuildTarget, "t", "E", O::NotReached, 0)};
+    QCOMPARE(RecapFile::toJson(recap),
+             QByteArray("{\n"
+                        "    \"components\": [\n"
+                        "        {\n"
+                        "            \"kind\": \"build-engine\",\n"
+                        "            \"name\": \"E\",\n"
+                        "            \"outcome\": \"registered\",\n"
+                        "            \"timeMs\": 812\n"
+                        "        },\n"
+                        "        {\n"
+                        "            \"buildEngine\": \"E\",\n"
+                        "            \"kind\": \"build-target\",\n"
+                        "            \"name\": \"t\",\n"
+                        "            \"outcome\": \"not-reached\",\n"
+                        "            \"timeMs\": 0\n"
+                        "        }\n"
+                        "    ],\n"
+                        "    \"counts\": {\n"
+                        "        \"components\": 2,\n"
+                        "        \"failed\": 0,\n"
+                        "        \"notCompleted\": 1,\n"
+                        "        \"registered\": 1\n"
+                        "    },\n"
+                        "    \"format\": \"vessan-zul-recap\",\n"
+                        "    \"version\": 1\n"
+                        "}\n"));
 }
 
 void tst_RunOrder::faultyRecapIsRefusedWithWhereAndWhat_data()
@@ -259,13 +302,13 @@ void tst_RunOrder::faultyRecapIsRefusedWithWhereAndWhat()
     QFETCH(QByteArray, json);
     QFETCH(QString, error);
 
-    QList<RecapEntry> entries{entry(ComponentKind::Emulator, "untouched", {},
-                                    RecapOutcome::Registered)};
+    QList<RunRecap::Entry> entries{entry(RunRecap::Kind::Emulator, "untouched", {},
+                                         RunRecap::Outcome::Registered)};
     QString givenError;
     QVERIFY(!RecapFile::fromJson(json, &entries, &givenError));
     QVERIFY2(givenError.contains(error), qPrintable(givenError));
     QCOMPARE(entries.size(), 1);
-    QCOMPARE(entries.first().name, QStringLiteral("untouched"));
+    QCOMPARE(entries.first().component.name, QStringLiteral("untouched"));
 }
 
 QTEST_GUILESS_MAIN(tst_RunOrder)

@@ -1,4 +1,5 @@
 #include <logappender.h>
+#include <registrationlogdialog.h>
 
 #include <QScrollBar>
 #include <QTest>

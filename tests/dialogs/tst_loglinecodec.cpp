@@ -1,9 +1,15 @@
+#include <logdocument.h>
 #include <loglinecodec.h>
+#include <registrationlogdialog.h>
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QXmlStreamReader>
 
+namespace LogDocument = VessanZULManagerPlugin::Internal::LogDocument;
 using VessanZULManagerPlugin::Internal::LogEntry;
 using VessanZULManagerPlugin::Internal::LogLineCodec;
 using VessanZULManagerPlugin::Internal::RegistrationLogDialog;
@@ -28,7 +34,7 @@ void importInto(QTextDocument *document, const LogEntry &entry)
 void decodeInto(QTextDocument *document, const LogEntry &entry)
 {
     QTextCursor cursor(document);
-    LogLineCodec::insert(cursor, entry, true);
+    LogDocument::insert(cursor, entry, true);
 }
 
 QString escaped(const QString &text)
@@ -64,6 +70,8 @@ private slots:
     void plainLineRoundTrips();
     void markupEntriesAreReadAsTheImportReadsThem_data();
     void markupEntriesAreReadAsTheImportReadsThem();
+    void engineReadsEveryTranslatedLineAsTheDocumentDoes_data();
+    void engineReadsEveryTranslatedLineAsTheDocumentDoes();
 };
 
 void tst_LogLineCodec::plainLineRoundTrips_data()
@@ -204,10 +212,82 @@ void tst_LogLineCodec::markupEntriesAreReadAsTheImportReadsThem()
         QTextDocument fast;
         decodeInto(&fast, entry);
         QCOMPARE(fast.toHtml(), imported.toHtml());
+        const QString expected = kind == RegistrationLogDialog::INFO ? saved : savedInPattern;
         QString savedText;
-        LogLineCodec::appendSavedText(&savedText, entry);
-        QCOMPARE(escaped(savedText),
-                 escaped(kind == RegistrationLogDialog::INFO ? saved : savedInPattern));
+        LogDocument::appendSavedText(&savedText, entry);
+        QCOMPARE(escaped(savedText), escaped(expected));
+        // The engine reads it alike, without a document.
+        QString readByEngine;
+        LogLineCodec::appendSavedText(&readByEngine, entry);
+        QCOMPARE(escaped(readByEngine), escaped(expected));
+    }
+}
+
+void tst_LogLineCodec::engineReadsEveryTranslatedLineAsTheDocumentDoes_data()
+{
+    QTest::addColumn<QString>("text");
+
+    // Every text of every catalogue, as written and as translated, filled as the run fills
+    // them: outside text as plain lines, numbers as they are.
+    const QString outside = LogLineCodec::plainLine(
+        QString::fromUtf16(u"  zul <x> &amp; \"q\" 5% \t\u00a0end\r\nnext\u2028 "));
+    const QDir translations(QString::fromLocal8Bit(qgetenv("VZM_SOURCE_DIR")) + "/translations");
+    const QStringList files = translations.entryList({"*.ts"}, QDir::Files, QDir::Name);
+    QVERIFY(!files.isEmpty());
+    for (const QString &fileName : files) {
+        QFile file(translations.filePath(fileName));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&file);
+        int message = 0;
+        while (xml.readNextStartElement() || !xml.atEnd()) {
+            if (!xml.isStartElement())
+                continue;
+            if (xml.name() != QLatin1String("source")
+                && xml.name() != QLatin1String("translation")) {
+                continue;
+            }
+            const bool isSource = xml.name() == QLatin1String("source");
+            const QString text = xml.readElementText();
+            if (isSource)
+                ++message;
+            // A form's label as Designer writes it is a whole document, never a log line.
+            if (text.startsWith(QLatin1String("<!DOCTYPE")))
+                continue;
+            QString filled = text;
+            for (int n = 1; n <= 4; ++n) {
+                const QString placeholder = QStringLiteral("%%1").arg(n);
+                filled.replace(placeholder, n == 1 ? outside : QString::number(n * 7));
+            }
+            QTest::addRow("%s %d %s", qPrintable(fileName), message,
+                          isSource ? "source" : "translation")
+                << filled;
+            QTest::addRow("%s %d %s, its text alone", qPrintable(fileName), message,
+                          isSource ? "source" : "translation")
+                << text;
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    }
+    // Blanks where lines and paragraphs meet.
+    QTest::newRow("blank before a line break") << "a <br />b";
+    QTest::newRow("blank after a line break") << "<b>a</b><br /> b";
+    QTest::newRow("blanks around paragraphs") << "<p>a </p><p> b</p> c ";
+    QTest::newRow("blank before a plain line") << QString("x %1").arg(outside);
+    QTest::newRow("line feed in plain text") << "one\ntwo";
+}
+
+// The terminal has no document: what it shows and writes of the run's lines is what the log
+// window's Save writes of them.
+void tst_LogLineCodec::engineReadsEveryTranslatedLineAsTheDocumentDoes()
+{
+    QFETCH(QString, text);
+
+    for (const RegistrationLogDialog::TEXT_TYPE kind : KINDS) {
+        const LogEntry entry{text, kind};
+        QString byDocument;
+        LogDocument::appendSavedText(&byDocument, entry);
+        QString byEngine;
+        LogLineCodec::appendSavedText(&byEngine, entry);
+        QCOMPARE(escaped(byEngine), escaped(byDocument));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "e2esupport.h"
 
 #include <commandoutputlog.h>
+#include <logwindowfrontend.h>
 #include <registrationlogdialog.h>
 #include <registrator.h>
 #include <sandbox.h>
@@ -24,6 +25,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+using VessanZULManagerPlugin::Internal::LogWindowFrontEnd;
 using VessanZULManagerPlugin::Internal::Registrator;
 using namespace VzmTest;
 
@@ -665,6 +667,8 @@ private:
 
 void tst_Faults::initTestCase()
 {
+    // The menu command's runs, as the IDE makes them.
+    LogWindowFrontEnd::install();
     if (geteuid() != 0)
         QSKIP("the sandbox's machines are real sshd instances: run as root");
 }

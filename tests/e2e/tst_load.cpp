@@ -8,6 +8,7 @@
 #include <authorizationdialog.h>
 #include <buildenginezulregistrator.h>
 #include <emulatorzulregistrator.h>
+#include <logwindowfrontend.h>
 #include <registrationlogdialog.h>
 #include <registrator.h>
 #include <sandbox.h>
@@ -125,6 +126,8 @@ private:
 
 void tst_Load::initTestCase()
 {
+    // The menu command's runs, as the IDE makes them.
+    LogWindowFrontEnd::install();
     if (geteuid() != 0)
         QSKIP("the sandbox's machines are real sshd instances: run as root");
     LiveObjects::install();

@@ -5,6 +5,7 @@
 
 #include "e2esupport.h"
 
+#include <logwindowfrontend.h>
 #include <registrator.h>
 #include <sandbox.h>
 #include <emulator.h>
@@ -26,6 +27,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+using VessanZULManagerPlugin::Internal::LogWindowFrontEnd;
 using VessanZULManagerPlugin::Internal::Registrator;
 using namespace VzmTest;
 
@@ -76,6 +78,8 @@ private slots:
 
 void tst_ManyMachines::initTestCase()
 {
+    // The menu command's runs, as the IDE makes them.
+    LogWindowFrontEnd::install();
     if (geteuid() != 0)
         QSKIP("the sandbox's machines are real sshd instances: run as root");
 }

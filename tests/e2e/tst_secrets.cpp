@@ -4,6 +4,7 @@
 
 #include "e2esupport.h"
 
+#include <logwindowfrontend.h>
 #include <registrationlogdialog.h>
 #include <registrator.h>
 #include <sandbox.h>
@@ -33,6 +34,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using VessanZULManagerPlugin::Internal::LogWindowFrontEnd;
 using VessanZULManagerPlugin::Internal::Registrator;
 using VessanZULManagerPlugin::Internal::RegistrationLogDialog;
 using namespace VzmTest;
@@ -185,6 +187,8 @@ private slots:
 
 void tst_Secrets::initTestCase()
 {
+    // The menu command's runs, as the IDE makes them.
+    LogWindowFrontEnd::install();
     if (geteuid() != 0)
         QSKIP("the sandbox's machines are real sshd instances: run as root");
     // Every category's debug output is produced, so that all of it is looked at.

@@ -9,8 +9,8 @@
 #include <buildenginezulregistrator.h>
 #include <emulator.h>
 #include <emulatorzulregistrator.h>
+#include <logwindowfrontend.h>
 #include <registrationlogdialog.h>
-#include <runobserver.h>
 #include <scriptedrunner.h>
 #include <sdk.h>
 #include <sshremoteprocessrunner.h>
@@ -228,22 +228,33 @@ ScriptedReply held()
     return reply;
 }
 
-// What the IDE would hear of a run, one line per call.
-class RecordingObserver : public RunObserver
+// What the IDE would hear of a run through its front end, one line per signal.
+class RecordingObserver
 {
 public:
-    void runStarted(int total) override { calls << QStringLiteral("started %1").arg(total); }
-    void componentDone(int done, int total) override
+    void watch(LogWindowFrontEnd *frontEnd)
     {
-        calls << QStringLiteral("done %1/%2").arg(done).arg(total);
+        QObject::connect(frontEnd, &LogWindowFrontEnd::started, &m_context, [this](int total) {
+            calls << QStringLiteral("started %1").arg(total);
+        });
+        QObject::connect(frontEnd, &LogWindowFrontEnd::progressed, &m_context,
+                         [this](int done, int total) {
+                             calls << QStringLiteral("done %1/%2").arg(done).arg(total);
+                         });
+        QObject::connect(frontEnd, &LogWindowFrontEnd::ended, &m_context,
+                         [this](const QString &recapHeading, bool hidden) {
+                             calls << QStringLiteral("ended%1: %2")
+                                          .arg(hidden ? " hidden" : "", recapHeading);
+                         });
+        QObject::connect(frontEnd, &LogWindowFrontEnd::released, &m_context,
+                         [this] { calls << "released"; });
     }
-    void runEnded(const QString &recapHeading, bool hidden) override
-    {
-        calls << QStringLiteral("ended%1: %2").arg(hidden ? " hidden" : "", recapHeading);
-    }
-    void runReleased() override { calls << "released"; }
 
     QStringList calls;
+
+private:
+    // Gone with the observer: a run that outlives it tells it nothing.
+    QObject m_context;
 };
 
 } // namespace
@@ -290,6 +301,8 @@ private:
 void tst_Registrator::initTestCase()
 {
     ObjectWatch::install();
+    // The menu command's runs, as the IDE makes them.
+    LogWindowFrontEnd::install();
 }
 
 void tst_Registrator::init()
@@ -301,7 +314,7 @@ void tst_Registrator::init()
 
 void tst_Registrator::cleanup()
 {
-    Registrator::setHiddenCredentialsLimit(std::chrono::minutes(15));
+    LogWindowFrontEnd::setHiddenCredentialsLimit(std::chrono::minutes(15));
     Hoxa::Sdk::clear();
     m_sdk.reset();
 }
@@ -800,13 +813,11 @@ void tst_Registrator::observerHearsTheProgressTheEndAndTheRelease()
         user.retryWhenFinished();
     if (!escape)
         user.closeLogWhenFinished();
-    QPointer<Registrator> registrator = new Registrator;
-    registrator->setObserver(&observer);
-    // A failed check must not leave the run talking to an observer that is gone.
-    const auto detach = qScopeGuard([&registrator] {
-        if (registrator)
-            registrator->setObserver(nullptr);
+    LogWindowFrontEnd::install([&observer](LogWindowFrontEnd *frontEnd) {
+        observer.watch(frontEnd);
     });
+    const auto uninstall = qScopeGuard([] { LogWindowFrontEnd::install(); });
+    QPointer<Registrator> registrator = new Registrator;
     registrator->startRegistration();
     QVERIFY2(user.done(), qPrintable(user.failure() + "\n" + observer.calls.join('\n')));
 
@@ -839,9 +850,9 @@ void tst_Registrator::retryAfterAHiddenEndAsksForThePasswordOnceItIsForgotten()
     QFETCH(bool, forgotten);
     QFETCH(QString, typed);
 
-    QCOMPARE(Registrator::hiddenCredentialsLimit(), std::chrono::minutes(15));
+    QCOMPARE(LogWindowFrontEnd::hiddenCredentialsLimit(), std::chrono::minutes(15));
     if (forgotten)
-        Registrator::setHiddenCredentialsLimit(std::chrono::milliseconds(1));
+        LogWindowFrontEnd::setHiddenCredentialsLimit(std::chrono::milliseconds(1));
     QVERIFY2(m_sdk->load({"A"}, {}), qPrintable(m_sdk->errorString()));
     setAllCommandsSucceeding({});
     ScriptedRunner::setReplies("zul register", {held(), {}});

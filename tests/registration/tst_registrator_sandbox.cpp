@@ -7,6 +7,7 @@
 #include <buildenginezulregistrator.h>
 #include <emulator.h>
 #include <emulatorzulregistrator.h>
+#include <logwindowfrontend.h>
 #include <processes.h>
 #include <registrationlogdialog.h>
 #include <sandbox.h>
@@ -173,6 +174,8 @@ private slots:
 
 void tst_RegistratorSandbox::initTestCase()
 {
+    // The menu command's runs, as the IDE makes them.
+    LogWindowFrontEnd::install();
     ObjectWatch::install();
 }
 

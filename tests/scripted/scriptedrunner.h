@@ -1,8 +1,9 @@
 #pragma once
 
 // A stand-in for QSsh::SshRemoteProcessRunner, chosen at link time: link vzm_scriptedrunner
-// instead of QtcSsh and every runner in the process plays the script below instead of
-// reaching a machine. For tests only: faults the real runner cannot produce on demand.
+// with the engine's objects (VessanZulEngineObjects, not the engine library, which brings
+// QtcSsh) and every runner in the process plays the script below instead of reaching a
+// machine. For tests only: faults the real runner cannot produce on demand.
 //
 //   VzmTest::ScriptedRunner::reset();
 //   VzmTest::ScriptedRunner::setReply("zul register", {.exitCode = 1, .standardError = "no"});

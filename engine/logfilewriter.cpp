@@ -12,8 +12,9 @@ constexpr qsizetype SLICE_CHARACTERS = 16 * 1024;
 
 } // namespace
 
-LogFileWriter::LogFileWriter(Sink sink)
+LogFileWriter::LogFileWriter(Sink sink, SavedText savedText)
     : m_sink(std::move(sink))
+    , m_savedText(savedText ? savedText : &LogLineCodec::appendSavedText)
     , m_encoder(QStringEncoder::Utf8)
 {
     m_slice.reserve(SLICE_CHARACTERS);
@@ -25,7 +26,7 @@ void LogFileWriter::addEntry(const LogEntry &entry)
     if (m_hasLine)
         m_slice.append(QLatin1Char('\n'));
     const qsizetype before = m_slice.size();
-    LogLineCodec::appendSavedText(&m_slice, entry);
+    m_savedText(&m_slice, entry);
     m_hasLine = m_hasLine || m_slice.size() > before;
     sliceGrown();
 }

@@ -1,11 +1,7 @@
 #include "loglinecodec.h"
 
-#include <QColor>
-#include <QFont>
+#include <QList>
 #include <QStringBuilder>
-#include <QTextCharFormat>
-#include <QTextCursor>
-#include <QTextDocument>
 
 #include <algorithm>
 #include <array>
@@ -117,34 +113,189 @@ void appendSavedFormOf(QString *out, QStringView raw)
     }
 }
 
-QTextCharFormat kindFormat(RegistrationLogDialog::TEXT_TYPE kind)
+bool isHtmlSpace(QChar c)
 {
-    QTextCharFormat format;
-    switch (kind) {
-    case RegistrationLogDialog::TITLE:
-        format.setFontWeight(QFont::Bold);
-        break;
-    case RegistrationLogDialog::ERROR:
-        format.setForeground(QColor(0xFF, 0x00, 0x00));
-        break;
-    case RegistrationLogDialog::SUCCESS:
-        format.setForeground(QColor(0x00, 0x80, 0x00));
-        break;
-    default:
-        break;
-    }
-    return format;
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
 }
 
+// The elements Qt's rich-text import knows: a tag of another name does not make a line rich.
+bool isKnownElement(QStringView name)
+{
+    static const char *const elements[] = {
+        "a",     "address", "b",     "big",   "blockquote", "body",  "br",    "caption",
+        "center", "cite",   "code",  "dd",    "dfn",   "div",   "dl",    "dt",    "em",
+        "font",  "h1",      "h2",    "h3",    "h4",    "h5",    "h6",    "head",  "hr",
+        "html",  "i",       "img",   "kbd",   "li",    "link",  "meta",  "nobr",  "ol",
+        "p",     "pre",     "qt",    "s",     "samp",  "script", "small", "span", "strong",
+        "style", "sub",     "sup",   "table", "tbody", "td",    "tfoot", "th",    "thead",
+        "title", "tr",      "tt",    "u",     "ul",    "var"};
+    return std::any_of(std::begin(elements), std::end(elements),
+                       [name](const char *element) { return name == QLatin1String(element); });
+}
+
+// Elements whose content is no text of the document.
+bool isSkippedElement(QStringView name)
+{
+    return name == QLatin1String("head") || name == QLatin1String("style")
+           || name == QLatin1String("script") || name == QLatin1String("title");
+}
+
+// Elements whose start or end ends the paragraph before them.
+bool isBlockElement(QStringView name)
+{
+    static const char *const blocks[] = {"address", "blockquote", "body", "center", "dd",
+                                         "div",     "dl",         "dt",   "h1",     "h2",
+                                         "h3",      "h4",         "h5",   "h6",     "hr",
+                                         "html",    "li",         "ol",   "p",      "pre",
+                                         "table",   "td",         "th",   "tr",     "ul"};
+    return std::any_of(std::begin(blocks), std::end(blocks),
+                       [name](const char *block) { return name == QLatin1String(block); });
+}
+
+// The character a reference at the start of `text` stands for, and the reference's length; 0
+// for none that the log's lines use.
+qsizetype readReference(QStringView text, QString *out)
+{
+    const qsizetype end = text.indexOf(u';');
+    if (end < 2 || end > 10)
+        return 0;
+    const QStringView name = text.sliced(1, end - 1);
+    if (name.startsWith(u'#')) {
+        bool ok = false;
+        const uint code = name.size() > 1 && (name.at(1) == u'x' || name.at(1) == u'X')
+                              ? name.sliced(2).toUInt(&ok, 16)
+                              : name.sliced(1).toUInt(&ok, 10);
+        if (!ok || code == 0 || code > 0x10ffff || QChar::isSurrogate(code))
+            return 0;
+        out->append(QStringView(QChar::fromUcs4(code)));
+        return end + 1;
+    }
+    static const Reference named[] = {{QLatin1String("lt"), u'<'},
+                                      {QLatin1String("gt"), u'>'},
+                                      {QLatin1String("amp"), u'&'},
+                                      {QLatin1String("quot"), u'"'},
+                                      {QLatin1String("apos"), u'\''},
+                                      {QLatin1String("nbsp"), QChar(QChar::Nbsp)}};
+    for (const Reference &r : named) {
+        if (name == r.reference) {
+            out->append(r.character);
+            return end + 1;
+        }
+    }
+    return 0;
+}
+
+// The raw text a document holds once Qt's rich-text import has read `html`: tags dropped,
+// blanks collapsed but in pre-wrap spans (the plain lines), breaks and paragraphs marked.
+QString readMarkup(QStringView html)
+{
+    QString text;
+    text.reserve(html.size());
+    QList<bool> spans; // whether each open span keeps its blanks
+    int skipped = 0;   // open elements whose content is not text: head, style, script
+    bool lineHasText = false;
+    bool pendingSpace = false;
+    bool pendingParagraph = false;
+    const auto keepsBlanks = [&spans] {
+        return std::find(spans.cbegin(), spans.cend(), true) != spans.cend();
+    };
+    const auto startText = [&] {
+        if (pendingParagraph && !text.isEmpty())
+            text.append(QChar(QChar::ParagraphSeparator));
+        else if (pendingSpace)
+            text.append(u' ');
+        pendingParagraph = false;
+        pendingSpace = false;
+        lineHasText = true;
+    };
+    const qsizetype size = html.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = html.at(i);
+        if (c == u'<') {
+            const qsizetype close = html.indexOf(u'>', i);
+            if (close < 0)
+                break;
+            QStringView tag = html.sliced(i + 1, close - i - 1).trimmed();
+            i = close;
+            const bool closing = tag.startsWith(u'/');
+            if (closing)
+                tag = tag.sliced(1);
+            qsizetype nameEnd = 0;
+            while (nameEnd < tag.size() && tag.at(nameEnd).isLetterOrNumber())
+                ++nameEnd;
+            const QString name = tag.first(nameEnd).toString().toLower();
+            if (isSkippedElement(name)) {
+                if (closing)
+                    skipped = std::max(0, skipped - 1);
+                else if (!tag.endsWith(u'/'))
+                    ++skipped;
+                continue;
+            }
+            if (skipped > 0)
+                continue;
+            if (name == QLatin1String("br")) {
+                startText();
+                text.append(QChar(QChar::LineSeparator));
+                lineHasText = false;
+            } else if (isBlockElement(name)) {
+                // A blank that ends a paragraph stays, as one.
+                if (pendingSpace)
+                    text.append(u' ');
+                pendingParagraph = true;
+                pendingSpace = false;
+                lineHasText = false;
+            } else if (name == QLatin1String("span") && closing) {
+                if (!spans.isEmpty())
+                    spans.removeLast();
+            } else if (name == QLatin1String("span") && !tag.endsWith(u'/')) {
+                spans.append(tag.contains(QLatin1String("white-space:pre-wrap")));
+            }
+            continue;
+        }
+        if (skipped > 0)
+            continue;
+        if (keepsBlanks() && (c == u'\n' || c == QChar::ParagraphSeparator)) {
+            pendingParagraph = true;
+            startText();
+            lineHasText = false;
+            continue;
+        }
+        if (!keepsBlanks() && isHtmlSpace(c)) {
+            pendingSpace = lineHasText;
+            continue;
+        }
+        startText();
+        if (c == u'&') {
+            const qsizetype length = readReference(html.sliced(i), &text);
+            if (length > 0) {
+                i += length - 1;
+                continue;
+            }
+        }
+        text.append(c);
+    }
+    // A blank at the end stays, as one.
+    if (pendingSpace)
+        text.append(u' ');
+    return text;
+}
+
+// The raw text of a document into which `text` was inserted as text.
+QString readText(QStringView text)
+{
+    QString raw = text.toString();
+    raw.replace(u'\n', QChar(QChar::ParagraphSeparator));
+    return raw;
+}
 } // namespace
 
 bool LogLineCodec::isKnownKind(int kind)
 {
     switch (kind) {
-    case RegistrationLogDialog::TITLE:
-    case RegistrationLogDialog::INFO:
-    case RegistrationLogDialog::ERROR:
-    case RegistrationLogDialog::SUCCESS:
+    case LogLineKind::TITLE:
+    case LogLineKind::INFO:
+    case LogLineKind::ERROR:
+    case LogLineKind::SUCCESS:
         return true;
     default:
         return false;
@@ -242,11 +393,11 @@ bool LogLineCodec::isPlainLine(QStringView line)
 QString LogLineCodec::markup(const LogEntry &entry)
 {
     switch (entry.kind) {
-    case RegistrationLogDialog::TITLE:
+    case LogLineKind::TITLE:
         return QString::fromLatin1(TITLE_PATTERN).arg(entry.text);
-    case RegistrationLogDialog::ERROR:
+    case LogLineKind::ERROR:
         return QString::fromLatin1(ERROR_PATTERN).arg(entry.text);
-    case RegistrationLogDialog::SUCCESS:
+    case LogLineKind::SUCCESS:
         return QString::fromLatin1(SUCCESS_PATTERN).arg(entry.text);
     default:
         return entry.text;
@@ -326,39 +477,51 @@ bool LogLineCodec::decodePlainLine(QString *out, QStringView line, Form form)
     return true;
 }
 
-void LogLineCodec::insert(QTextCursor &cursor, const LogEntry &entry, bool first)
+bool LogLineCodec::isRichText(QStringView markup)
 {
-    // A line of plainLine() is taken as the text it stands for: the import would give the
-    // same, at many times the cost.
-    QString plain;
-    if (decodePlainLine(&plain, entry.text, Form::Document)) {
-        cursor.insertText(plain, kindFormat(entry.kind));
-        // The import gives the block the form of its own, which has no properties, and so
-        // the formats of the log's first block too.
-        if (cursor.blockFormat() != QTextBlockFormat())
-            cursor.setBlockFormat(QTextBlockFormat());
-        if (first)
-            cursor.setBlockCharFormat(QTextCharFormat());
-        return;
+    qsizetype start = 0;
+    while (start < markup.size() && markup.at(start).isSpace())
+        ++start;
+    if (markup.sliced(start).startsWith(QLatin1String("<!doctype"), Qt::CaseInsensitive))
+        return true;
+    // The first tag of the first line decides, if it is one Qt knows.
+    qsizetype open = start;
+    for (; open < markup.size() && markup.at(open) != u'<' && markup.at(open) != u'\n'; ++open) {
+        if (markup.sliced(open).startsWith(QLatin1String("&lt;")))
+            return true;
     }
-    const QString html = markup(entry);
-    if (Qt::mightBeRichText(html))
-        cursor.insertHtml(html);
-    else
-        cursor.insertText(html);
+    if (open >= markup.size() || markup.at(open) != u'<')
+        return false;
+    const qsizetype close = markup.indexOf(u'>', open);
+    if (close < 0)
+        return false;
+    QString name;
+    for (qsizetype i = open + 1; i < close; ++i) {
+        const QChar c = markup.at(i);
+        if (c.isLetterOrNumber())
+            name.append(c.toLower());
+        else if (!name.isEmpty() && (c.isSpace() || (c == u'/' && i + 1 == close)))
+            break;
+        else if (!c.isSpace() && (!name.isEmpty() || c != u'!'))
+            return false;
+    }
+    return isKnownElement(name);
+}
+
+void LogLineCodec::appendSavedForm(QString *out, QStringView raw)
+{
+    appendSavedFormOf(out, raw);
 }
 
 // What the document would hold after the entry was laid into it, as the saved log has it. A
-// line break that Qt's import made of the entry's markup is saved as \u2028: whatever it stood
+// line break that the import made of the entry's markup is saved as \u2028: whatever it stood
 // for, it does not begin a new line.
 void LogLineCodec::appendSavedText(QString *out, const LogEntry &entry)
 {
     if (decodePlainLine(out, entry.text, Form::Saved))
         return;
-    QTextDocument own;
-    QTextCursor cursor(&own);
-    insert(cursor, entry, true);
-    appendSavedFormOf(out, own.toRawText());
+    const QString html = markup(entry);
+    appendSavedFormOf(out, isRichText(html) ? readMarkup(html) : readText(html));
 }
 
 } // namespace Internal

@@ -1,13 +1,9 @@
 #pragma once
 
-#include "registrationlogdialog.h"
+#include "loglinekind.h"
 
 #include <QString>
 #include <QStringView>
-
-QT_BEGIN_NAMESPACE
-class QTextCursor;
-QT_END_NAMESPACE
 
 namespace VessanZULManagerPlugin {
 namespace Internal {
@@ -17,10 +13,11 @@ namespace Internal {
 struct LogEntry
 {
     QString text;
-    RegistrationLogDialog::TEXT_TYPE kind;
+    LogLineKind::TEXT_TYPE kind;
 };
 
-// How an entry is written as markup and read back, in the document and in the saved log.
+// How an entry is written as markup and read back as the saved log has it, without a window:
+// the log window lays entries into its document (LogDocument) by the same rules.
 class LogLineCodec
 {
 public:
@@ -45,11 +42,15 @@ public:
     // would take as a paragraph or frame mark.
     static bool decodePlainLine(QString *out, QStringView line, Form form);
 
-    // Inserts the entry at the cursor as the rich-text import of its markup does; `first` when
-    // it fills the document's initial empty block.
-    static void insert(QTextCursor &cursor, const LogEntry &entry, bool first);
-    // Appends the entry's text as the saved log has it.
+    // Whether Qt's rich-text import would take the markup for rich text.
+    static bool isRichText(QStringView markup);
+    // Appends the entry's text as the saved log has it. Markup is read as Qt's rich-text
+    // import reads the run's own lines (the patterns, plain lines inside translated texts),
+    // without a document.
     static void appendSavedText(QString *out, const LogEntry &entry);
+    // Appends the text of a document (its raw text) as the saved log has it: each paragraph a
+    // line, a line break inside one never beginning a new line, controls visible.
+    static void appendSavedForm(QString *out, QStringView raw);
 };
 
 } // namespace Internal

@@ -23,7 +23,11 @@ public:
     // Takes the bytes; false when it could not take them all.
     using Sink = std::function<bool(QByteArrayView)>;
 
-    explicit LogFileWriter(Sink sink);
+    // How an entry's text is read as the saved log has it; the log window reads through its
+    // document.
+    using SavedText = void (*)(QString *out, const LogEntry &entry);
+
+    explicit LogFileWriter(Sink sink, SavedText savedText = nullptr);
 
     void addEntry(const LogEntry &entry);
     // Entries that another writer already wrote, and whether they hold a line: the next entry
@@ -41,6 +45,7 @@ private:
     void sliceGrown();
 
     Sink m_sink;
+    SavedText m_savedText;
     QStringEncoder m_encoder;
     QString m_slice;
     QByteArray m_bytes;
