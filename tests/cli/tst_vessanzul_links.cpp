@@ -33,19 +33,22 @@ QString tst_VessanZulLinks::run(const QString &program, const QStringList &argum
 void tst_VessanZulLinks::programAndEngineNeedNoGui_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::addColumn<QStringList>("needed"); // ours and Qt's, in any order
+    QTest::addColumn<QStringList>("needed");  // of ours and Qt's, in any order
+    QTest::addColumn<QStringList>("mayNeed"); // as the linker finds them used (sanitizers)
 
     QTest::newRow("vessan-zul") << QString(VZM_CLI_PROGRAM)
-                                << QStringList{"libVessanZulEngine.so", "libHoxa.so",
-                                               "libQt6Core.so.6"};
+                                << QStringList{"libVessanZulEngine.so", "libQt6Core.so.6"}
+                                << QStringList{"libHoxa.so", "libQtcSsh.so", "libQt6Network.so.6"};
     QTest::newRow("the engine") << QString(VZM_ENGINE_LIBRARY)
-                                << QStringList{"libHoxa.so", "libQtcSsh.so", "libQt6Core.so.6"};
+                                << QStringList{"libHoxa.so", "libQtcSsh.so", "libQt6Core.so.6"}
+                                << QStringList{"libQt6Network.so.6"};
 }
 
 void tst_VessanZulLinks::programAndEngineNeedNoGui()
 {
     QFETCH(QString, file);
     QFETCH(QStringList, needed);
+    QFETCH(QStringList, mayNeed);
 
     const QString dynamic = run("readelf", {"-d", file});
     QStringList found;
@@ -54,10 +57,14 @@ void tst_VessanZulLinks::programAndEngineNeedNoGui()
         found.append(it.next().captured(1));
     QVERIFY2(!found.isEmpty(), qPrintable(dynamic));
 
-    // Of our libraries and Qt's exactly these; the C and C++ runtimes besides.
+    // Of our libraries and Qt's these, and at most those; the C and C++ runtimes besides.
     const QStringList ours = found.filter(QRegularExpression("^lib(Qt6|Vessan|Hoxa|QtcSsh)"));
-    QCOMPARE(QSet<QString>(ours.cbegin(), ours.cend()),
-             QSet<QString>(needed.cbegin(), needed.cend()));
+    for (const QString &library : std::as_const(needed))
+        QVERIFY2(ours.contains(library), qPrintable(library + " missing: " + ours.join(' ')));
+    for (const QString &library : ours) {
+        QVERIFY2(needed.contains(library) || mayNeed.contains(library),
+                 qPrintable(library + " needed too: " + ours.join(' ')));
+    }
     QVERIFY2(found.filter("Widgets").isEmpty() && found.filter("Gui").isEmpty(),
              qPrintable(found.join(' ')));
 }

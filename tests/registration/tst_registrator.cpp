@@ -272,6 +272,7 @@ private slots:
     void runRegistersEveryItemInOrderWithCountsAndOutcomes();
     void nothingToRegisterOpensAnAlreadyFinishedWindow();
     void cancelledCredentialsShowNoWindowAndStartNothing();
+    void runWithoutAFrontEndAsksNothingAndStartsNothing();
     void runOpensTheConnectionsOfItsRunningMachinesAtItsStart();
     void stopWhileSecondItemWorksEndsTheRunAfterItsLines_data();
     void stopWhileSecondItemWorksEndsTheRunAfterItsLines();
@@ -531,6 +532,29 @@ void tst_Registrator::cancelledCredentialsShowNoWindowAndStartNothing()
     QVERIFY(ScriptedRunner::runs().isEmpty());
     QVERIFY(ScriptedRunner::openedConnections().isEmpty());
     QCOMPARE(ObjectWatch::agentEnds().size(), 0);
+    verifyEverythingReleased();
+    QVERIFY(registrator.isNull());
+}
+
+// Outside the IDE nobody installs a front end: the menu command's kind of run has nobody to
+// ask, and goes as a cancelled one does.
+void tst_Registrator::runWithoutAFrontEndAsksNothingAndStartsNothing()
+{
+    QVERIFY2(m_sdk->load({"A"}, {"E:t1"}), qPrintable(m_sdk->errorString()));
+    setAllCommandsSucceeding({"E:t1"});
+    Registrator::setFrontEndFactory({});
+    const auto reinstall = qScopeGuard([] { LogWindowFrontEnd::install(); });
+
+    QPointer<Registrator> registrator = new Registrator;
+    QSignalSpy finishedSpy(registrator.data(), &Registrator::registrationFinished);
+    registrator->startRegistration();
+
+    QCOMPARE(ObjectWatch::alive<RegistrationLogDialog>(), 0);
+    QCOMPARE(ObjectWatch::alive<AuthorizationDialog>(), 0);
+    QVERIFY(!registrator->holdsCredentials());
+    QCOMPARE(finishedSpy.count(), 0);
+    QVERIFY(ScriptedRunner::runs().isEmpty());
+    QVERIFY(ScriptedRunner::openedConnections().isEmpty());
     verifyEverythingReleased();
     QVERIFY(registrator.isNull());
 }
