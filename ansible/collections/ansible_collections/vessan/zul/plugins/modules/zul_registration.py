@@ -25,9 +25,10 @@ description:
     C(vessan-zul inventory) logs in.
   - Every command runs through C(/bin/sh -c), so that a missing program is the shell's exit
     code 127, as over SSH.
-  - Ansible cannot reach the machine at all when the C(connection-failed) outcome of
-    C(vessan-zul register) would be reported; the task is then unreachable. The module reports
-    C(connection-failed) itself when it cannot become the build target user.
+  - Where C(vessan-zul register) reports C(connection-failed), Ansible cannot reach the machine
+    and the task is unreachable; the playbook vessan.zul.register counts that as
+    C(connection-failed). The module itself reports C(connection-failed) when it cannot become
+    the build target user.
 options:
   component:
     description: What the machine is registered as.
@@ -66,8 +67,8 @@ attributes:
   diff_mode:
     support: none
 notes:
-  - Set C(no_log) on nothing: the password option is never logged by the module itself, and
-    values given to it are masked in everything the task returns.
+  - The O(password) option is declared C(no_log), so Ansible masks its value in everything
+    the task returns, shows and logs.
   - The inventory of C(vessan-zul inventory) sets C(ansible_pipelining), so that the module and
     its arguments reach the machine on the standard input of its Python, never in a file.
   - The commands have no time limit of their own, as in the IDE; use the task's C(timeout)
