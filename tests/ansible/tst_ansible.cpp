@@ -260,18 +260,23 @@ void tst_Ansible::playbookEndsAsRegisterDoes_data()
     QTest::addColumn<QByteArray>("scenario");
     QTest::addColumn<bool>("rightPassword");
     QTest::addColumn<QStringList>("outcomes"); // in the run's order
+    // A machine that goes down after vessan-zul's run, and the outcome Ansible then gives it.
+    QTest::addColumn<QString>("halted");
 
     const QString registered = "registered";
     QTest::newRow("everything registers")
-        << scenario({}, true) << true << QStringList(5, registered);
+        << scenario({}, true) << true << QStringList(5, registered) << QString();
     QTest::newRow("an emulator without zypper")
-        << scenario({}, false) << true << QStringList(5, registered);
+        << scenario({}, false) << true << QStringList(5, registered) << QString();
     QTest::newRow("a wrong password")
-        << scenario({}, true) << false << QStringList(5, "authorization-failed");
+        << scenario({}, true) << false << QStringList(5, "authorization-failed") << QString();
     QTest::newRow("a broken repository")
         << scenario({{"repo", "broken"}}, true) << true
         << QStringList{registered, registered, "refresh-failed", "refresh-failed",
-                       "refresh-failed"};
+                       "refresh-failed"}
+        << QString();
+    QTest::newRow("a machine Ansible cannot reach")
+        << scenario({}, true) << true << QStringList(5, registered) << "emu2";
 }
 
 void tst_Ansible::playbookEndsAsRegisterDoes()
@@ -279,6 +284,7 @@ void tst_Ansible::playbookEndsAsRegisterDoes()
     QFETCH(QByteArray, scenario);
     QFETCH(bool, rightPassword);
     QFETCH(QStringList, outcomes);
+    QFETCH(QString, halted);
 
     VzmTest::Sandbox sandbox;
     VZM_SANDBOX_UP(sandbox, scenario);
@@ -294,12 +300,24 @@ void tst_Ansible::playbookEndsAsRegisterDoes()
          dir + "/password", "--recap-json", dir + "/vessan-zul-recap.json"},
         QProcessEnvironment::systemEnvironment());
     QCOMPARE(registerRun.exitCode, outcomes == QStringList(5, "registered") ? 0 : 1);
-    const QJsonObject expected
+    QJsonObject expected
         = withoutTimes(QJsonDocument::fromJson(readAll(dir + "/vessan-zul-recap.json")).object());
     QStringList registerOutcomes;
     for (const QJsonValue &component : expected.value("components").toArray())
         registerOutcomes << component.toObject().value("outcome").toString();
     QCOMPARE(registerOutcomes, outcomes);
+    if (!halted.isEmpty()) {
+        QVERIFY(sandbox.halt(halted));
+        // emu2 ("all") is the run's first component.
+        QJsonArray components = expected.value("components").toArray();
+        QJsonObject first = components.at(0).toObject();
+        QCOMPARE(first.value("name").toString(), EMULATOR_TWO);
+        first.insert("outcome", "connection-failed");
+        components.replace(0, first);
+        expected.insert("components", components);
+        expected.insert("counts", QJsonObject{{"components", 5}, {"registered", 4},
+                                              {"failed", 1}, {"notCompleted", 0}});
+    }
     // The machines as they were before: zypper missing again where it was.
     for (const QJsonValue &value :
          QJsonDocument::fromJson(scenario).object().value("emulators").toArray()) {
@@ -322,7 +340,8 @@ void tst_Ansible::playbookEndsAsRegisterDoes()
         {"-vvv", "-i", inventoryFile, "vessan.zul.register", "-e", "@" + dir + "/credentials.yml",
          "-e", "zul_recap_json=" + dir + "/ansible-recap.json"},
         ansibleEnvironment(dir), &scan);
-    QCOMPARE(playbook.exitCode, outcomes == QStringList(5, "registered") ? 0 : 2);
+    const bool allRegistered = outcomes == QStringList(5, "registered") && halted.isEmpty();
+    QCOMPARE(playbook.exitCode, allRegistered ? 0 : 2);
 
     const QJsonObject recap
         = withoutTimes(QJsonDocument::fromJson(readAll(dir + "/ansible-recap.json")).object());
