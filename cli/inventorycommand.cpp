@@ -222,7 +222,8 @@ Node inventoryTree()
         List targets;
         for (const Hoxa::BuildTargetData &target : engine->buildTargets())
             targets.append({SdkText{target.name}});
-        variables.append({"vessan_zul_build_target_user", {QString::fromLatin1(BUILD_TARGET_USER)}});
+        variables.append(
+            {"vessan_zul_build_target_user", {QString::fromLatin1(BUILD_TARGET_USER)}});
         variables.append({"vessan_zul_build_targets", {targets}});
         engines.append({InventoryCommand::hostName(engine->name(), "build_engine", &taken),
                         {variables}});
@@ -268,7 +269,8 @@ QString InventoryCommand::inventory(Format format)
     const Node tree = inventoryTree();
     QString out;
     if (format == Format::Yaml) {
-        out = QStringLiteral("---\n# Ansible inventory of a Vessan SDK, written by %1 inventory.\n")
+        out = QStringLiteral("---\n# Ansible inventory of a Vessan SDK, written by %1 "
+                             "inventory.\n")
                   .arg(QLatin1String(CommandLine::ProgramName));
         writeYaml(tree, 0, &out);
     } else {

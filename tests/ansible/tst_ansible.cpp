@@ -232,7 +232,8 @@ void tst_Ansible::inventoryIsReadWithoutWarnings()
     QVERIFY(byName.contains(EMULATOR_ONE) && byName.contains(EMULATOR_TWO)
             && byName.contains(ENGINE));
     const QJsonObject engine = byName.value(ENGINE);
-    QCOMPARE(unsafe(engine.value("ansible_ssh_private_key_file")), sandbox.keyFile("eng1", "root"));
+    QCOMPARE(unsafe(engine.value("ansible_ssh_private_key_file")),
+             sandbox.keyFile("eng1", "root"));
     QCOMPARE(engine.value("ansible_port").toInt(), sandbox.port("eng1"));
     QCOMPARE(unsafe(engine.value("ansible_host")), "127.0.0.1");
     QCOMPARE(engine.value("vessan_zul_build_target_user").toString(), "yodsdk");
