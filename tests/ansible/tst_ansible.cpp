@@ -384,8 +384,8 @@ void tst_Ansible::checkModeChangesNothing()
                                     {"--check", "-v", "-i", inventoryFile, "vessan.zul.register",
                                      "-e", "@" + dir + "/credentials.yml"},
                                     ansibleEnvironment(dir));
-    // It says what it would run; nothing is registered, so the last play fails.
-    QCOMPARE(playbook.exitCode, 2);
+    // It says what it would run, and fails nothing for what it did not do.
+    QCOMPARE(playbook.exitCode, 0);
     QVERIFY2(playbook.out.contains("\"would_run\": [\"zul register\", \"zul updaterepos\", "
                                    "\"zypper --non-interactive refresh\", \"pkcon refresh\", "
                                    "\"pkcon install -y zypper\""),
