@@ -800,14 +800,20 @@ void hundredComponents(int runs, const QString &playbook, const QString &ansible
         return;
     }
     const QString version = ansibleVersion(playbook);
-    for (const int forks : {5, 20, 50}) {
-        QList<double> ansible;
-        for (int run = 0; run < runs; ++run)
-            ansible << ansibleModuleRun(sandbox, playbook, forks);
-        const Summary a = summary(ansible);
+    const int forkCounts[] = {5, 20, 50};
+    QList<double> ansible[std::size(forkCounts)];
+    // Which goes first turns every round, so that a change of load falls on all of them.
+    for (int run = 0; run < runs; ++run) {
+        for (size_t i = 0; i < std::size(forkCounts); ++i) {
+            const size_t which = (i + run) % std::size(forkCounts);
+            ansible[which] << ansibleModuleRun(sandbox, playbook, forkCounts[which]);
+        }
+    }
+    for (size_t i = 0; i < std::size(forkCounts); ++i) {
+        const Summary a = summary(ansible[i]);
         printLine(QString("  ansible-playbook vessan.zul.register, forks=%1 (%2)  %3   "
                           "--jobs %4 ratio %5")
-                      .arg(forks, 2).arg(version, figure(a)).arg(HUNDRED_MACHINES)
+                      .arg(forkCounts[i], 2).arg(version, figure(a)).arg(HUNDRED_MACHINES)
                       .arg(mw.median / a.median, 0, 'f', 2));
     }
 }
