@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
@@ -13,8 +12,6 @@ struct Options;
 // collection. Reads the SDK file only; never looks at or logs in to a machine.
 class InventoryCommand final
 {
-    Q_DECLARE_TR_FUNCTIONS(VessanZULManagerPlugin::Internal::InventoryCommand)
-
 public:
     static int run(const Options &options);
 

@@ -11,25 +11,32 @@ const char EMULATOR_ONE[] = "Emulator \"One\"";
 const char EMULATOR_TWO[] = "all";
 const char TARGET_ODD[] = "t '{{ lookup(\"pipe\", \"id\") }}'";
 
-QByteArray scenario(const QJsonObject &engineBehaviour, bool emulatorHasZypper)
+QJsonObject switches(const QJsonObject &behaviour)
 {
     // Every tool waits a little, so that the process scan sees each command while it runs.
-    const QJsonObject slow{{"delay", "0.2"}};
-    QJsonObject engineSwitches = slow;
-    for (auto it = engineBehaviour.begin(); it != engineBehaviour.end(); ++it)
-        engineSwitches.insert(it.key(), it.value());
+    QJsonObject result{{"delay", "0.2"}};
+    for (auto it = behaviour.begin(); it != behaviour.end(); ++it)
+        result.insert(it.key(), it.value());
+    return result;
+}
+
+// Emulator One's behaviour switches and zypper are the rows' own.
+QByteArray scenario(const QJsonObject &engineBehaviour, bool emulatorHasZypper,
+                    const QJsonObject &emulatorBehaviour = {})
+{
     const QJsonObject root{
         {"buildEngines",
          QJsonArray{QJsonObject{{"id", "eng1"},
                                 {"name", ENGINE},
                                 {"targets", QJsonArray{"t-a", TARGET_ODD}},
-                                {"behaviour", engineSwitches}}}},
+                                {"behaviour", switches(engineBehaviour)}}}},
         {"emulators",
          QJsonArray{QJsonObject{{"id", "emu1"},
                                 {"name", EMULATOR_ONE},
                                 {"zypper", emulatorHasZypper},
-                                {"behaviour", slow}},
-                    QJsonObject{{"id", "emu2"}, {"name", EMULATOR_TWO}, {"behaviour", slow}}}},
+                                {"behaviour", switches(emulatorBehaviour)}},
+                    QJsonObject{{"id", "emu2"}, {"name", EMULATOR_TWO},
+                                {"behaviour", switches({})}}}},
     };
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
@@ -275,6 +282,15 @@ void tst_Ansible::playbookEndsAsRegisterDoes_data()
         << scenario({{"repo", "broken"}}, true) << true
         << QStringList{registered, registered, "refresh-failed", "refresh-failed",
                        "refresh-failed"}
+        << QString();
+    QTest::newRow("zypper's installation fails")
+        << scenario({}, false, {{"pkcon.install.fail", "1"}}) << true
+        << QStringList{registered, "installation-failed", registered, registered, registered}
+        << QString();
+    // PackageKit says it installed zypper, and the shell still finds none.
+    QTest::newRow("zypper missing after its installation")
+        << scenario({}, false, {{"pkcon.install.exit", "0"}}) << true
+        << QStringList{registered, "installation-failed", registered, registered, registered}
         << QString();
     QTest::newRow("a machine Ansible cannot reach")
         << scenario({}, true) << true << QStringList(5, registered) << "emu2";
