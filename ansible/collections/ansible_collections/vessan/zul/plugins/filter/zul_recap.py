@@ -85,17 +85,18 @@ def zul_recap(hostvars, groups):
     engines = list(groups.get("build_engines", []))
     for host in reversed(emulators):
         variables = hostvars[host]
-        components.append(entry("emulator", variables["vessan_zul_name"], variables.get(RESULT)))
+        components.append(entry("emulator", variables.get("vessan_zul_name", host),
+                                variables.get(RESULT)))
     for host in reversed(engines):
         variables = hostvars[host]
-        components.append(entry("build-engine", variables["vessan_zul_name"],
+        components.append(entry("build-engine", variables.get("vessan_zul_name", host),
                                 variables.get(RESULT)))
     for host in reversed(engines):
         variables = hostvars[host]
         results = variables.get(TARGET_RESULTS)
         for target in reversed(list(variables.get("vessan_zul_build_targets", []))):
             components.append(entry("build-target", target, target_result(results, target),
-                                    variables["vessan_zul_name"]))
+                                    variables.get("vessan_zul_name", host)))
     registered = sum(1 for c in components if c["outcome"] == "registered")
     failed = sum(1 for c in components
                  if c["outcome"] in COMPLETED and c["outcome"] != "registered")
