@@ -18,11 +18,13 @@ const char OPTION_LOG[] = "log";
 const char OPTION_RECAP_JSON[] = "recap-json";
 const char OPTION_RETRY[] = "retry";
 const char OPTION_JSON[] = "json";
+const char OPTION_FORMAT[] = "format";
 const char OPTION_HELP[] = "help";
 const char OPTION_VERSION[] = "version";
 
 const char COMMAND_REGISTER[] = "register";
 const char COMMAND_LIST[] = "list";
+const char COMMAND_INVENTORY[] = "inventory";
 
 QString dashed(const QString &name)
 {
@@ -66,6 +68,7 @@ bool CommandLine::parse(const QStringList &arguments, Options *options, QString 
         QCommandLineOption(OPTION_RECAP_JSON, {}, "FILE"),
         QCommandLineOption(OPTION_RETRY, {}, "FILE"),
         QCommandLineOption(OPTION_JSON),
+        QCommandLineOption(OPTION_FORMAT, {}, "yaml|json"),
         QCommandLineOption(QStringList{"h", OPTION_HELP}),
         QCommandLineOption(OPTION_VERSION),
     };
@@ -85,7 +88,8 @@ bool CommandLine::parse(const QStringList &arguments, Options *options, QString 
 
     const QStringList positional = parser.positionalArguments();
     if (positional.isEmpty()) {
-        *error = tr("no command given: %1 or %2").arg(COMMAND_REGISTER, COMMAND_LIST);
+        *error = tr("no command given: %1, %2 or %3")
+                     .arg(COMMAND_REGISTER, COMMAND_LIST, COMMAND_INVENTORY);
         return false;
     }
     const QString command = positional.first();
@@ -97,9 +101,12 @@ bool CommandLine::parse(const QStringList &arguments, Options *options, QString 
     } else if (command == QLatin1String(COMMAND_LIST)) {
         options->command = Options::Command::List;
         allowed.insert(OPTION_JSON);
+    } else if (command == QLatin1String(COMMAND_INVENTORY)) {
+        options->command = Options::Command::Inventory;
+        allowed.insert(OPTION_FORMAT);
     } else {
-        *error = tr("unknown command \"%1\"; the commands are %2 and %3")
-                     .arg(command, COMMAND_REGISTER, COMMAND_LIST);
+        *error = tr("unknown command \"%1\"; the commands are %2, %3 and %4")
+                     .arg(command, COMMAND_REGISTER, COMMAND_LIST, COMMAND_INVENTORY);
         return false;
     }
     // Not repeated: a stray word there may well be a secret typed into the wrong place.
@@ -115,7 +122,7 @@ bool CommandLine::parse(const QStringList &arguments, Options *options, QString 
         }
     }
     for (const char *name : {OPTION_SDK, OPTION_USER, OPTION_PASSWORD_FILE, OPTION_JOBS,
-                             OPTION_LOG, OPTION_RECAP_JSON, OPTION_RETRY}) {
+                             OPTION_LOG, OPTION_RECAP_JSON, OPTION_RETRY, OPTION_FORMAT}) {
         const QStringList values = parser.values(name);
         if (values.size() > 1) {
             *error = tr("%1 is given more than once").arg(dashed(name));
@@ -155,6 +162,15 @@ bool CommandLine::parse(const QStringList &arguments, Options *options, QString 
                      .arg(dashed(OPTION_ONLY), dashed(OPTION_RETRY));
         return false;
     }
+    if (parser.isSet(OPTION_FORMAT)) {
+        const QString format = parser.value(OPTION_FORMAT);
+        if (format != QLatin1String("yaml") && format != QLatin1String("json")) {
+            *error = tr("%1 must be yaml or json, not \"%2\"")
+                         .arg(dashed(OPTION_FORMAT), format);
+            return false;
+        }
+        options->inventoryFormat = format;
+    }
     if (parser.isSet(OPTION_JOBS)) {
         bool ok = false;
         const QString value = parser.value(OPTION_JOBS);
@@ -177,6 +193,7 @@ QString CommandLine::usageLines()
               "                           [--jobs N] [--log FILE] [--recap-json FILE] "
               "[--retry RECAP.json]\n"
               "       %1 list [--sdk FILE] [--json]\n"
+              "       %1 inventory [--sdk FILE] [--format yaml|json]\n"
               "       %1 --help | --version\n")
         .arg(ProgramName);
 }
@@ -193,6 +210,8 @@ QString CommandLine::help()
                 "  list                 show the components in that order, with their machines,\n"
                 "                       their state and whether they can be reached now; needs\n"
                 "                       no credentials\n"
+                "  inventory            write an Ansible inventory of the SDK's machines for the\n"
+                "                       vessan.zul collection; needs no credentials\n"
                 "\n"
                 "Options:\n"
                 "  --sdk FILE           the SDK configuration; else $VESSAN_SDK_CONFIG, else\n"
@@ -207,6 +226,7 @@ QString CommandLine::help()
                 "  --recap-json FILE    write the recap to FILE as JSON\n"
                 "  --retry RECAP.json   register only what that recap lists as not registered\n"
                 "  --json               (list) the list as JSON\n"
+                "  --format yaml|json   (inventory) YAML (default) or JSON\n"
                 "  -h, --help           show this help\n"
                 "  --version            show the version\n"
                 "\n"
@@ -219,7 +239,7 @@ QString CommandLine::help()
                 "a second one cancels the running command at once.\n"
                 "\n"
                 "Exit status:\n"
-                "  0    every component registered (list: the list was shown)\n"
+                "  0    every component registered (list, inventory: it was written)\n"
                 "  1    a component failed, was skipped or was not reached\n"
                 "  2    usage or configuration error\n"
                 "  130  stopped\n"

@@ -12,7 +12,7 @@ namespace Internal {
 // What the command line asks for.
 struct Options
 {
-    enum class Command { None, Register, List };
+    enum class Command { None, Register, List, Inventory };
 
     Command command = Command::None;
     bool help = false;
@@ -27,6 +27,7 @@ struct Options
     QString recapJsonFile;
     QString retryFile;
     bool json = false;
+    QString inventoryFormat = QStringLiteral("yaml"); // inventory: yaml or json
 };
 
 class CommandLine final

@@ -1,5 +1,6 @@
 #include "commandline.h"
 #include "exitstatus.h"
+#include "inventorycommand.h"
 #include "listcommand.h"
 #include "messages.h"
 #include "programlanguage.h"
@@ -34,6 +35,8 @@ int main(int argc, char *argv[])
         return ExitStatus::AllRegistered;
     }
     switch (options.command) {
+    case Options::Command::Inventory:
+        return InventoryCommand::run(options);
     case Options::Command::List:
         return ListCommand::run(options);
     case Options::Command::Register:

@@ -8,12 +8,12 @@
         <translation>ein Passwort wird nie von der Befehlszeile genommen, wo die Prozessliste und der Verlauf der Shell es zeigen; verwenden Sie --password-file DATEI oder --password-stdin oder beantworten Sie die Abfrage an einem Terminal</translation>
     </message>
     <message>
-        <source>no command given: %1 or %2</source>
-        <translation>kein Befehl angegeben: %1 oder %2</translation>
+        <source>no command given: %1, %2 or %3</source>
+        <translation>kein Befehl angegeben: %1, %2 oder %3</translation>
     </message>
     <message>
-        <source>unknown command &quot;%1&quot;; the commands are %2 and %3</source>
-        <translation>unbekannter Befehl „%1“; die Befehle sind %2 und %3</translation>
+        <source>unknown command &quot;%1&quot;; the commands are %2, %3 and %4</source>
+        <translation>unbekannter Befehl „%1“; die Befehle sind %2, %3 und %4</translation>
     </message>
     <message>
         <source>%1 takes options only, and one more argument was given</source>
@@ -36,6 +36,10 @@
         <translation>%1 und %2 können nicht zusammen angegeben werden</translation>
     </message>
     <message>
+        <source>%1 must be yaml or json, not &quot;%2&quot;</source>
+        <translation>%1 muss yaml oder json sein, nicht „%2“</translation>
+    </message>
+    <message>
         <source>%1 needs a whole number of at least 1, not &quot;%2&quot;</source>
         <translation>%1 braucht eine ganze Zahl von mindestens 1, nicht „%2“</translation>
     </message>
@@ -44,12 +48,14 @@
                            [--password-file FILE | --password-stdin] [--only NAME]...
                            [--jobs N] [--log FILE] [--recap-json FILE] [--retry RECAP.json]
        %1 list [--sdk FILE] [--json]
+       %1 inventory [--sdk FILE] [--format yaml|json]
        %1 --help | --version
 </source>
         <translation>Aufruf: %1 register [--sdk DATEI] [--user NAME]
                             [--password-file DATEI | --password-stdin] [--only NAME]...
                             [--jobs N] [--log DATEI] [--recap-json DATEI] [--retry ÜBERSICHT.json]
         %1 list [--sdk DATEI] [--json]
+        %1 inventory [--sdk DATEI] [--format yaml|json]
         %1 --help | --version
 </translation>
     </message>
@@ -63,6 +69,8 @@ Commands:
   list                 show the components in that order, with their machines,
                        their state and whether they can be reached now; needs
                        no credentials
+  inventory            write an Ansible inventory of the SDK&apos;s machines for the
+                       vessan.zul collection; needs no credentials
 
 Options:
   --sdk FILE           the SDK configuration; else $VESSAN_SDK_CONFIG, else
@@ -76,6 +84,7 @@ Options:
   --recap-json FILE    write the recap to FILE as JSON
   --retry RECAP.json   register only what that recap lists as not registered
   --json               (list) the list as JSON
+  --format yaml|json   (inventory) YAML (default) or JSON
   -h, --help           show this help
   --version            show the version
 
@@ -88,7 +97,7 @@ The first Ctrl-C (or SIGTERM) stops the run once the running command has ended;
 a second one cancels the running command at once.
 
 Exit status:
-  0    every component registered (list: the list was shown)
+  0    every component registered (list, inventory: it was written)
   1    a component failed, was skipped or was not reached
   2    usage or configuration error
   130  stopped
@@ -104,6 +113,8 @@ Befehle:
   list                 die Komponenten in dieser Reihenfolge zeigen, mit ihren
                        Maschinen, deren Zustand und ob sie jetzt erreichbar
                        sind; braucht keine Zugangsdaten
+  inventory            ein Ansible-Inventar der Maschinen des SDK für die
+                       Sammlung vessan.zul schreiben; braucht keine Zugangsdaten
 
 Optionen:
   --sdk DATEI          die SDK-Konfiguration; sonst $VESSAN_SDK_CONFIG, sonst
@@ -124,6 +135,7 @@ Optionen:
                        nur registrieren, was diese Übersicht als nicht
                        registriert führt
   --json               (list) die Liste als JSON
+  --format yaml|json   (inventory) YAML (Vorgabe) oder JSON
   -h, --help           diese Hilfe zeigen
   --version            die Version zeigen
 
@@ -136,7 +148,7 @@ Das erste Strg+C (oder SIGTERM) hält den Lauf an, sobald der laufende Befehl
 beendet ist; ein zweites bricht den laufenden Befehl sofort ab.
 
 Exit-Status:
-  0    jede Komponente wurde registriert (list: die Liste wurde gezeigt)
+  0    jede Komponente wurde registriert (list, inventory: die Ausgabe wurde geschrieben)
   1    eine Komponente ist fehlgeschlagen, wurde übersprungen oder nicht
        erreicht
   2    Fehler im Aufruf oder in der Konfiguration

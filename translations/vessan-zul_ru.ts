@@ -8,12 +8,12 @@
         <translation>пароль никогда не берётся из командной строки, где его видно в списке процессов и в истории оболочки; используйте --password-file ФАЙЛ или --password-stdin либо ответьте на запрос в терминале</translation>
     </message>
     <message>
-        <source>no command given: %1 or %2</source>
-        <translation>не указана команда: %1 или %2</translation>
+        <source>no command given: %1, %2 or %3</source>
+        <translation>не указана команда: %1, %2 или %3</translation>
     </message>
     <message>
-        <source>unknown command &quot;%1&quot;; the commands are %2 and %3</source>
-        <translation>неизвестная команда «%1»; команды: %2 и %3</translation>
+        <source>unknown command &quot;%1&quot;; the commands are %2, %3 and %4</source>
+        <translation>неизвестная команда «%1»; команды: %2, %3 и %4</translation>
     </message>
     <message>
         <source>%1 takes options only, and one more argument was given</source>
@@ -36,6 +36,10 @@
         <translation>%1 и %2 нельзя указывать вместе</translation>
     </message>
     <message>
+        <source>%1 must be yaml or json, not &quot;%2&quot;</source>
+        <translation>%1 должен быть yaml или json, а не «%2»</translation>
+    </message>
+    <message>
         <source>%1 needs a whole number of at least 1, not &quot;%2&quot;</source>
         <translation>для %1 нужно целое число не меньше 1; получено: «%2»</translation>
     </message>
@@ -44,12 +48,14 @@
                            [--password-file FILE | --password-stdin] [--only NAME]...
                            [--jobs N] [--log FILE] [--recap-json FILE] [--retry RECAP.json]
        %1 list [--sdk FILE] [--json]
+       %1 inventory [--sdk FILE] [--format yaml|json]
        %1 --help | --version
 </source>
         <translation>Использование: %1 register [--sdk ФАЙЛ] [--user ИМЯ]
                                    [--password-file ФАЙЛ | --password-stdin] [--only ИМЯ]...
                                    [--jobs N] [--log ФАЙЛ] [--recap-json ФАЙЛ] [--retry ИТОГ.json]
                %1 list [--sdk ФАЙЛ] [--json]
+               %1 inventory [--sdk ФАЙЛ] [--format yaml|json]
                %1 --help | --version
 </translation>
     </message>
@@ -63,6 +69,8 @@ Commands:
   list                 show the components in that order, with their machines,
                        their state and whether they can be reached now; needs
                        no credentials
+  inventory            write an Ansible inventory of the SDK&apos;s machines for the
+                       vessan.zul collection; needs no credentials
 
 Options:
   --sdk FILE           the SDK configuration; else $VESSAN_SDK_CONFIG, else
@@ -76,6 +84,7 @@ Options:
   --recap-json FILE    write the recap to FILE as JSON
   --retry RECAP.json   register only what that recap lists as not registered
   --json               (list) the list as JSON
+  --format yaml|json   (inventory) YAML (default) or JSON
   -h, --help           show this help
   --version            show the version
 
@@ -88,7 +97,7 @@ The first Ctrl-C (or SIGTERM) stops the run once the running command has ended;
 a second one cancels the running command at once.
 
 Exit status:
-  0    every component registered (list: the list was shown)
+  0    every component registered (list, inventory: it was written)
   1    a component failed, was skipped or was not reached
   2    usage or configuration error
   130  stopped
@@ -105,6 +114,8 @@ SSH, как это делает команда IDE «Регистрация ZUL�
   list                 показать компоненты в этом порядке с их машинами, их
                        состоянием и тем, доступны ли они сейчас; учётные
                        данные не нужны
+  inventory            записать инвентарь Ansible с машинами SDK для коллекции
+                       vessan.zul; учётные данные не нужны
 
 Параметры:
   --sdk ФАЙЛ           конфигурация SDK; иначе $VESSAN_SDK_CONFIG, иначе
@@ -123,6 +134,7 @@ SSH, как это делает команда IDE «Регистрация ZUL�
   --retry ИТОГ.json    зарегистрировать только то, что в этом итоге указано
                        как не зарегистрированное
   --json               (list) список в формате JSON
+  --format yaml|json   (inventory) YAML (по умолчанию) или JSON
   -h, --help           показать эту справку
   --version            показать версию
 
@@ -135,7 +147,7 @@ SSH, как это делает команда IDE «Регистрация ZUL�
 команды; второе сразу отменяет текущую команду.
 
 Код возврата:
-  0    все компоненты зарегистрированы (list: список показан)
+  0    все компоненты зарегистрированы (list, inventory: вывод записан)
   1    какой-то компонент не зарегистрирован, пропущен или не достигнут
   2    ошибка вызова или конфигурации
   130  остановлено

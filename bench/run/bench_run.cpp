@@ -39,6 +39,7 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
@@ -351,10 +352,14 @@ void closeMasters(const QString &dir)
     }
 }
 
-// ansible-playbook of ansible-core from Debian's packages, unpacked beside this program on
-// first use (bench/run/ansible-core.sh); empty, with the reason, when that is not possible.
+// ansible-playbook of ansible-core from Debian's packages: the system's, else unpacked beside
+// this program on first use (bench/run/ansible-core.sh); empty, with the reason, when neither
+// is possible.
 QString ansiblePlaybook(QString *reason)
 {
+    const QString installed = QStandardPaths::findExecutable("ansible-playbook");
+    if (!installed.isEmpty())
+        return installed;
     QProcess setup;
     setup.start(ANSIBLE_CORE_SCRIPT, {QCoreApplication::applicationDirPath() + "/ansible"});
     if (!setup.waitForFinished(600000) || setup.exitStatus() != QProcess::NormalExit
@@ -400,6 +405,19 @@ QString figure(const Summary &s)
 
 
 // vessan-zul and the baselines of many machines ---------------------------------------------
+
+double timedRun(const QString &program, const QStringList &arguments, const QString &log);
+
+// The playbook vessan.zul.register on the sandbox's inventory from vessan-zul inventory,
+// FORKS machines at once; its wall time in ms, failing unless it registered everything.
+double ansibleModuleRun(const VzmTest::Sandbox &sandbox, const QString &playbook, int forks)
+{
+    const QString log = sandbox.dir() + "/ansible-module.log";
+    return timedRun(ANSIBLE_MODULE_SCRIPT,
+                    {playbook, VESSAN_ZUL_PROGRAM, sandbox.sdkFile(),
+                     sandbox.dir() + "/credentials", log, QString::number(forks)},
+                    log);
+}
 
 struct ProgramRun
 {
@@ -584,18 +602,10 @@ void manyMachines(int runs, const QString &playbook, const QString &ansibleMissi
     const QString log = sandbox.dir() + "/baseline.log";
     QStringList all;
     QStringList groups;
-    QStringList ansibleMachines;
     for (int m = 1; m <= MANY_MACHINES; ++m) {
         const QStringList group = machineComponents(sandbox, m);
         all << group;
         groups << group.join(' ');
-        const QString id = QString("eng%1").arg(m);
-        QStringList names;
-        for (int t = 1; t <= TARGETS_PER_MACHINE; ++t)
-            names << QString("e%1-target%2").arg(m).arg(t);
-        ansibleMachines << QString("%1:%2:%3:%4").arg(sandbox.port(id))
-                               .arg(sandbox.keyFile(id, "root"), sandbox.keyFile(id, "yodsdk"),
-                                    names.join(','));
     }
     const QStringList common{sandbox.knownHostsFile(), credentials, log};
     // Not measured: the machines' first package refresh builds their caches.
@@ -607,10 +617,8 @@ void manyMachines(int runs, const QString &playbook, const QString &ansibleMissi
         jobs1 << cliRun(sandbox, {"--jobs", "1"}, components).ms;
         parallel << timedRun(PARALLEL_MACHINES_SCRIPT, common + groups, log + ".1");
         sequential << timedRun(SHARED_MASTER_SCRIPT, common + all, log);
-        if (!playbook.isEmpty()) {
-            ansible << timedRun(ANSIBLE_FORKS_SCRIPT,
-                                QStringList{playbook} + common + ansibleMachines, log);
-        }
+        if (!playbook.isEmpty())
+            ansible << ansibleModuleRun(sandbox, playbook, MANY_MACHINES);
     }
     const Summary j5 = summary(jobs5);
     const Summary j1 = summary(jobs1);
@@ -634,7 +642,8 @@ void manyMachines(int runs, const QString &playbook, const QString &ansibleMissi
         printLine("baseline Ansible playbook, forks=5: not measured: " + ansibleMissing);
     } else {
         const Summary a = summary(ansible);
-        printLine(QString("baseline Ansible playbook, forks=5 (%1)  %2   --jobs 5 ratio %3")
+        printLine(QString("baseline ansible-playbook vessan.zul.register, forks=5 (%1)  %2   "
+                          "--jobs 5 ratio %3")
                       .arg(ansibleVersion(playbook)).arg(figure(a))
                       .arg(j5.median / a.median, 0, 'f', 2));
     }
@@ -727,7 +736,8 @@ int commandsReceived(const VzmTest::Sandbox &sandbox)
 // its commands as sessions over the masters' control sockets and with an ssh client each
 // (VZM_SSH_CLIENT_PER_COMMAND), alternating which goes first: CPU per command on this side
 // (vessan-zul and all its processes) and wall time. The commands are counted on the machines.
-void hundredComponents(int runs)
+// Beside it the playbook vessan.zul.register at forks 5, 20 and 50.
+void hundredComponents(int runs, const QString &playbook, const QString &ansibleMissing)
 {
     VzmTest::Sandbox sandbox;
     if (!sandbox.up(hundredComponentsScenario()))
@@ -787,6 +797,27 @@ void hundredComponents(int runs)
     printLine(QString("  CPU per command, sessions / a client each: %1 (target <= 0.5); "
                       "wall %2")
                   .arg(mc / cc, 0, 'f', 2).arg(mw.median / cw.median, 0, 'f', 2));
+    if (playbook.isEmpty()) {
+        printLine("  ansible-playbook vessan.zul.register: not measured: " + ansibleMissing);
+        return;
+    }
+    const QString version = ansibleVersion(playbook);
+    const int forkCounts[] = {5, 20, 50};
+    QList<double> ansible[std::size(forkCounts)];
+    // Which goes first turns every round, so that a change of load falls on all of them.
+    for (int run = 0; run < runs; ++run) {
+        for (size_t i = 0; i < std::size(forkCounts); ++i) {
+            const size_t which = (i + run) % std::size(forkCounts);
+            ansible[which] << ansibleModuleRun(sandbox, playbook, forkCounts[which]);
+        }
+    }
+    for (size_t i = 0; i < std::size(forkCounts); ++i) {
+        const Summary a = summary(ansible[i]);
+        printLine(QString("  ansible-playbook vessan.zul.register, forks=%1 (%2)  %3   "
+                          "--jobs %4 ratio %5")
+                      .arg(forkCounts[i], 2).arg(version, figure(a)).arg(HUNDRED_MACHINES)
+                      .arg(mw.median / a.median, 0, 'f', 2));
+    }
 }
 } // namespace
 
@@ -803,7 +834,9 @@ int main(int argc, char *argv[])
     LogWindowFrontEnd::install();
     const int runs = arguments.size() > 1 ? std::max(1, arguments.at(1).toInt()) : 5;
     if (qEnvironmentVariableIsSet("VZM_BENCH_RUN_HUNDRED_ONLY")) {
-        hundredComponents(runs);
+        QString missing;
+        const QString playbook = ansiblePlaybook(&missing);
+        hundredComponents(runs, playbook, missing);
         return 0;
     }
     VzmTest::Sandbox sandbox;
@@ -874,7 +907,7 @@ int main(int argc, char *argv[])
         setLargeOutput(sandbox.dir(), false);
         if (!playbook.isEmpty()) {
             resetZypper(sandbox.dir());
-            ansible << scriptRun(sandbox, ANSIBLE_RUN_SCRIPT, {playbook});
+            ansible << ansibleModuleRun(sandbox, playbook, 5);
         }
         resetZypper(sandbox.dir());
         cliJobs1 << cliRun(sandbox, {"--jobs", "1"}, COMPONENTS).ms;
@@ -945,7 +978,8 @@ int main(int argc, char *argv[])
         printLine("baseline Ansible playbook: not measured: " + ansibleMissing);
     } else {
         const Summary a = summary(ansible);
-        printLine(QString("baseline Ansible playbook (%1, -c ssh)  %2   cold ratio %3")
+        printLine(QString("baseline ansible-playbook vessan.zul.register (%1, -c ssh)  %2   "
+                          "cold ratio %3")
                       .arg(ansibleVersion(playbook)).arg(figure(a))
                       .arg(c.median / a.median, 0, 'f', 2));
     }
@@ -980,6 +1014,6 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("VZM_BENCH_RUN_ONE_SANDBOX"))
         manyMachines(runs, playbook, ansibleMissing);
     if (qEnvironmentVariableIsEmpty("VZM_BENCH_RUN_ONE_SANDBOX"))
-        hundredComponents(runs);
+        hundredComponents(runs, playbook, ansibleMissing);
     return 0;
 }

@@ -161,10 +161,15 @@ void tst_VessanZul::usageErrorsExitWithTwoAndSayWhy_data()
 
     const QString password = QString::fromLatin1(PASSWORD);
     const QString refused = "a password is never taken from the command line";
-    QTest::newRow("no command") << QStringList() << "no command given: register or list";
+    QTest::newRow("no command") << QStringList()
+                                << "no command given: register, list or inventory";
     QTest::newRow("unknown command") << QStringList{"regster"}
-                                     << "unknown command \"regster\"; the commands are register "
-                                        "and list";
+                                     << "unknown command \"regster\"; the commands are register, "
+                                        "list and inventory";
+    QTest::newRow("inventory in another format") << QStringList{"inventory", "--format", "ini"}
+                                                 << "--format must be yaml or json, not \"ini\"";
+    QTest::newRow("an option of list for inventory") << QStringList{"inventory", "--json"}
+                                                     << "--json is not an option of inventory";
     QTest::newRow("unknown option") << QStringList{"list", "--colour=always"}
                                     << "Unknown option 'colour'";
     QTest::newRow("an option of the other command") << QStringList{"list", "--user", "u"}
@@ -510,13 +515,13 @@ void tst_VessanZul::textsAreInTheLanguageOfTheEnvironment_data()
     QTest::addColumn<QString>("err");        // how a line of standard error begins
 
     const QString english = "vessan-zul: unknown command \"regster\"; the commands are "
-                            "register and list\nUsage: vessan-zul register";
+                            "register, list and inventory\nUsage: vessan-zul register";
     const QString german = QString::fromUtf8("vessan-zul: unbekannter Befehl „regster“; die "
-                                             "Befehle sind register und list\nAufruf: "
-                                             "vessan-zul register [--sdk DATEI]");
+                                             "Befehle sind register, list und inventory\n"
+                                             "Aufruf: vessan-zul register [--sdk DATEI]");
     const QString russian = QString::fromUtf8("vessan-zul: неизвестная команда «regster»; "
-                                              "команды: register и list\nИспользование: "
-                                              "vessan-zul register [--sdk ФАЙЛ]");
+                                              "команды: register, list и inventory\n"
+                                              "Использование: vessan-zul register [--sdk ФАЙЛ]");
     const QStringList wrong{"regster"};
     QTest::newRow("no locale") << QStringList{"LANG="} << wrong << english;
     QTest::newRow("LANG") << QStringList{"LANG=de_DE.UTF-8"} << wrong << german;
