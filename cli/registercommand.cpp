@@ -158,12 +158,11 @@ int RegisterCommand::run(const Options &options)
                                 "--user NAME"));
         return ExitStatus::UsageError;
     }
-    if (options.user && Credentials::cleaned(*options.user).isEmpty()) {
-        Messages::usageError(tr("the user name given with --user is empty"));
+    QString error;
+    if (options.user && !Credentials::isAcceptable(*options.user, &error)) {
+        Messages::usageError(tr("the user name given with --user cannot be used: %1").arg(error));
         return ExitStatus::UsageError;
     }
-
-    QString error;
     if (!SdkConfiguration::load(options.sdkFile, &error)) {
         Messages::error(error);
         return ExitStatus::UsageError;
@@ -321,7 +320,7 @@ int RegisterCommand::registerComponents(const Options &options,
 int RegisterCommand::readCredentials(const Options &options, Credentials *credentials)
 {
     if (options.user) {
-        credentials->login = Credentials::cleaned(*options.user);
+        credentials->login = *options.user;
     } else if (const int status = ask(Asked::UserName, &credentials->login)) {
         return status;
     }

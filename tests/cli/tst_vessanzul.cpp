@@ -356,8 +356,9 @@ void tst_VessanZul::withoutTerminalOrCredentialsItFailsAtOnce_data()
     QTest::newRow("no user name") << QStringList{"--password-stdin"}
                                   << "there is no terminal to ask for the user name on; give "
                                      "--user NAME";
-    QTest::newRow("a user name of blanks") << QStringList{"--user", "  ", "--password-stdin"}
-                                           << "the user name given with --user is empty";
+    QTest::newRow("a user name with a line break")
+        << QStringList{"--user", "dev\nx", "--password-stdin"}
+        << "the user name given with --user cannot be used: it holds a line break";
 }
 
 void tst_VessanZul::withoutTerminalOrCredentialsItFailsAtOnce()
@@ -396,8 +397,15 @@ void tst_VessanZul::passwordSourcesAreTakenAsTheyCome_data()
         << "vessan-zul: the password file @F@ holds more than one line; it must hold the "
            "password alone\n" << false;
     QTest::newRow("an empty password file") << QStringList{"--password-file", "@F@"} << 0600
-                                            << QByteArray("  \n")
+                                            << QByteArray("\r\n")
                                             << "vessan-zul: the password is empty\n" << false;
+    QTest::newRow("a password of blanks is a password, as in the dialog")
+        << QStringList{"--password-file", "@F@"} << 0600 << QByteArray("  \n") << QString()
+        << true;
+    QTest::newRow("a password of 40 000 characters")
+        << QStringList{"--password-stdin"} << 0 << QByteArray(40000, 'p') + '\n'
+        << "vessan-zul: the password cannot be read from standard input: it is longer than "
+           "32767 characters\n" << false;
     // Standard input stays open after its first line: the rest is never waited for.
     QTest::newRow("the first line of standard input") << QStringList{"--password-stdin"} << 0
                                                       << password + "more\n" << QString()

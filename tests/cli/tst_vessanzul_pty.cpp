@@ -99,9 +99,9 @@ void tst_VessanZulPty::answeringThePromptOtherwise_data()
                                                    << QByteArray("pw\x03") << 130 << QByteArray();
     QTest::newRow("Ctrl-D at the password") << QByteArray("Password: ") << QByteArray("\x04") << 2
                                             << QByteArray("vessan-zul: no password given");
-    QTest::newRow("an empty password") << QByteArray("Password: ") << QByteArray("  \n") << 2
+    QTest::newRow("an empty password") << QByteArray("Password: ") << QByteArray("\n") << 2
                                        << QByteArray("vessan-zul: the password is empty");
-    QTest::newRow("a user name of blanks") << QByteArray("Username: ") << QByteArray(" \n") << 2
+    QTest::newRow("an empty user name") << QByteArray("Username: ") << QByteArray("\n") << 2
                                            << QByteArray("vessan-zul: the user name is empty");
 }
 
