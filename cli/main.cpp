@@ -4,15 +4,20 @@
 #include "messages.h"
 #include "programlanguage.h"
 #include "registercommand.h"
+#include "utf8locale.h"
 
 #include <QCoreApplication>
 #include <QProcessEnvironment>
+
+#include <optional>
 
 using namespace VessanZULManagerPlugin::Internal;
 
 int main(int argc, char *argv[])
 {
+    std::optional<Utf8Locale> utf8Locale(std::in_place);
     QCoreApplication application(argc, argv);
+    utf8Locale.reset();
     QCoreApplication::setApplicationName(QString::fromLatin1(CommandLine::ProgramName));
     // Before any text is made: the usage errors are translated too.
     ProgramLanguage::install(

@@ -68,6 +68,8 @@ private slots:
     void textsAreInTheLanguageOfTheEnvironment_data();
     void textsAreInTheLanguageOfTheEnvironment();
     void aRunInGermanSpeaksGermanThroughout();
+    void standardErrorHoldsOnlyItsOwnMessagesInAnyLocale_data();
+    void standardErrorHoldsOnlyItsOwnMessagesInAnyLocale();
 
 private:
     // The program with a home of its own, no SDK variable and the C locale in UTF-8 (English);
@@ -600,3 +602,41 @@ void tst_VessanZul::aRunInGermanSpeaksGermanThroughout()
 QTEST_GUILESS_MAIN(tst_VessanZul)
 
 #include "tst_vessanzul.moc"
+
+void tst_VessanZul::standardErrorHoldsOnlyItsOwnMessagesInAnyLocale_data()
+{
+    QTest::addColumn<QStringList>("environment"); // NAME=VALUE over the C.UTF-8 of run()
+    QTest::addColumn<QString>("unknownCommand"); // the start of the usage error, in its language
+
+    const QString english = "vessan-zul: unknown command \"frob\"";
+    QTest::newRow("LANG unset") << QStringList{"LANG="} << english;
+    QTest::newRow("LANG=C") << QStringList{"LANG=C"} << english;
+    QTest::newRow("LC_ALL=POSIX over a UTF-8 LANG") << QStringList{"LC_ALL=POSIX"} << english;
+    QTest::newRow("LC_CTYPE=C") << QStringList{"LANG=", "LC_CTYPE=C"} << english;
+    // Not generated in the build root: the language is still taken from it.
+    const QString german = "vessan-zul: unbekannter Befehl";
+    QTest::newRow("a locale not installed") << QStringList{"LANG=de_DE.UTF-8"} << german;
+    QTest::newRow("a locale in Latin-1, not installed")
+        << QStringList{"LC_ALL=de_DE.ISO-8859-1"} << german;
+}
+
+void tst_VessanZul::standardErrorHoldsOnlyItsOwnMessagesInAnyLocale()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(QString, unknownCommand);
+    QProcessEnvironment extra;
+    for (const QString &setting : environment)
+        extra.insert(setting.section('=', 0, 0), setting.section('=', 1));
+
+    for (const QStringList &arguments : {QStringList{"--version"}, QStringList{"--help"},
+                                         QStringList{"list", "--sdk", m_sdkFile}}) {
+        const Result result = run(arguments, {}, false, extra);
+        QVERIFY2(result.err.isEmpty(), result.err.constData());
+        QVERIFY(!result.out.isEmpty());
+    }
+    const Result result = run({"frob"}, {}, false, extra);
+    QCOMPARE(result.exitCode, 2);
+    const QString err = QString::fromUtf8(result.err);
+    QVERIFY2(err.startsWith(unknownCommand), qPrintable(err));
+    QVERIFY2(!err.contains("locale"), qPrintable(err));
+}
