@@ -183,49 +183,47 @@ QString CommandLine::usageLines()
 
 QString CommandLine::help()
 {
-    return usageLines() + QLatin1Char('\n')
-           + tr("Registers the Vessan SDK's emulators, build engines and build targets with ZUL\n"
-                "over SSH, as the IDE's ZUL Registration command does.\n"
-                "\n"
-                "Commands:\n"
-                "  register             register the components, in the order a run takes them:\n"
-                "                       emulators, build engines, build targets\n"
-                "  list                 show the components in that order, with their machines,\n"
-                "                       their state and whether they can be reached now; needs\n"
-                "                       no credentials\n"
-                "\n"
-                "Options:\n"
-                "  --sdk FILE           the SDK configuration; else $VESSAN_SDK_CONFIG, else\n"
-                "                       ~/.config/VessanSDK/sdk.json\n"
-                "  --user NAME          the repository user name; asked on a terminal if not "
-                "given\n"
-                "  --password-file FILE the password, on the first line of FILE\n"
-                "  --password-stdin     the password, on the first line of standard input\n"
-                "  --only NAME          register only the components of that name (repeatable)\n"
-                "  --jobs N             register on up to N machines at once (default 1)\n"
-                "  --log FILE           write the log to FILE as the log window's Save does\n"
-                "  --recap-json FILE    write the recap to FILE as JSON\n"
-                "  --retry RECAP.json   register only what that recap lists as not registered\n"
-                "  --json               (list) the list as JSON\n"
-                "  -h, --help           show this help\n"
-                "  --version            show the version\n"
-                "\n"
-                "The password is never taken from the command line or the environment. On a\n"
-                "terminal it is asked without echo; otherwise give --password-file or\n"
-                "--password-stdin, and --user. Without a terminal and without them the program\n"
-                "fails at once instead of waiting.\n"
-                "\n"
-                "The first Ctrl-C (or SIGTERM) stops the run once the running command has ended;\n"
-                "a second one cancels the running command at once.\n"
-                "\n"
-                "Exit status:\n"
-                "  0    every component registered (list: the list was shown)\n"
-                "  1    a component failed, was skipped or was not reached\n"
-                "  2    usage or configuration error\n"
-                "  130  stopped\n"
-                "\n"
-                "See %1(1).\n")
-                 .arg(ProgramName);
+    // One text per section, so that a change to one leaves the others' translations whole.
+    const QStringList sections{
+        tr("Registers the Vessan SDK's emulators, build engines and build targets with ZUL\n"
+           "over SSH, as the IDE's ZUL Registration command does.\n"),
+        tr("Commands:\n"
+           "  register             register the components, in the order a run takes them:\n"
+           "                       emulators, build engines, build targets\n"
+           "  list                 show the components in that order, with their machines,\n"
+           "                       their state and whether they can be reached now; needs\n"
+           "                       no credentials\n"),
+        tr("Options:\n"
+           "  --sdk FILE           the SDK configuration; else $VESSAN_SDK_CONFIG, else\n"
+           "                       ~/.config/VessanSDK/sdk.json\n"
+           "  --user NAME          the repository user name; asked on a terminal if not given\n"
+           "  --password-file FILE the password, on the first line of FILE\n"
+           "  --password-stdin     the password, on the first line of standard input\n"
+           "  --only NAME          register only the components of that name (repeatable)\n"
+           "  --jobs N             register on up to N machines at once (default 1)\n"
+           "  --log FILE           write the log to FILE as the log window's Save does\n"
+           "  --recap-json FILE    write the recap to FILE as JSON\n"
+           "  --retry RECAP.json   register only what that recap lists as not registered\n"
+           "  --json               (list) the list as JSON\n"
+           "  -h, --help           show this help\n"
+           "  --version            show the version\n"),
+        tr("The password is never taken from the command line or the environment. On a\n"
+           "terminal it is asked without echo; otherwise give --password-file or\n"
+           "--password-stdin, and --user. Without a terminal and without them the program\n"
+           "fails at once instead of waiting.\n"),
+        tr("The first Ctrl-C (or SIGTERM) stops the run once the running command has ended;\n"
+           "a second one cancels the running command at once.\n"),
+        tr("Exit status (where several apply, the first of 130, 3, 1, 4):\n"
+           "  0    every component registered (list: every machine answers)\n"
+           "  1    a registration, refresh or installation failed, or a component was\n"
+           "       skipped\n"
+           "  2    usage or configuration error\n"
+           "  3    authorization failed: the user name or password was refused\n"
+           "  4    a machine could not be reached or connected\n"
+           "  130  stopped by SIGINT or SIGTERM\n"),
+        tr("See %1(1).\n").arg(ProgramName),
+    };
+    return usageLines() + QLatin1Char('\n') + sections.join(QLatin1Char('\n'));
 }
 
 QString CommandLine::version()

@@ -118,6 +118,14 @@ int ListCommand::run(const Options &options)
     }
     const QList<RunComponent> order = componentsInRunOrder();
     waitForFirstLook(order);
+    // A script can tell at once that a run would not reach everything.
+    const int status = std::all_of(order.cbegin(), order.cend(),
+                                   [](const RunComponent &component) {
+                                       return component.machine()->state()
+                                              == Hoxa::VirtualMachine::Connected;
+                                   })
+                           ? ExitStatus::AllRegistered
+                           : ExitStatus::Unreachable;
 
     if (options.json) {
         QJsonArray components;
@@ -138,7 +146,7 @@ int ListCommand::run(const Options &options)
         const QJsonObject root{{"sdk", Hoxa::Sdk::configurationFile()},
                                {"components", components}};
         Messages::print(QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Indented)));
-        return ExitStatus::AllRegistered;
+        return status;
     }
 
     TerminalWriter writer(STDOUT_FILENO);
@@ -171,7 +179,7 @@ int ListCommand::run(const Options &options)
         }
         writer.line(r == 0 ? TerminalWriter::Title : TerminalWriter::Info, text);
     }
-    return ExitStatus::AllRegistered;
+    return status;
 }
 
 } // namespace Internal

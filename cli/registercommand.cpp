@@ -287,14 +287,14 @@ int RegisterCommand::registerComponents(const Options &options,
     // The agents the run let go.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    const QList<RecapEntry> recap
-        = recapEntries(inParallel ? parallel.recap() : registrator.recap(), engineNames);
-    int status = ExitStatus::AllRegistered;
-    if (std::any_of(recap.cbegin(), recap.cend(), [](const RecapEntry &entry) {
-            return entry.outcome != RecapOutcome::Registered;
-        })) {
-        status = stopAsked ? ExitStatus::Stopped : ExitStatus::NotAllRegistered;
-    }
+    const RunRecap &runRecap = inParallel ? parallel.recap() : registrator.recap();
+    const QList<RecapEntry> recap = recapEntries(runRecap, engineNames);
+    int status = ExitStatus::ofRun(runRecap, stopAsked);
+    // Files not written: the run's own status if it has one to tell, else a failure.
+    const auto failedToo = [&status] {
+        if (status == ExitStatus::AllRegistered)
+            status = ExitStatus::NotAllRegistered;
+    };
 
     if (log) {
         const bool written = frontEnd.finishLog() && log->flush();
@@ -302,7 +302,7 @@ int RegisterCommand::registerComponents(const Options &options,
         if (!written || log->error() != QFileDevice::NoError) {
             Messages::error(tr("the log file %1 was not written completely")
                                 .arg(options.logFile));
-            status = std::max(status, int(ExitStatus::NotAllRegistered));
+            failedToo();
         }
     }
     if (!options.recapJsonFile.isEmpty()) {
@@ -311,7 +311,7 @@ int RegisterCommand::registerComponents(const Options &options,
             || !file.commit()) {
             Messages::error(tr("the recap file %1 cannot be written: %2")
                                 .arg(options.recapJsonFile, file.errorString()));
-            status = std::max(status, int(ExitStatus::NotAllRegistered));
+            failedToo();
         }
     }
     return status;

@@ -54,17 +54,37 @@
 </translation>
     </message>
     <message>
+        <source>%1 %2
+</source>
+        <translation>%1 %2
+</translation>
+    </message>
+    <message>
         <source>Registers the Vessan SDK&apos;s emulators, build engines and build targets with ZUL
 over SSH, as the IDE&apos;s ZUL Registration command does.
-
-Commands:
+</source>
+        <translation>Registriert die Emulatoren, Build-Engines und Build-Ziele des Vessan SDK über
+SSH bei ZUL, wie es der Befehl ZUL-Registrierung der IDE tut.
+</translation>
+    </message>
+    <message>
+        <source>Commands:
   register             register the components, in the order a run takes them:
                        emulators, build engines, build targets
   list                 show the components in that order, with their machines,
                        their state and whether they can be reached now; needs
                        no credentials
-
-Options:
+</source>
+        <translation>Befehle:
+  register             die Komponenten registrieren, in der Reihenfolge eines
+                       Laufs: Emulatoren, Build-Engines, Build-Ziele
+  list                 die Komponenten in dieser Reihenfolge zeigen, mit ihren
+                       Maschinen, deren Zustand und ob sie jetzt erreichbar
+                       sind; braucht keine Zugangsdaten
+</translation>
+    </message>
+    <message>
+        <source>Options:
   --sdk FILE           the SDK configuration; else $VESSAN_SDK_CONFIG, else
                        ~/.config/VessanSDK/sdk.json
   --user NAME          the repository user name; asked on a terminal if not given
@@ -78,34 +98,8 @@ Options:
   --json               (list) the list as JSON
   -h, --help           show this help
   --version            show the version
-
-The password is never taken from the command line or the environment. On a
-terminal it is asked without echo; otherwise give --password-file or
---password-stdin, and --user. Without a terminal and without them the program
-fails at once instead of waiting.
-
-The first Ctrl-C (or SIGTERM) stops the run once the running command has ended;
-a second one cancels the running command at once.
-
-Exit status:
-  0    every component registered (list: the list was shown)
-  1    a component failed, was skipped or was not reached
-  2    usage or configuration error
-  130  stopped
-
-See %1(1).
 </source>
-        <translation>Registriert die Emulatoren, Build-Engines und Build-Ziele des Vessan SDK über
-SSH bei ZUL, wie es der Befehl ZUL-Registrierung der IDE tut.
-
-Befehle:
-  register             die Komponenten registrieren, in der Reihenfolge eines
-                       Laufs: Emulatoren, Build-Engines, Build-Ziele
-  list                 die Komponenten in dieser Reihenfolge zeigen, mit ihren
-                       Maschinen, deren Zustand und ob sie jetzt erreichbar
-                       sind; braucht keine Zugangsdaten
-
-Optionen:
+        <translation>Optionen:
   --sdk DATEI          die SDK-Konfiguration; sonst $VESSAN_SDK_CONFIG, sonst
                        ~/.config/VessanSDK/sdk.json
   --user NAME          der Benutzername für das Repository; ohne ihn wird am
@@ -126,29 +120,52 @@ Optionen:
   --json               (list) die Liste als JSON
   -h, --help           diese Hilfe zeigen
   --version            die Version zeigen
-
-Das Passwort wird nie von der Befehlszeile oder aus der Umgebung genommen. An
-einem Terminal wird es ohne Echo abgefragt; sonst geben Sie --password-file
-oder --password-stdin und --user an. Ohne Terminal und ohne diese Angaben
-bricht das Programm sofort ab, statt zu warten.
-
-Das erste Strg+C (oder SIGTERM) hält den Lauf an, sobald der laufende Befehl
-beendet ist; ein zweites bricht den laufenden Befehl sofort ab.
-
-Exit-Status:
-  0    jede Komponente wurde registriert (list: die Liste wurde gezeigt)
-  1    eine Komponente ist fehlgeschlagen, wurde übersprungen oder nicht
-       erreicht
-  2    Fehler im Aufruf oder in der Konfiguration
-  130  angehalten
-
-Siehe %1(1).
 </translation>
     </message>
     <message>
-        <source>%1 %2
+        <source>The password is never taken from the command line or the environment. On a
+terminal it is asked without echo; otherwise give --password-file or
+--password-stdin, and --user. Without a terminal and without them the program
+fails at once instead of waiting.
 </source>
-        <translation>%1 %2
+        <translation>Das Passwort wird nie von der Befehlszeile oder aus der Umgebung genommen. An
+einem Terminal wird es ohne Echo abgefragt; sonst geben Sie --password-file
+oder --password-stdin und --user an. Ohne Terminal und ohne diese Angaben
+bricht das Programm sofort ab, statt zu warten.
+</translation>
+    </message>
+    <message>
+        <source>The first Ctrl-C (or SIGTERM) stops the run once the running command has ended;
+a second one cancels the running command at once.
+</source>
+        <translation>Das erste Strg+C (oder SIGTERM) hält den Lauf an, sobald der laufende Befehl
+beendet ist; ein zweites bricht den laufenden Befehl sofort ab.
+</translation>
+    </message>
+    <message>
+        <source>Exit status (where several apply, the first of 130, 3, 1, 4):
+  0    every component registered (list: every machine answers)
+  1    a registration, refresh or installation failed, or a component was
+       skipped
+  2    usage or configuration error
+  3    authorization failed: the user name or password was refused
+  4    a machine could not be reached or connected
+  130  stopped by SIGINT or SIGTERM
+</source>
+        <translation>Exit-Status (treffen mehrere zu, der erste von 130, 3, 1, 4):
+  0    jede Komponente wurde registriert (list: jede Maschine antwortet)
+  1    eine Registrierung, Aktualisierung oder Installation ist
+       fehlgeschlagen, oder eine Komponente wurde übersprungen
+  2    Fehler im Aufruf oder in der Konfiguration
+  3    Autorisierung fehlgeschlagen: Benutzername oder Passwort abgelehnt
+  4    eine Maschine war nicht erreichbar oder nicht zu verbinden
+  130  angehalten durch SIGINT oder SIGTERM
+</translation>
+    </message>
+    <message>
+        <source>See %1(1).
+</source>
+        <translation>Siehe %1(1).
 </translation>
     </message>
 </context>
@@ -181,6 +198,18 @@ Siehe %1(1).
     <message>
         <source>the password file %1 cannot be used: %2</source>
         <translation>die Passwortdatei %1 kann nicht verwendet werden: %2</translation>
+    </message>
+    <message>
+        <source>it holds a line break</source>
+        <translation>er enthält einen Zeilenumbruch</translation>
+    </message>
+    <message>
+        <source>it holds a NUL character</source>
+        <translation>er enthält ein NUL-Zeichen</translation>
+    </message>
+    <message>
+        <source>it is longer than %1 characters</source>
+        <translation>er ist länger als %1 Zeichen</translation>
     </message>
 </context>
 <context>
@@ -394,10 +423,6 @@ Siehe %1(1).
         <translation>es gibt kein Terminal, an dem nach dem Benutzernamen gefragt werden kann; geben Sie --user NAME an</translation>
     </message>
     <message>
-        <source>the user name given with --user is empty</source>
-        <translation>der mit --user angegebene Benutzername ist leer</translation>
-    </message>
-    <message>
         <source>--only: no component is named %1; the SDK has no components</source>
         <translation>--only: keine Komponente heißt %1; das SDK hat keine Komponenten</translation>
     </message>
@@ -446,6 +471,10 @@ Siehe %1(1).
     <message>
         <source>the password is empty</source>
         <translation>das Passwort ist leer</translation>
+    </message>
+    <message>
+        <source>the user name given with --user cannot be used: %1</source>
+        <translation>der mit --user angegebene Benutzername ist nicht verwendbar: %1</translation>
     </message>
 </context>
 <context>

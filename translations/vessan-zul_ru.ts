@@ -54,17 +54,38 @@
 </translation>
     </message>
     <message>
+        <source>%1 %2
+</source>
+        <translation>%1 %2
+</translation>
+    </message>
+    <message>
         <source>Registers the Vessan SDK&apos;s emulators, build engines and build targets with ZUL
 over SSH, as the IDE&apos;s ZUL Registration command does.
-
-Commands:
+</source>
+        <translation>Регистрирует эмуляторы, сборочные движки и цели сборки Vessan SDK в ZUL по
+SSH, как это делает команда IDE «Регистрация ZUL».
+</translation>
+    </message>
+    <message>
+        <source>Commands:
   register             register the components, in the order a run takes them:
                        emulators, build engines, build targets
   list                 show the components in that order, with their machines,
                        their state and whether they can be reached now; needs
                        no credentials
-
-Options:
+</source>
+        <translation>Команды:
+  register             зарегистрировать компоненты в том порядке, в котором их
+                       берёт регистрация: эмуляторы, сборочные движки, цели
+                       сборки
+  list                 показать компоненты в этом порядке с их машинами, их
+                       состоянием и тем, доступны ли они сейчас; учётные
+                       данные не нужны
+</translation>
+    </message>
+    <message>
+        <source>Options:
   --sdk FILE           the SDK configuration; else $VESSAN_SDK_CONFIG, else
                        ~/.config/VessanSDK/sdk.json
   --user NAME          the repository user name; asked on a terminal if not given
@@ -78,35 +99,8 @@ Options:
   --json               (list) the list as JSON
   -h, --help           show this help
   --version            show the version
-
-The password is never taken from the command line or the environment. On a
-terminal it is asked without echo; otherwise give --password-file or
---password-stdin, and --user. Without a terminal and without them the program
-fails at once instead of waiting.
-
-The first Ctrl-C (or SIGTERM) stops the run once the running command has ended;
-a second one cancels the running command at once.
-
-Exit status:
-  0    every component registered (list: the list was shown)
-  1    a component failed, was skipped or was not reached
-  2    usage or configuration error
-  130  stopped
-
-See %1(1).
 </source>
-        <translation>Регистрирует эмуляторы, сборочные движки и цели сборки Vessan SDK в ZUL по
-SSH, как это делает команда IDE «Регистрация ZUL».
-
-Команды:
-  register             зарегистрировать компоненты в том порядке, в котором их
-                       берёт регистрация: эмуляторы, сборочные движки, цели
-                       сборки
-  list                 показать компоненты в этом порядке с их машинами, их
-                       состоянием и тем, доступны ли они сейчас; учётные
-                       данные не нужны
-
-Параметры:
+        <translation>Параметры:
   --sdk ФАЙЛ           конфигурация SDK; иначе $VESSAN_SDK_CONFIG, иначе
                        ~/.config/VessanSDK/sdk.json
   --user ИМЯ           имя пользователя репозитория; если не задано,
@@ -125,28 +119,52 @@ SSH, как это делает команда IDE «Регистрация ZUL�
   --json               (list) список в формате JSON
   -h, --help           показать эту справку
   --version            показать версию
-
-Пароль никогда не берётся из командной строки или окружения. В терминале он
-запрашивается без отображения ввода; иначе укажите --password-file или
---password-stdin, а также --user. Без терминала и без них программа сразу
-завершается с ошибкой, а не ждёт.
-
-Первое Ctrl+C (или SIGTERM) останавливает регистрацию после завершения текущей
-команды; второе сразу отменяет текущую команду.
-
-Код возврата:
-  0    все компоненты зарегистрированы (list: список показан)
-  1    какой-то компонент не зарегистрирован, пропущен или не достигнут
-  2    ошибка вызова или конфигурации
-  130  остановлено
-
-См. %1(1).
 </translation>
     </message>
     <message>
-        <source>%1 %2
+        <source>The password is never taken from the command line or the environment. On a
+terminal it is asked without echo; otherwise give --password-file or
+--password-stdin, and --user. Without a terminal and without them the program
+fails at once instead of waiting.
 </source>
-        <translation>%1 %2
+        <translation>Пароль никогда не берётся из командной строки или окружения. В терминале он
+запрашивается без отображения ввода; иначе укажите --password-file или
+--password-stdin, а также --user. Без терминала и без них программа сразу
+завершается с ошибкой, а не ждёт.
+</translation>
+    </message>
+    <message>
+        <source>The first Ctrl-C (or SIGTERM) stops the run once the running command has ended;
+a second one cancels the running command at once.
+</source>
+        <translation>Первое Ctrl+C (или SIGTERM) останавливает регистрацию после завершения текущей
+команды; второе сразу отменяет текущую команду.
+</translation>
+    </message>
+    <message>
+        <source>Exit status (where several apply, the first of 130, 3, 1, 4):
+  0    every component registered (list: every machine answers)
+  1    a registration, refresh or installation failed, or a component was
+       skipped
+  2    usage or configuration error
+  3    authorization failed: the user name or password was refused
+  4    a machine could not be reached or connected
+  130  stopped by SIGINT or SIGTERM
+</source>
+        <translation>Код возврата (если подходят несколько, первый из 130, 3, 1, 4):
+  0    все компоненты зарегистрированы (list: все машины отвечают)
+  1    регистрация, обновление или установка не удались, или компонент
+       пропущен
+  2    ошибка вызова или конфигурации
+  3    авторизация не удалась: имя пользователя или пароль отклонены
+  4    машина недоступна или к ней не удалось подключиться
+  130  остановлено сигналом SIGINT или SIGTERM
+</translation>
+    </message>
+    <message>
+        <source>See %1(1).
+</source>
+        <translation>См. %1(1).
 </translation>
     </message>
 </context>
@@ -179,6 +197,18 @@ SSH, как это делает команда IDE «Регистрация ZUL�
     <message>
         <source>the password file %1 cannot be used: %2</source>
         <translation>файл пароля %1 нельзя использовать: %2</translation>
+    </message>
+    <message>
+        <source>it holds a line break</source>
+        <translation>оно содержит перевод строки</translation>
+    </message>
+    <message>
+        <source>it holds a NUL character</source>
+        <translation>оно содержит символ NUL</translation>
+    </message>
+    <message>
+        <source>it is longer than %1 characters</source>
+        <translation>оно длиннее %1 символов</translation>
     </message>
 </context>
 <context>
@@ -392,10 +422,6 @@ SSH, как это делает команда IDE «Регистрация ZUL�
         <translation>нет терминала, чтобы запросить имя пользователя; укажите --user ИМЯ</translation>
     </message>
     <message>
-        <source>the user name given with --user is empty</source>
-        <translation>имя пользователя, указанное в --user, пустое</translation>
-    </message>
-    <message>
         <source>--only: no component is named %1; the SDK has no components</source>
         <translation>--only: нет компонента с именем %1; в SDK нет компонентов</translation>
     </message>
@@ -444,6 +470,10 @@ SSH, как это делает команда IDE «Регистрация ZUL�
     <message>
         <source>the password is empty</source>
         <translation>пароль пустой</translation>
+    </message>
+    <message>
+        <source>the user name given with --user cannot be used: %1</source>
+        <translation>имя пользователя, заданное через --user, нельзя использовать: %1</translation>
     </message>
 </context>
 <context>

@@ -226,7 +226,7 @@ void tst_VessanZul::helpAndVersionExitWithZero_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QStringList>("shown");
 
-    const QStringList help{"Usage: vessan-zul register", "--password-stdin", "Exit status:",
+    const QStringList help{"Usage: vessan-zul register", "--password-stdin", "Exit status (",
                            "  130  stopped", "never taken from the command line"};
     QTest::newRow("--help") << QStringList{"--help"} << help;
     QTest::newRow("-h") << QStringList{"-h"} << help;
@@ -295,7 +295,8 @@ void tst_VessanZul::sdkFileIsFoundAsTheIdeFindsIt()
                                 "$VESSAN_SDK_CONFIG)\n").arg(defaultPath));
         return;
     }
-    QCOMPARE(result.exitCode, 0);
+    // Its machine refuses connections.
+    QCOMPARE(result.exitCode, 4);
     const QJsonObject list = QJsonDocument::fromJson(result.out).object();
     const QString taken = option ? optionFile
                                  : !variable.isEmpty() && variable != "-" ? variableFile
@@ -436,7 +437,7 @@ void tst_VessanZul::passwordSourcesAreTakenAsTheyCome()
     const Result result = run(QStringList{"register", "--sdk", m_sdkFile, "--user", "developer"}
                                   + arguments,
                               fromInput ? content : QByteArray(), fromInput);
-    QCOMPARE(result.exitCode, taken ? 1 : 2);
+    QCOMPARE(result.exitCode, taken ? 4 : 2);
     QCOMPARE(QString::fromUtf8(result.err), QString(err).replace("@F@", file));
     if (taken) {
         QVERIFY2(result.out.contains("\nRecap: 0 of 7 registered, 7 failed\n"),
@@ -582,7 +583,7 @@ void tst_VessanZul::aRunInGermanSpeaksGermanThroughout()
     const Result result = run({"register", "--sdk", m_sdkFile, "--user", "developer",
                                "--password-file", file},
                               {}, false, extra);
-    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.exitCode, 4);
     const QString out = QString::fromUtf8(result.out);
     const QStringList lines = out.split('\n');
     for (const QString &line : {QString::fromUtf8("Noch zu registrierende Emulatoren: 2"),

@@ -160,7 +160,8 @@ void tst_VessanZulSandbox::listShowsTheRunsOrderAndWhatAnswers()
 
     int exitCode = -1;
     const QByteArray out = list(json ? QStringList{"--json"} : QStringList(), &exitCode);
-    QCOMPARE(exitCode, 0);
+    // Emulator Two is powered off.
+    QCOMPARE(exitCode, 4);
 
     if (json) {
         const QJsonObject root = QJsonDocument::fromJson(out).object();
@@ -300,7 +301,7 @@ void tst_VessanZulSandbox::registerEndsAsItsComponentsDid_data()
                        "t b: registered", "t-a: registered"}
         << QStringList();
     QTest::newRow("a refused registration")
-        << QStringList{"emu1", "zul.register.exit", "2"} << QStringList() << 1
+        << QStringList{"emu1", "zul.register.exit", "2"} << QStringList() << 3
         << QStringList{"Emulator Two: registered", "Emulator One: authorization-failed",
                        "Engine Two: registered", "Engine One: registered", "t-c: registered",
                        "t b: registered", "t-a: registered"}
@@ -346,7 +347,7 @@ void tst_VessanZulSandbox::retryRegistersWhatTheRecapListsAsNotRegistered()
     QVERIFY(sandbox.set("emu1", "zul.register.exit", "2"));
     QVERIFY(sandbox.set("eng1", "sb2.exit", "1"));
     const RegisterRun first = registerOn(sandbox, {});
-    QCOMPARE(first.exitCode, 1);
+    QCOMPARE(first.exitCode, 3);
     QCOMPARE(::outcomes(first.recap),
              (QStringList{"Emulator Two: registered", "Emulator One: authorization-failed",
                           "Engine Two: registered", "Engine One: registered",
@@ -386,7 +387,7 @@ void tst_VessanZulSandbox::jobsKeepEachComponentsLinesTogetherAndTheRecapInOrder
     QVERIFY(sandbox.set("emu1", "zul.register.exit", "2"));
     QVERIFY(sandbox.set("eng1", "zul.delay", "0.5"));
     const RegisterRun run = registerOn(sandbox, {"--jobs", "3"});
-    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.exitCode, 3);
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.out, run.log);
     const QStringList order{"Emulator Two", "Emulator One", "Engine Two", "Engine One", "t-c",
