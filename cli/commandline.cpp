@@ -4,6 +4,8 @@
 #include <QCommandLineParser>
 #include <QSet>
 
+#include <algorithm>
+
 namespace VessanZULManagerPlugin {
 namespace Internal {
 
@@ -18,11 +20,55 @@ const char OPTION_LOG[] = "log";
 const char OPTION_RECAP_JSON[] = "recap-json";
 const char OPTION_RETRY[] = "retry";
 const char OPTION_JSON[] = "json";
+const char OPTION_NAMES[] = "names";
 const char OPTION_HELP[] = "help";
 const char OPTION_VERSION[] = "version";
 
 const char COMMAND_REGISTER[] = "register";
 const char COMMAND_LIST[] = "list";
+const char COMMAND_HELP[] = "help";
+
+const QStringList &commandNames()
+{
+    static const QStringList names{COMMAND_REGISTER, COMMAND_LIST, COMMAND_HELP};
+    return names;
+}
+
+qsizetype editDistance(const QString &a, const QString &b)
+{
+    QList<qsizetype> row(b.size() + 1);
+    for (qsizetype j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (qsizetype i = 1; i <= a.size(); ++i) {
+        qsizetype diagonal = row[0];
+        row[0] = i;
+        for (qsizetype j = 1; j <= b.size(); ++j) {
+            const qsizetype above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1,
+                               diagonal + (a.at(i - 1) == b.at(j - 1) ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// The command a mistyped word was most likely meant to be, as git guesses: close in spelling,
+// or the start of one. Empty when none is close.
+QString closestCommand(const QString &word)
+{
+    QString best;
+    qsizetype bestDistance = 3;
+    for (const QString &name : commandNames()) {
+        const qsizetype distance = word.size() >= 2 && name.startsWith(word)
+                                       ? 0
+                                       : editDistance(word.toLower(), name);
+        if (distance < bestDistance) {
+            best = name;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
 
 QString dashed(const QString &name)
 {
@@ -66,6 +112,7 @@ bool CommandLine::parse(const QStringList &arguments, Options *options, QString 
         QCommandLineOption(OPTION_RECAP_JSON, {}, "FILE"),
         QCommandLineOption(OPTION_RETRY, {}, "FILE"),
         QCommandLineOption(OPTION_JSON),
+        QCommandLineOption(OPTION_NAMES),
         QCommandLineOption(QStringList{"h", OPTION_HELP}),
         QCommandLineOption(OPTION_VERSION),
     };
@@ -89,6 +136,20 @@ bool CommandLine::parse(const QStringList &arguments, Options *options, QString 
         return false;
     }
     const QString command = positional.first();
+    if (command == QLatin1String(COMMAND_HELP)) {
+        // help COMMAND: the help, once the command is one.
+        if (positional.size() > 2 || !parser.optionNames().isEmpty()) {
+            *error = tr("%1 takes at most the name of a command").arg(command);
+            return false;
+        }
+        if (positional.size() == 2 && !commandNames().contains(positional.at(1))) {
+            *error = unknownCommand(positional.at(1));
+            return false;
+        }
+        options->help = true;
+        options->helpCommand = positional.value(1);
+        return true;
+    }
     QSet<QString> allowed{OPTION_SDK};
     if (command == QLatin1String(COMMAND_REGISTER)) {
         options->command = Options::Command::Register;
@@ -96,10 +157,9 @@ bool CommandLine::parse(const QStringList &arguments, Options *options, QString 
                        OPTION_JOBS, OPTION_LOG, OPTION_RECAP_JSON, OPTION_RETRY});
     } else if (command == QLatin1String(COMMAND_LIST)) {
         options->command = Options::Command::List;
-        allowed.insert(OPTION_JSON);
+        allowed.unite({OPTION_JSON, OPTION_NAMES});
     } else {
-        *error = tr("unknown command \"%1\"; the commands are %2 and %3")
-                     .arg(command, COMMAND_REGISTER, COMMAND_LIST);
+        *error = unknownCommand(command);
         return false;
     }
     // Not repeated: a stray word there may well be a secret typed into the wrong place.
@@ -144,7 +204,13 @@ bool CommandLine::parse(const QStringList &arguments, Options *options, QString 
     options->recapJsonFile = parser.value(OPTION_RECAP_JSON);
     options->retryFile = parser.value(OPTION_RETRY);
     options->json = parser.isSet(OPTION_JSON);
+    options->names = parser.isSet(OPTION_NAMES);
 
+    if (options->json && options->names) {
+        *error = tr("%1 and %2 cannot be given together")
+                     .arg(dashed(OPTION_JSON), dashed(OPTION_NAMES));
+        return false;
+    }
     if (!options->passwordFile.isEmpty() && options->passwordStdin) {
         *error = tr("%1 and %2 cannot be given together")
                      .arg(dashed(OPTION_PASSWORD_FILE), dashed(OPTION_PASSWORD_STDIN));
@@ -169,44 +235,137 @@ bool CommandLine::parse(const QStringList &arguments, Options *options, QString 
     return true;
 }
 
-QString CommandLine::usageLines()
+QString CommandLine::unknownCommand(const QString &word)
 {
-    return tr("Usage: %1 register [--sdk FILE] [--user NAME]\n"
-              "                           [--password-file FILE | --password-stdin] "
-              "[--only NAME]...\n"
-              "                           [--jobs N] [--log FILE] [--recap-json FILE] "
-              "[--retry RECAP.json]\n"
-              "       %1 list [--sdk FILE] [--json]\n"
-              "       %1 --help | --version\n")
-        .arg(ProgramName);
+    const QString closest = closestCommand(word);
+    if (!closest.isEmpty())
+        return tr("unknown command \"%1\"; did you mean \"%2\"?").arg(word, closest);
+    return tr("unknown command \"%1\"; the commands are %2")
+        .arg(word, commandNames().join(QLatin1String(", ")));
 }
 
-QString CommandLine::help()
+QString CommandLine::usageLines(const QString &command)
 {
-    // One text per section, so that a change to one leaves the others' translations whole.
+    // Each command's synopsis a text of its own; its further lines line up below its options.
+    const QList<std::pair<QString, QString>> synopses{
+        {QString::fromLatin1(COMMAND_REGISTER),
+         tr("[--sdk FILE] [--user NAME]\n"
+            "[--password-file FILE | --password-stdin] [--only NAME]...\n"
+            "[--jobs N] [--log FILE] [--recap-json FILE] [--retry RECAP.json]")},
+        {QString::fromLatin1(COMMAND_LIST), tr("[--sdk FILE] [--json | --names]")},
+        {QString::fromLatin1(COMMAND_HELP), tr("[COMMAND]")},
+        {QString(), QStringLiteral("--help | --version")},
+    };
+    const QString prefix = tr("Usage: ");
+    QString text;
+    for (const auto &[name, synopsis] : synopses) {
+        if (!command.isEmpty() && name != command)
+            continue;
+        const QString head = (text.isEmpty() ? prefix : QString(prefix.size(), QLatin1Char(' ')))
+                             + QLatin1String(ProgramName) + QLatin1Char(' ')
+                             + (name.isEmpty() ? QString() : name + QLatin1Char(' '));
+        const QStringList lines = synopsis.split(QLatin1Char('\n'));
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            text += (i == 0 ? head : QString(head.size(), QLatin1Char(' '))) + lines.at(i)
+                    + QLatin1Char('\n');
+    }
+    return text;
+}
+
+namespace {
+struct HelpEntry
+{
+    QString term; // a command, or an option with its value
+    QString description;
+    QStringList commands = {}; // an option's; none: every command's
+};
+
+// "  TERM  description", the description wrapped to the width of a terminal's 80 columns and
+// on a line of its own below a term too long for its column.
+QString helpTable(const QString &heading, const QList<HelpEntry> &entries)
+{
+    constexpr qsizetype Indent = 2;
+    constexpr qsizetype Column = 23;
+    constexpr qsizetype Width = 80;
+    QString text = heading + QLatin1Char('\n');
+    for (const HelpEntry &entry : entries) {
+        QString line = QString(Indent, QLatin1Char(' ')) + entry.term;
+        if (line.size() + 1 > Column) {
+            text += line + QLatin1Char('\n');
+            line.clear();
+        }
+        const QStringList words = entry.description.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (const QString &word : words) {
+            const bool first = line.size() <= Column;
+            if (!first && line.size() + 1 + word.size() > Width) {
+                text += line + QLatin1Char('\n');
+                line.clear();
+            }
+            if (line.size() < Column)
+                line += QString(Column - line.size(), QLatin1Char(' '));
+            else
+                line += QLatin1Char(' ');
+            line += word;
+        }
+        text += line + QLatin1Char('\n');
+    }
+    return text;
+}
+} // namespace
+
+QString CommandLine::help(const QString &command)
+{
+    const QList<HelpEntry> commands{
+        {QString::fromLatin1(COMMAND_REGISTER),
+         tr("register the components, in the order a run takes them: emulators, build "
+            "engines, build targets")},
+        {QString::fromLatin1(COMMAND_LIST),
+         tr("show the components in that order, with their machines, their state and whether "
+            "they can be reached now; needs no credentials")},
+        {tr("help [COMMAND]"), tr("show this help")},
+    };
+    const QList<HelpEntry> options{
+        {tr("--sdk FILE"),
+         tr("the SDK configuration; else $VESSAN_SDK_CONFIG, else ~/.config/VessanSDK/sdk.json"),
+         {QLatin1String(COMMAND_REGISTER), QLatin1String(COMMAND_LIST)}},
+        {tr("--user NAME"), tr("the repository user name; asked on a terminal if not given"), {QLatin1String(COMMAND_REGISTER)}},
+        {tr("--password-file FILE"), tr("the password, on the first line of FILE"), {QLatin1String(COMMAND_REGISTER)}},
+        {QStringLiteral("--password-stdin"), tr("the password, on the first line of standard "
+                                                "input"), {QLatin1String(COMMAND_REGISTER)}},
+        {tr("--only NAME"), tr("register only the components of that name (repeatable)"), {QLatin1String(COMMAND_REGISTER)}},
+        {tr("--jobs N"), tr("register on up to N machines at once (default 1)"), {QLatin1String(COMMAND_REGISTER)}},
+        {tr("--log FILE"), tr("write the log to FILE as the log window's Save does"), {QLatin1String(COMMAND_REGISTER)}},
+        {tr("--recap-json FILE"), tr("write the recap to FILE as JSON"), {QLatin1String(COMMAND_REGISTER)}},
+        {tr("--retry RECAP.json"), tr("register only what that recap lists as not registered"), {QLatin1String(COMMAND_REGISTER)}},
+        {QStringLiteral("--json"), tr("(list) the list as JSON"), {QLatin1String(COMMAND_LIST)}},
+        {QStringLiteral("--names"),
+         tr("(list) the components' names alone, one a line, without looking at the "
+            "machines"), {QLatin1String(COMMAND_LIST)}},
+        {QStringLiteral("-h, --help"), tr("show this help")},
+        {QStringLiteral("--version"), tr("show the version")},
+    };
+    if (!command.isEmpty()) {
+        // help COMMAND: its synopsis, what it does and its options.
+        const auto isCommand = [&command](const HelpEntry &entry) {
+            return entry.term.section(QLatin1Char(' '), 0, 0) == command;
+        };
+        const auto isOption = [&command](const HelpEntry &entry) {
+            return entry.commands.isEmpty() || entry.commands.contains(command);
+        };
+        QList<HelpEntry> its;
+        std::copy_if(options.cbegin(), options.cend(), std::back_inserter(its), isOption);
+        QList<HelpEntry> what;
+        std::copy_if(commands.cbegin(), commands.cend(), std::back_inserter(what), isCommand);
+        return usageLines(command) + QLatin1Char('\n') + helpTable(tr("Commands:"), what)
+               + QLatin1Char('\n') + helpTable(tr("Options:"), its) + QLatin1Char('\n')
+               + tr("See %1(1).\n").arg(ProgramName);
+    }
+    // One text per part, so that a change to one leaves the others' translations whole.
     const QStringList sections{
         tr("Registers the Vessan SDK's emulators, build engines and build targets with ZUL\n"
            "over SSH, as the IDE's ZUL Registration command does.\n"),
-        tr("Commands:\n"
-           "  register             register the components, in the order a run takes them:\n"
-           "                       emulators, build engines, build targets\n"
-           "  list                 show the components in that order, with their machines,\n"
-           "                       their state and whether they can be reached now; needs\n"
-           "                       no credentials\n"),
-        tr("Options:\n"
-           "  --sdk FILE           the SDK configuration; else $VESSAN_SDK_CONFIG, else\n"
-           "                       ~/.config/VessanSDK/sdk.json\n"
-           "  --user NAME          the repository user name; asked on a terminal if not given\n"
-           "  --password-file FILE the password, on the first line of FILE\n"
-           "  --password-stdin     the password, on the first line of standard input\n"
-           "  --only NAME          register only the components of that name (repeatable)\n"
-           "  --jobs N             register on up to N machines at once (default 1)\n"
-           "  --log FILE           write the log to FILE as the log window's Save does\n"
-           "  --recap-json FILE    write the recap to FILE as JSON\n"
-           "  --retry RECAP.json   register only what that recap lists as not registered\n"
-           "  --json               (list) the list as JSON\n"
-           "  -h, --help           show this help\n"
-           "  --version            show the version\n"),
+        helpTable(tr("Commands:"), commands),
+        helpTable(tr("Options:"), options),
         tr("The password is never taken from the command line or the environment. On a\n"
            "terminal it is asked without echo; otherwise give --password-file or\n"
            "--password-stdin, and --user. Without a terminal and without them the program\n"

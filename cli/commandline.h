@@ -16,6 +16,8 @@ struct Options
 
     Command command = Command::None;
     bool help = false;
+    QString helpCommand; // help COMMAND
+
     bool version = false;
     std::optional<QString> sdkFile;
     std::optional<QString> user;
@@ -27,6 +29,7 @@ struct Options
     QString recapJsonFile;
     QString retryFile;
     bool json = false;
+    bool names = false;
 };
 
 class CommandLine final
@@ -40,8 +43,12 @@ public:
     // saying what is wrong; the text never repeats a password the command line held.
     static bool parse(const QStringList &arguments, Options *options, QString *error);
 
-    static QString usageLines();
-    static QString help();
+    // Every command's synopsis, or the one command's.
+    static QString usageLines(const QString &command = {});
+    // A usage error for a word that is no command, with the command it is closest to.
+    static QString unknownCommand(const QString &word);
+    // The whole help, or the command's part of it.
+    static QString help(const QString &command = {});
     static QString version();
 };
 

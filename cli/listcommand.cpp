@@ -117,6 +117,12 @@ int ListCommand::run(const Options &options)
         return ExitStatus::UsageError;
     }
     const QList<RunComponent> order = componentsInRunOrder();
+    if (options.names) {
+        // For shell completion and scripts: at once, without a look at any machine.
+        for (const QString &name : componentNames(order))
+            Messages::print(TerminalWriter::visible(name) + QLatin1Char('\n'));
+        return ExitStatus::AllRegistered;
+    }
     waitForFirstLook(order);
     // A script can tell at once that a run would not reach everything.
     const int status = std::all_of(order.cbegin(), order.cend(),

@@ -31,7 +31,7 @@ int main(int argc, char *argv[])
         return ExitStatus::UsageError;
     }
     if (options.help) {
-        Messages::print(CommandLine::help());
+        Messages::print(CommandLine::help(options.helpCommand));
         return ExitStatus::AllRegistered;
     }
     if (options.version) {

@@ -12,10 +12,6 @@
         <translation>kein Befehl angegeben: %1 oder %2</translation>
     </message>
     <message>
-        <source>unknown command &quot;%1&quot;; the commands are %2 and %3</source>
-        <translation>unbekannter Befehl „%1“; die Befehle sind %2 und %3</translation>
-    </message>
-    <message>
         <source>%1 takes options only, and one more argument was given</source>
         <translation>%1 nimmt nur Optionen an, und es wurde ein weiteres Argument angegeben</translation>
     </message>
@@ -40,20 +36,6 @@
         <translation>%1 braucht eine ganze Zahl von mindestens 1, nicht „%2“</translation>
     </message>
     <message>
-        <source>Usage: %1 register [--sdk FILE] [--user NAME]
-                           [--password-file FILE | --password-stdin] [--only NAME]...
-                           [--jobs N] [--log FILE] [--recap-json FILE] [--retry RECAP.json]
-       %1 list [--sdk FILE] [--json]
-       %1 --help | --version
-</source>
-        <translation>Aufruf: %1 register [--sdk DATEI] [--user NAME]
-                            [--password-file DATEI | --password-stdin] [--only NAME]...
-                            [--jobs N] [--log DATEI] [--recap-json DATEI] [--retry ÜBERSICHT.json]
-        %1 list [--sdk DATEI] [--json]
-        %1 --help | --version
-</translation>
-    </message>
-    <message>
         <source>%1 %2
 </source>
         <translation>%1 %2
@@ -65,61 +47,6 @@ over SSH, as the IDE&apos;s ZUL Registration command does.
 </source>
         <translation>Registriert die Emulatoren, Build-Engines und Build-Ziele des Vessan SDK über
 SSH bei ZUL, wie es der Befehl ZUL-Registrierung der IDE tut.
-</translation>
-    </message>
-    <message>
-        <source>Commands:
-  register             register the components, in the order a run takes them:
-                       emulators, build engines, build targets
-  list                 show the components in that order, with their machines,
-                       their state and whether they can be reached now; needs
-                       no credentials
-</source>
-        <translation>Befehle:
-  register             die Komponenten registrieren, in der Reihenfolge eines
-                       Laufs: Emulatoren, Build-Engines, Build-Ziele
-  list                 die Komponenten in dieser Reihenfolge zeigen, mit ihren
-                       Maschinen, deren Zustand und ob sie jetzt erreichbar
-                       sind; braucht keine Zugangsdaten
-</translation>
-    </message>
-    <message>
-        <source>Options:
-  --sdk FILE           the SDK configuration; else $VESSAN_SDK_CONFIG, else
-                       ~/.config/VessanSDK/sdk.json
-  --user NAME          the repository user name; asked on a terminal if not given
-  --password-file FILE the password, on the first line of FILE
-  --password-stdin     the password, on the first line of standard input
-  --only NAME          register only the components of that name (repeatable)
-  --jobs N             register on up to N machines at once (default 1)
-  --log FILE           write the log to FILE as the log window&apos;s Save does
-  --recap-json FILE    write the recap to FILE as JSON
-  --retry RECAP.json   register only what that recap lists as not registered
-  --json               (list) the list as JSON
-  -h, --help           show this help
-  --version            show the version
-</source>
-        <translation>Optionen:
-  --sdk DATEI          die SDK-Konfiguration; sonst $VESSAN_SDK_CONFIG, sonst
-                       ~/.config/VessanSDK/sdk.json
-  --user NAME          der Benutzername für das Repository; ohne ihn wird am
-                       Terminal danach gefragt
-  --password-file DATEI
-                       das Passwort, in der ersten Zeile von DATEI
-  --password-stdin     das Passwort, in der ersten Zeile der Standardeingabe
-  --only NAME          nur die Komponenten dieses Namens registrieren
-                       (mehrfach möglich)
-  --jobs N             auf bis zu N Maschinen gleichzeitig registrieren
-                       (Vorgabe 1)
-  --log DATEI          das Protokoll nach DATEI schreiben, wie Speichern im
-                       Protokollfenster es tut
-  --recap-json DATEI   die Übersicht als JSON nach DATEI schreiben
-  --retry ÜBERSICHT.json
-                       nur registrieren, was diese Übersicht als nicht
-                       registriert führt
-  --json               (list) die Liste als JSON
-  -h, --help           diese Hilfe zeigen
-  --version            die Version zeigen
 </translation>
     </message>
     <message>
@@ -167,6 +94,142 @@ beendet ist; ein zweites bricht den laufenden Befehl sofort ab.
 </source>
         <translation>Siehe %1(1).
 </translation>
+    </message>
+    <message>
+        <source>%1 takes at most the name of a command</source>
+        <translation>%1 nimmt höchstens den Namen eines Befehls</translation>
+    </message>
+    <message>
+        <source>unknown command &quot;%1&quot;; did you mean &quot;%2&quot;?</source>
+        <translation>unbekannter Befehl „%1“; meinten Sie „%2“?</translation>
+    </message>
+    <message>
+        <source>unknown command &quot;%1&quot;; the commands are %2</source>
+        <translation>unbekannter Befehl „%1“; die Befehle sind %2</translation>
+    </message>
+    <message>
+        <source>[--sdk FILE] [--user NAME]
+[--password-file FILE | --password-stdin] [--only NAME]...
+[--jobs N] [--log FILE] [--recap-json FILE] [--retry RECAP.json]</source>
+        <translation>[--sdk DATEI] [--user NAME]
+[--password-file DATEI | --password-stdin] [--only NAME]...
+[--jobs N] [--log DATEI] [--recap-json DATEI] [--retry ÜBERSICHT.json]</translation>
+    </message>
+    <message>
+        <source>[--sdk FILE] [--json | --names]</source>
+        <translation>[--sdk DATEI] [--json | --names]</translation>
+    </message>
+    <message>
+        <source>[COMMAND]</source>
+        <translation>[BEFEHL]</translation>
+    </message>
+    <message>
+        <source>Usage: </source>
+        <translation>Aufruf: </translation>
+    </message>
+    <message>
+        <source>register the components, in the order a run takes them: emulators, build engines, build targets</source>
+        <translation>die Komponenten registrieren, in der Reihenfolge eines Laufs: Emulatoren, Build-Engines, Build-Ziele</translation>
+    </message>
+    <message>
+        <source>show the components in that order, with their machines, their state and whether they can be reached now; needs no credentials</source>
+        <translation>die Komponenten in dieser Reihenfolge zeigen, mit ihren Maschinen, deren Zustand und ob sie jetzt erreichbar sind; braucht keine Zugangsdaten</translation>
+    </message>
+    <message>
+        <source>help [COMMAND]</source>
+        <translation>help [BEFEHL]</translation>
+    </message>
+    <message>
+        <source>show this help</source>
+        <translation>diese Hilfe zeigen</translation>
+    </message>
+    <message>
+        <source>--sdk FILE</source>
+        <translation>--sdk DATEI</translation>
+    </message>
+    <message>
+        <source>the SDK configuration; else $VESSAN_SDK_CONFIG, else ~/.config/VessanSDK/sdk.json</source>
+        <translation>die SDK-Konfiguration; sonst $VESSAN_SDK_CONFIG, sonst ~/.config/VessanSDK/sdk.json</translation>
+    </message>
+    <message>
+        <source>--user NAME</source>
+        <translation>--user NAME</translation>
+    </message>
+    <message>
+        <source>the repository user name; asked on a terminal if not given</source>
+        <translation>der Benutzername für das Repository; ohne ihn wird am Terminal danach gefragt</translation>
+    </message>
+    <message>
+        <source>--password-file FILE</source>
+        <translation>--password-file DATEI</translation>
+    </message>
+    <message>
+        <source>the password, on the first line of FILE</source>
+        <translation>das Passwort, in der ersten Zeile von DATEI</translation>
+    </message>
+    <message>
+        <source>the password, on the first line of standard input</source>
+        <translation>das Passwort, in der ersten Zeile der Standardeingabe</translation>
+    </message>
+    <message>
+        <source>--only NAME</source>
+        <translation>--only NAME</translation>
+    </message>
+    <message>
+        <source>register only the components of that name (repeatable)</source>
+        <translation>nur die Komponenten dieses Namens registrieren (mehrfach möglich)</translation>
+    </message>
+    <message>
+        <source>--jobs N</source>
+        <translation>--jobs N</translation>
+    </message>
+    <message>
+        <source>register on up to N machines at once (default 1)</source>
+        <translation>auf bis zu N Maschinen gleichzeitig registrieren (Vorgabe 1)</translation>
+    </message>
+    <message>
+        <source>--log FILE</source>
+        <translation>--log DATEI</translation>
+    </message>
+    <message>
+        <source>write the log to FILE as the log window&apos;s Save does</source>
+        <translation>das Protokoll nach DATEI schreiben, wie Speichern im Protokollfenster es tut</translation>
+    </message>
+    <message>
+        <source>--recap-json FILE</source>
+        <translation>--recap-json DATEI</translation>
+    </message>
+    <message>
+        <source>write the recap to FILE as JSON</source>
+        <translation>die Übersicht als JSON nach DATEI schreiben</translation>
+    </message>
+    <message>
+        <source>--retry RECAP.json</source>
+        <translation>--retry ÜBERSICHT.json</translation>
+    </message>
+    <message>
+        <source>register only what that recap lists as not registered</source>
+        <translation>nur registrieren, was diese Übersicht als nicht registriert führt</translation>
+    </message>
+    <message>
+        <source>(list) the list as JSON</source>
+        <translation>(list) die Liste als JSON</translation>
+    </message>
+    <message>
+        <source>(list) the components&apos; names alone, one a line, without looking at the machines</source>
+        <translation>(list) nur die Namen der Komponenten, einer je Zeile, ohne die Maschinen anzusehen</translation>
+    </message>
+    <message>
+        <source>show the version</source>
+        <translation>die Version zeigen</translation>
+    </message>
+    <message>
+        <source>Commands:</source>
+        <translation>Befehle:</translation>
+    </message>
+    <message>
+        <source>Options:</source>
+        <translation>Optionen:</translation>
     </message>
 </context>
 <context>

@@ -12,10 +12,6 @@
         <translation>не указана команда: %1 или %2</translation>
     </message>
     <message>
-        <source>unknown command &quot;%1&quot;; the commands are %2 and %3</source>
-        <translation>неизвестная команда «%1»; команды: %2 и %3</translation>
-    </message>
-    <message>
         <source>%1 takes options only, and one more argument was given</source>
         <translation>%1 принимает только параметры, а указан ещё один аргумент</translation>
     </message>
@@ -40,20 +36,6 @@
         <translation>для %1 нужно целое число не меньше 1; получено: «%2»</translation>
     </message>
     <message>
-        <source>Usage: %1 register [--sdk FILE] [--user NAME]
-                           [--password-file FILE | --password-stdin] [--only NAME]...
-                           [--jobs N] [--log FILE] [--recap-json FILE] [--retry RECAP.json]
-       %1 list [--sdk FILE] [--json]
-       %1 --help | --version
-</source>
-        <translation>Использование: %1 register [--sdk ФАЙЛ] [--user ИМЯ]
-                                   [--password-file ФАЙЛ | --password-stdin] [--only ИМЯ]...
-                                   [--jobs N] [--log ФАЙЛ] [--recap-json ФАЙЛ] [--retry ИТОГ.json]
-               %1 list [--sdk ФАЙЛ] [--json]
-               %1 --help | --version
-</translation>
-    </message>
-    <message>
         <source>%1 %2
 </source>
         <translation>%1 %2
@@ -65,60 +47,6 @@ over SSH, as the IDE&apos;s ZUL Registration command does.
 </source>
         <translation>Регистрирует эмуляторы, сборочные движки и цели сборки Vessan SDK в ZUL по
 SSH, как это делает команда IDE «Регистрация ZUL».
-</translation>
-    </message>
-    <message>
-        <source>Commands:
-  register             register the components, in the order a run takes them:
-                       emulators, build engines, build targets
-  list                 show the components in that order, with their machines,
-                       their state and whether they can be reached now; needs
-                       no credentials
-</source>
-        <translation>Команды:
-  register             зарегистрировать компоненты в том порядке, в котором их
-                       берёт регистрация: эмуляторы, сборочные движки, цели
-                       сборки
-  list                 показать компоненты в этом порядке с их машинами, их
-                       состоянием и тем, доступны ли они сейчас; учётные
-                       данные не нужны
-</translation>
-    </message>
-    <message>
-        <source>Options:
-  --sdk FILE           the SDK configuration; else $VESSAN_SDK_CONFIG, else
-                       ~/.config/VessanSDK/sdk.json
-  --user NAME          the repository user name; asked on a terminal if not given
-  --password-file FILE the password, on the first line of FILE
-  --password-stdin     the password, on the first line of standard input
-  --only NAME          register only the components of that name (repeatable)
-  --jobs N             register on up to N machines at once (default 1)
-  --log FILE           write the log to FILE as the log window&apos;s Save does
-  --recap-json FILE    write the recap to FILE as JSON
-  --retry RECAP.json   register only what that recap lists as not registered
-  --json               (list) the list as JSON
-  -h, --help           show this help
-  --version            show the version
-</source>
-        <translation>Параметры:
-  --sdk ФАЙЛ           конфигурация SDK; иначе $VESSAN_SDK_CONFIG, иначе
-                       ~/.config/VessanSDK/sdk.json
-  --user ИМЯ           имя пользователя репозитория; если не задано,
-                       запрашивается в терминале
-  --password-file ФАЙЛ пароль в первой строке ФАЙЛА
-  --password-stdin     пароль в первой строке стандартного ввода
-  --only ИМЯ           зарегистрировать только компоненты с этим именем (можно
-                       указывать несколько раз)
-  --jobs N             регистрировать одновременно не более чем на N машинах
-                       (по умолчанию 1)
-  --log ФАЙЛ           записать журнал в ФАЙЛ так же, как «Сохранить» в окне
-                       журнала
-  --recap-json ФАЙЛ    записать итог в ФАЙЛ в формате JSON
-  --retry ИТОГ.json    зарегистрировать только то, что в этом итоге указано
-                       как не зарегистрированное
-  --json               (list) список в формате JSON
-  -h, --help           показать эту справку
-  --version            показать версию
 </translation>
     </message>
     <message>
@@ -166,6 +94,142 @@ a second one cancels the running command at once.
 </source>
         <translation>См. %1(1).
 </translation>
+    </message>
+    <message>
+        <source>%1 takes at most the name of a command</source>
+        <translation>%1 принимает не более чем имя одной команды</translation>
+    </message>
+    <message>
+        <source>unknown command &quot;%1&quot;; did you mean &quot;%2&quot;?</source>
+        <translation>неизвестная команда «%1»; может быть, имелась в виду «%2»?</translation>
+    </message>
+    <message>
+        <source>unknown command &quot;%1&quot;; the commands are %2</source>
+        <translation>неизвестная команда «%1»; команды: %2</translation>
+    </message>
+    <message>
+        <source>[--sdk FILE] [--user NAME]
+[--password-file FILE | --password-stdin] [--only NAME]...
+[--jobs N] [--log FILE] [--recap-json FILE] [--retry RECAP.json]</source>
+        <translation>[--sdk ФАЙЛ] [--user ИМЯ]
+[--password-file ФАЙЛ | --password-stdin] [--only ИМЯ]...
+[--jobs N] [--log ФАЙЛ] [--recap-json ФАЙЛ] [--retry ИТОГ.json]</translation>
+    </message>
+    <message>
+        <source>[--sdk FILE] [--json | --names]</source>
+        <translation>[--sdk ФАЙЛ] [--json | --names]</translation>
+    </message>
+    <message>
+        <source>[COMMAND]</source>
+        <translation>[КОМАНДА]</translation>
+    </message>
+    <message>
+        <source>Usage: </source>
+        <translation>Использование: </translation>
+    </message>
+    <message>
+        <source>register the components, in the order a run takes them: emulators, build engines, build targets</source>
+        <translation>зарегистрировать компоненты в том порядке, в котором их берёт регистрация: эмуляторы, сборочные движки, цели сборки</translation>
+    </message>
+    <message>
+        <source>show the components in that order, with their machines, their state and whether they can be reached now; needs no credentials</source>
+        <translation>показать компоненты в этом порядке с их машинами, их состоянием и тем, доступны ли они сейчас; учётные данные не нужны</translation>
+    </message>
+    <message>
+        <source>help [COMMAND]</source>
+        <translation>help [КОМАНДА]</translation>
+    </message>
+    <message>
+        <source>show this help</source>
+        <translation>показать эту справку</translation>
+    </message>
+    <message>
+        <source>--sdk FILE</source>
+        <translation>--sdk ФАЙЛ</translation>
+    </message>
+    <message>
+        <source>the SDK configuration; else $VESSAN_SDK_CONFIG, else ~/.config/VessanSDK/sdk.json</source>
+        <translation>конфигурация SDK; иначе $VESSAN_SDK_CONFIG, иначе ~/.config/VessanSDK/sdk.json</translation>
+    </message>
+    <message>
+        <source>--user NAME</source>
+        <translation>--user ИМЯ</translation>
+    </message>
+    <message>
+        <source>the repository user name; asked on a terminal if not given</source>
+        <translation>имя пользователя репозитория; если не задано, запрашивается в терминале</translation>
+    </message>
+    <message>
+        <source>--password-file FILE</source>
+        <translation>--password-file ФАЙЛ</translation>
+    </message>
+    <message>
+        <source>the password, on the first line of FILE</source>
+        <translation>пароль в первой строке ФАЙЛА</translation>
+    </message>
+    <message>
+        <source>the password, on the first line of standard input</source>
+        <translation>пароль в первой строке стандартного ввода</translation>
+    </message>
+    <message>
+        <source>--only NAME</source>
+        <translation>--only ИМЯ</translation>
+    </message>
+    <message>
+        <source>register only the components of that name (repeatable)</source>
+        <translation>зарегистрировать только компоненты с этим именем (можно указывать несколько раз)</translation>
+    </message>
+    <message>
+        <source>--jobs N</source>
+        <translation>--jobs N</translation>
+    </message>
+    <message>
+        <source>register on up to N machines at once (default 1)</source>
+        <translation>регистрировать одновременно не более чем на N машинах (по умолчанию 1)</translation>
+    </message>
+    <message>
+        <source>--log FILE</source>
+        <translation>--log ФАЙЛ</translation>
+    </message>
+    <message>
+        <source>write the log to FILE as the log window&apos;s Save does</source>
+        <translation>записать журнал в ФАЙЛ так же, как «Сохранить» в окне журнала</translation>
+    </message>
+    <message>
+        <source>--recap-json FILE</source>
+        <translation>--recap-json ФАЙЛ</translation>
+    </message>
+    <message>
+        <source>write the recap to FILE as JSON</source>
+        <translation>записать итог в ФАЙЛ в формате JSON</translation>
+    </message>
+    <message>
+        <source>--retry RECAP.json</source>
+        <translation>--retry ИТОГ.json</translation>
+    </message>
+    <message>
+        <source>register only what that recap lists as not registered</source>
+        <translation>зарегистрировать только то, что в этом итоге указано как не зарегистрированное</translation>
+    </message>
+    <message>
+        <source>(list) the list as JSON</source>
+        <translation>(list) список в формате JSON</translation>
+    </message>
+    <message>
+        <source>(list) the components&apos; names alone, one a line, without looking at the machines</source>
+        <translation>(list) только имена компонентов, по одному в строке, без проверки машин</translation>
+    </message>
+    <message>
+        <source>show the version</source>
+        <translation>показать версию</translation>
+    </message>
+    <message>
+        <source>Commands:</source>
+        <translation>Команды:</translation>
+    </message>
+    <message>
+        <source>Options:</source>
+        <translation>Параметры:</translation>
     </message>
 </context>
 <context>

@@ -68,6 +68,7 @@ private slots:
     void textsAreInTheLanguageOfTheEnvironment_data();
     void textsAreInTheLanguageOfTheEnvironment();
     void aRunInGermanSpeaksGermanThroughout();
+    void listNamesAreTheRunsOrderWithoutALookAtAMachine();
     void standardErrorHoldsOnlyItsOwnMessagesInAnyLocale_data();
     void standardErrorHoldsOnlyItsOwnMessagesInAnyLocale();
 
@@ -164,9 +165,21 @@ void tst_VessanZul::usageErrorsExitWithTwoAndSayWhy_data()
     const QString password = QString::fromLatin1(PASSWORD);
     const QString refused = "a password is never taken from the command line";
     QTest::newRow("no command") << QStringList() << "no command given: register or list";
-    QTest::newRow("unknown command") << QStringList{"regster"}
-                                     << "unknown command \"regster\"; the commands are register "
-                                        "and list";
+    QTest::newRow("a mistyped command") << QStringList{"regster"}
+                                        << "unknown command \"regster\"; did you mean "
+                                           "\"register\"?";
+    QTest::newRow("a command begun") << QStringList{"li"}
+                                     << "unknown command \"li\"; did you mean \"list\"?";
+    QTest::newRow("a word far from every command")
+        << QStringList{"frobnicate"}
+        << "unknown command \"frobnicate\"; the commands are register, list, help\n";
+    QTest::newRow("help of a mistyped command") << QStringList{"help", "lsit"}
+                                                << "unknown command \"lsit\"; did you mean "
+                                                   "\"list\"?";
+    QTest::newRow("help of two commands") << QStringList{"help", "list", "register"}
+                                          << "help takes at most the name of a command";
+    QTest::newRow("--json and --names") << QStringList{"list", "--json", "--names"}
+                                        << "--json and --names cannot be given together";
     QTest::newRow("unknown option") << QStringList{"list", "--colour=always"}
                                     << "Unknown option 'colour'";
     QTest::newRow("an option of the other command") << QStringList{"list", "--user", "u"}
@@ -234,6 +247,12 @@ void tst_VessanZul::helpAndVersionExitWithZero_data()
     QTest::newRow("--help wins over a wrong option value")
         << QStringList{"register", "--jobs", "0", "--help"} << help;
     QTest::newRow("--version") << QStringList{"--version"} << QStringList{"vessan-zul 16.0.0\n"};
+    QTest::newRow("help") << QStringList{"help"} << help;
+    QTest::newRow("help COMMAND: its synopsis and options")
+        << QStringList{"help", "list"}
+        << QStringList{"Usage: vessan-zul list [--sdk FILE] [--json | --names]\n\nCommands:\n"
+                       "  list ",
+                       "\n  --names "};
 }
 
 void tst_VessanZul::helpAndVersionExitWithZero()
@@ -520,14 +539,14 @@ void tst_VessanZul::textsAreInTheLanguageOfTheEnvironment_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("err");        // how a line of standard error begins
 
-    const QString english = "vessan-zul: unknown command \"regster\"; the commands are "
-                            "register and list\nUsage: vessan-zul register";
-    const QString german = QString::fromUtf8("vessan-zul: unbekannter Befehl „regster“; die "
-                                             "Befehle sind register und list\nAufruf: "
+    const QString english = "vessan-zul: unknown command \"regster\"; did you mean "
+                            "\"register\"?\nUsage: vessan-zul register";
+    const QString german = QString::fromUtf8("vessan-zul: unbekannter Befehl „regster“; meinten "
+                                             "Sie „register“?\nAufruf: "
                                              "vessan-zul register [--sdk DATEI]");
     const QString russian = QString::fromUtf8("vessan-zul: неизвестная команда «regster»; "
-                                              "команды: register и list\nИспользование: "
-                                              "vessan-zul register [--sdk ФАЙЛ]");
+                                              "может быть, имелась в виду «register»?\n"
+                                              "Использование: vessan-zul register [--sdk ФАЙЛ]");
     const QStringList wrong{"regster"};
     QTest::newRow("no locale") << QStringList{"LANG="} << wrong << english;
     QTest::newRow("LANG") << QStringList{"LANG=de_DE.UTF-8"} << wrong << german;
@@ -569,9 +588,8 @@ void tst_VessanZul::textsAreInTheLanguageOfTheEnvironment()
         extra.insert(setting.section('=', 0, 0), setting.section('=', 1));
     const Result result = run(arguments, {}, false, extra);
     QCOMPARE(result.exitCode, 2);
-    // Without a UTF-8 locale Qt itself warns first.
     const QString shown = QString::fromUtf8(result.err);
-    QVERIFY2(shown.startsWith(err) || shown.contains('\n' + err), qPrintable(shown));
+    QVERIFY2(shown.startsWith(err), qPrintable(shown));
 }
 
 // The engine's lines (the run's and the SDK's) come from catalogues of their own.
@@ -640,4 +658,13 @@ void tst_VessanZul::standardErrorHoldsOnlyItsOwnMessagesInAnyLocale()
     const QString err = QString::fromUtf8(result.err);
     QVERIFY2(err.startsWith(unknownCommand), qPrintable(err));
     QVERIFY2(!err.contains("locale"), qPrintable(err));
+}
+
+void tst_VessanZul::listNamesAreTheRunsOrderWithoutALookAtAMachine()
+{
+    // Its machines refuse connections: a look would make list exit with 4.
+    const Result result = run({"list", "--names", "--sdk", m_sdkFile});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, QByteArray("B\nA\nE2\nE1\nt3\nt2\nt1\n"));
+    QCOMPARE(result.err, QByteArray());
 }
