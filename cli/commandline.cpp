@@ -21,16 +21,19 @@ const char OPTION_RECAP_JSON[] = "recap-json";
 const char OPTION_RETRY[] = "retry";
 const char OPTION_JSON[] = "json";
 const char OPTION_NAMES[] = "names";
+const char OPTION_START[] = "start";
 const char OPTION_HELP[] = "help";
 const char OPTION_VERSION[] = "version";
 
 const char COMMAND_REGISTER[] = "register";
 const char COMMAND_LIST[] = "list";
+const char COMMAND_CHECK[] = "check";
 const char COMMAND_HELP[] = "help";
 
 const QStringList &commandNames()
 {
-    static const QStringList names{COMMAND_REGISTER, COMMAND_LIST, COMMAND_HELP};
+    static const QStringList names{COMMAND_REGISTER, COMMAND_LIST, COMMAND_CHECK,
+                                   COMMAND_HELP};
     return names;
 }
 
@@ -113,6 +116,7 @@ bool CommandLine::parse(const QStringList &arguments, Options *options, QString 
         QCommandLineOption(OPTION_RETRY, {}, "FILE"),
         QCommandLineOption(OPTION_JSON),
         QCommandLineOption(OPTION_NAMES),
+        QCommandLineOption(OPTION_START),
         QCommandLineOption(QStringList{"h", OPTION_HELP}),
         QCommandLineOption(OPTION_VERSION),
     };
@@ -158,6 +162,9 @@ bool CommandLine::parse(const QStringList &arguments, Options *options, QString 
     } else if (command == QLatin1String(COMMAND_LIST)) {
         options->command = Options::Command::List;
         allowed.unite({OPTION_JSON, OPTION_NAMES});
+    } else if (command == QLatin1String(COMMAND_CHECK)) {
+        options->command = Options::Command::Check;
+        allowed.unite({OPTION_ONLY, OPTION_JSON, OPTION_START});
     } else {
         *error = unknownCommand(command);
         return false;
@@ -205,6 +212,7 @@ bool CommandLine::parse(const QStringList &arguments, Options *options, QString 
     options->retryFile = parser.value(OPTION_RETRY);
     options->json = parser.isSet(OPTION_JSON);
     options->names = parser.isSet(OPTION_NAMES);
+    options->start = parser.isSet(OPTION_START);
 
     if (options->json && options->names) {
         *error = tr("%1 and %2 cannot be given together")
@@ -253,6 +261,8 @@ QString CommandLine::usageLines(const QString &command)
             "[--password-file FILE | --password-stdin] [--only NAME]...\n"
             "[--jobs N] [--log FILE] [--recap-json FILE] [--retry RECAP.json]")},
         {QString::fromLatin1(COMMAND_LIST), tr("[--sdk FILE] [--json | --names]")},
+        {QString::fromLatin1(COMMAND_CHECK),
+         tr("[--sdk FILE] [--only NAME]... [--start] [--json]")},
         {QString::fromLatin1(COMMAND_HELP), tr("[COMMAND]")},
         {QString(), QStringLiteral("--help | --version")},
     };
@@ -322,25 +332,41 @@ QString CommandLine::help(const QString &command)
         {QString::fromLatin1(COMMAND_LIST),
          tr("show the components in that order, with their machines, their state and whether "
             "they can be reached now; needs no credentials")},
+        {QString::fromLatin1(COMMAND_CHECK),
+         tr("check, changing nothing, that a run could go through: each machine answers, the "
+            "login a run uses works, the tools it needs are there; needs no credentials")},
         {tr("help [COMMAND]"), tr("show this help")},
     };
+    const QLatin1String registerOnly(COMMAND_REGISTER);
+    const QLatin1String list(COMMAND_LIST);
+    const QLatin1String check(COMMAND_CHECK);
     const QList<HelpEntry> options{
         {tr("--sdk FILE"),
          tr("the SDK configuration; else $VESSAN_SDK_CONFIG, else ~/.config/VessanSDK/sdk.json"),
-         {QLatin1String(COMMAND_REGISTER), QLatin1String(COMMAND_LIST)}},
-        {tr("--user NAME"), tr("the repository user name; asked on a terminal if not given"), {QLatin1String(COMMAND_REGISTER)}},
-        {tr("--password-file FILE"), tr("the password, on the first line of FILE"), {QLatin1String(COMMAND_REGISTER)}},
-        {QStringLiteral("--password-stdin"), tr("the password, on the first line of standard "
-                                                "input"), {QLatin1String(COMMAND_REGISTER)}},
-        {tr("--only NAME"), tr("register only the components of that name (repeatable)"), {QLatin1String(COMMAND_REGISTER)}},
-        {tr("--jobs N"), tr("register on up to N machines at once (default 1)"), {QLatin1String(COMMAND_REGISTER)}},
-        {tr("--log FILE"), tr("write the log to FILE as the log window's Save does"), {QLatin1String(COMMAND_REGISTER)}},
-        {tr("--recap-json FILE"), tr("write the recap to FILE as JSON"), {QLatin1String(COMMAND_REGISTER)}},
-        {tr("--retry RECAP.json"), tr("register only what that recap lists as not registered"), {QLatin1String(COMMAND_REGISTER)}},
-        {QStringLiteral("--json"), tr("(list) the list as JSON"), {QLatin1String(COMMAND_LIST)}},
+         {registerOnly, list, check}},
+        {tr("--user NAME"), tr("the repository user name; asked on a terminal if not given"),
+         {registerOnly}},
+        {tr("--password-file FILE"), tr("the password, on the first line of FILE"),
+         {registerOnly}},
+        {QStringLiteral("--password-stdin"),
+         tr("the password, on the first line of standard input"), {registerOnly}},
+        {tr("--only NAME"), tr("register only the components of that name (repeatable)"),
+         {registerOnly, check}},
+        {tr("--jobs N"), tr("register on up to N machines at once (default 1)"),
+         {registerOnly}},
+        {tr("--log FILE"), tr("write the log to FILE as the log window's Save does"),
+         {registerOnly}},
+        {tr("--recap-json FILE"), tr("write the recap to FILE as JSON"), {registerOnly}},
+        {tr("--retry RECAP.json"), tr("register only what that recap lists as not registered"),
+         {registerOnly}},
+        {QStringLiteral("--json"), tr("(list, check) the list as JSON"), {list, check}},
         {QStringLiteral("--names"),
          tr("(list) the components' names alone, one a line, without looking at the "
-            "machines"), {QLatin1String(COMMAND_LIST)}},
+            "machines"),
+         {list}},
+        {QStringLiteral("--start"),
+         tr("(check) start the machines that are down, as a run would, and check them too"),
+         {check}},
         {QStringLiteral("-h, --help"), tr("show this help")},
         {QStringLiteral("--version"), tr("show the version")},
     };

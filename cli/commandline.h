@@ -12,7 +12,7 @@ namespace Internal {
 // What the command line asks for.
 struct Options
 {
-    enum class Command { None, Register, List };
+    enum class Command { None, Register, List, Check };
 
     Command command = Command::None;
     bool help = false;
@@ -30,6 +30,7 @@ struct Options
     QString retryFile;
     bool json = false;
     bool names = false;
+    bool start = false; // check: bring up what is down
 };
 
 class CommandLine final

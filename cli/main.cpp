@@ -1,3 +1,4 @@
+#include "checkcommand.h"
 #include "commandline.h"
 #include "exitstatus.h"
 #include "listcommand.h"
@@ -41,6 +42,8 @@ int main(int argc, char *argv[])
     switch (options.command) {
     case Options::Command::List:
         return ListCommand::run(options);
+    case Options::Command::Check:
+        return CheckCommand::run(options);
     case Options::Command::Register:
         return RegisterCommand::run(options);
     case Options::Command::None:

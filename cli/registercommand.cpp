@@ -1,6 +1,7 @@
 #include "registercommand.h"
 
 #include "commandline.h"
+#include "componentchoice.h"
 #include "credentials.h"
 #include "exitstatus.h"
 #include "listcommand.h"
@@ -31,14 +32,6 @@ namespace VessanZULManagerPlugin {
 namespace Internal {
 
 namespace {
-QString quotedNames(const QStringList &names)
-{
-    QStringList quoted;
-    for (const QString &name : names)
-        quoted.append(QLatin1Char('"') + name + QLatin1Char('"'));
-    return quoted.join(QLatin1String(", "));
-}
-
 QString kindText(ComponentKind kind)
 {
     switch (kind) {
@@ -167,22 +160,9 @@ int RegisterCommand::run(const Options &options)
         Messages::error(error);
         return ExitStatus::UsageError;
     }
-    QList<RunComponent> components = componentsInRunOrder();
-    if (!options.only.isEmpty()) {
-        QStringList unknown;
-        const QList<RunComponent> chosen = componentsNamed(components, options.only, &unknown);
-        if (!unknown.isEmpty()) {
-            const QStringList known = componentNames(components);
-            Messages::usageError(
-                known.isEmpty()
-                    ? tr("--only: no component is named %1; the SDK has no components")
-                          .arg(quotedNames(unknown))
-                    : tr("--only: no component is named %1; the SDK's components are %2")
-                          .arg(quotedNames(unknown), quotedNames(known)));
-            return ExitStatus::UsageError;
-        }
-        components = chosen;
-    }
+    QList<RunComponent> components;
+    if (!chooseComponents(options, &components))
+        return ExitStatus::UsageError;
     if (!options.retryFile.isEmpty()) {
         QList<RecapEntry> recap;
         if (!RecapFile::read(options.retryFile, &recap, &error)) {

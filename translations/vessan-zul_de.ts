@@ -2,6 +2,137 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>VessanZULManagerPlugin::Internal::CheckCommand</name>
+    <message>
+        <source>would register, update the repositories and refresh</source>
+        <translation>würde registrieren, die Repositorys aktualisieren und auffrischen</translation>
+    </message>
+    <message>
+        <source>would install zypper through PackageKit, then refresh</source>
+        <translation>würde zypper über PackageKit installieren, dann auffrischen</translation>
+    </message>
+    <message>
+        <source>would start the machine first; not checked (--start)</source>
+        <translation>würde die Maschine zuerst starten; nicht geprüft (--start)</translation>
+    </message>
+    <message>
+        <source>cannot go through: the machine does not answer</source>
+        <translation>ginge nicht durch: die Maschine antwortet nicht</translation>
+    </message>
+    <message>
+        <source>cannot go through: the login fails</source>
+        <translation>ginge nicht durch: die Anmeldung schlägt fehl</translation>
+    </message>
+    <message>
+        <source>cannot go through: zul is missing</source>
+        <translation>ginge nicht durch: zul fehlt</translation>
+    </message>
+    <message>
+        <source>cannot go through: neither zypper nor pkcon is there</source>
+        <translation>ginge nicht durch: weder zypper noch pkcon ist da</translation>
+    </message>
+    <message>
+        <source>cannot go through: zypper is missing</source>
+        <translation>ginge nicht durch: zypper fehlt</translation>
+    </message>
+    <message>
+        <source>cannot go through: sb2 cannot enter the target</source>
+        <translation>ginge nicht durch: sb2 kann das Build-Ziel nicht betreten</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>unbekannt</translation>
+    </message>
+    <message>
+        <source>powered off</source>
+        <translation>ausgeschaltet</translation>
+    </message>
+    <message>
+        <source>starting</source>
+        <translation>startet</translation>
+    </message>
+    <message>
+        <source>failed</source>
+        <translation>fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>connected</source>
+        <translation>verbunden</translation>
+    </message>
+    <message>
+        <source>Emulator</source>
+        <translation>Emulator</translation>
+    </message>
+    <message>
+        <source>Build engine</source>
+        <translation>Build-Engine</translation>
+    </message>
+    <message>
+        <source>Build target</source>
+        <translation>Build-Ziel</translation>
+    </message>
+    <message>
+        <source>no %1</source>
+        <translation>kein %1</translation>
+    </message>
+    <message>
+        <source>Check of %1, in the order a run takes the components:</source>
+        <translation>Prüfung von %1, in der Reihenfolge, in der ein Lauf die Komponenten nimmt:</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>keine</translation>
+    </message>
+    <message>
+        <source>KIND</source>
+        <translation>ART</translation>
+    </message>
+    <message>
+        <source>NAME</source>
+        <translation>NAME</translation>
+    </message>
+    <message>
+        <source>MACHINE</source>
+        <translation>MASCHINE</translation>
+    </message>
+    <message>
+        <source>ANSWERS</source>
+        <translation>ANTWORTET</translation>
+    </message>
+    <message>
+        <source>LOGIN</source>
+        <translation>ANMELDUNG</translation>
+    </message>
+    <message>
+        <source>TOOLS</source>
+        <translation>WERKZEUGE</translation>
+    </message>
+    <message>
+        <source>A RUN</source>
+        <translation>EIN LAUF</translation>
+    </message>
+    <message>
+        <source>%1: yes</source>
+        <translation>%1: ja</translation>
+    </message>
+    <message>
+        <source>%1: no</source>
+        <translation>%1: nein</translation>
+    </message>
+    <message>
+        <source>yes</source>
+        <translation>ja</translation>
+    </message>
+    <message>
+        <source>no (%1)</source>
+        <translation>nein (%1)</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+</context>
+<context>
     <name>VessanZULManagerPlugin::Internal::CommandLine</name>
     <message>
         <source>a password is never taken from the command line, where the process list and the shell&apos;s history show it; use --password-file FILE or --password-stdin, or answer the prompt on a terminal</source>
@@ -212,10 +343,6 @@ beendet ist; ein zweites bricht den laufenden Befehl sofort ab.
         <translation>nur registrieren, was diese Übersicht als nicht registriert führt</translation>
     </message>
     <message>
-        <source>(list) the list as JSON</source>
-        <translation>(list) die Liste als JSON</translation>
-    </message>
-    <message>
         <source>(list) the components&apos; names alone, one a line, without looking at the machines</source>
         <translation>(list) nur die Namen der Komponenten, einer je Zeile, ohne die Maschinen anzusehen</translation>
     </message>
@@ -230,6 +357,33 @@ beendet ist; ein zweites bricht den laufenden Befehl sofort ab.
     <message>
         <source>Options:</source>
         <translation>Optionen:</translation>
+    </message>
+    <message>
+        <source>[--sdk FILE] [--only NAME]... [--start] [--json]</source>
+        <translation>[--sdk DATEI] [--only NAME]... [--start] [--json]</translation>
+    </message>
+    <message>
+        <source>check, changing nothing, that a run could go through: each machine answers, the login a run uses works, the tools it needs are there; needs no credentials</source>
+        <translation>prüfen, ohne etwas zu ändern, ob ein Lauf durchginge: jede Maschine antwortet, die Anmeldung eines Laufs gelingt, die nötigen Werkzeuge sind da; braucht keine Zugangsdaten</translation>
+    </message>
+    <message>
+        <source>(list, check) the list as JSON</source>
+        <translation>(list, check) die Liste als JSON</translation>
+    </message>
+    <message>
+        <source>(check) start the machines that are down, as a run would, and check them too</source>
+        <translation>(check) ausgeschaltete Maschinen starten, wie ein Lauf es täte, und sie mitprüfen</translation>
+    </message>
+</context>
+<context>
+    <name>VessanZULManagerPlugin::Internal::ComponentChoice</name>
+    <message>
+        <source>--only: no component is named %1; the SDK has no components</source>
+        <translation>--only: keine Komponente heißt %1; das SDK hat keine Komponenten</translation>
+    </message>
+    <message>
+        <source>--only: no component is named %1; the SDK&apos;s components are %2</source>
+        <translation>--only: keine Komponente heißt %1; die Komponenten des SDK sind %2</translation>
     </message>
 </context>
 <context>
@@ -484,14 +638,6 @@ beendet ist; ein zweites bricht den laufenden Befehl sofort ab.
     <message>
         <source>there is no terminal to ask for the user name on; give --user NAME</source>
         <translation>es gibt kein Terminal, an dem nach dem Benutzernamen gefragt werden kann; geben Sie --user NAME an</translation>
-    </message>
-    <message>
-        <source>--only: no component is named %1; the SDK has no components</source>
-        <translation>--only: keine Komponente heißt %1; das SDK hat keine Komponenten</translation>
-    </message>
-    <message>
-        <source>--only: no component is named %1; the SDK&apos;s components are %2</source>
-        <translation>--only: keine Komponente heißt %1; die Komponenten des SDK sind %2</translation>
     </message>
     <message>
         <source>%1 %2 of the recap is no longer part of the SDK and is skipped</source>

@@ -2,6 +2,137 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU">
 <context>
+    <name>VessanZULManagerPlugin::Internal::CheckCommand</name>
+    <message>
+        <source>would register, update the repositories and refresh</source>
+        <translation>зарегистрировала бы, обновила бы репозитории и их данные</translation>
+    </message>
+    <message>
+        <source>would install zypper through PackageKit, then refresh</source>
+        <translation>установила бы zypper через PackageKit, затем обновила бы данные</translation>
+    </message>
+    <message>
+        <source>would start the machine first; not checked (--start)</source>
+        <translation>сначала запустила бы машину; не проверено (--start)</translation>
+    </message>
+    <message>
+        <source>cannot go through: the machine does not answer</source>
+        <translation>не пройдёт: машина не отвечает</translation>
+    </message>
+    <message>
+        <source>cannot go through: the login fails</source>
+        <translation>не пройдёт: вход не удаётся</translation>
+    </message>
+    <message>
+        <source>cannot go through: zul is missing</source>
+        <translation>не пройдёт: нет zul</translation>
+    </message>
+    <message>
+        <source>cannot go through: neither zypper nor pkcon is there</source>
+        <translation>не пройдёт: нет ни zypper, ни pkcon</translation>
+    </message>
+    <message>
+        <source>cannot go through: zypper is missing</source>
+        <translation>не пройдёт: нет zypper</translation>
+    </message>
+    <message>
+        <source>cannot go through: sb2 cannot enter the target</source>
+        <translation>не пройдёт: sb2 не может войти в цель сборки</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>неизвестно</translation>
+    </message>
+    <message>
+        <source>powered off</source>
+        <translation>выключена</translation>
+    </message>
+    <message>
+        <source>starting</source>
+        <translation>запускается</translation>
+    </message>
+    <message>
+        <source>failed</source>
+        <translation>сбой</translation>
+    </message>
+    <message>
+        <source>connected</source>
+        <translation>подключена</translation>
+    </message>
+    <message>
+        <source>Emulator</source>
+        <translation>Эмулятор</translation>
+    </message>
+    <message>
+        <source>Build engine</source>
+        <translation>Среда сборки</translation>
+    </message>
+    <message>
+        <source>Build target</source>
+        <translation>Цель сборки</translation>
+    </message>
+    <message>
+        <source>no %1</source>
+        <translation>нет %1</translation>
+    </message>
+    <message>
+        <source>Check of %1, in the order a run takes the components:</source>
+        <translation>Проверка %1 в том порядке, в котором регистрация берёт компоненты:</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>нет</translation>
+    </message>
+    <message>
+        <source>KIND</source>
+        <translation>ТИП</translation>
+    </message>
+    <message>
+        <source>NAME</source>
+        <translation>ИМЯ</translation>
+    </message>
+    <message>
+        <source>MACHINE</source>
+        <translation>МАШИНА</translation>
+    </message>
+    <message>
+        <source>ANSWERS</source>
+        <translation>ОТВЕЧАЕТ</translation>
+    </message>
+    <message>
+        <source>LOGIN</source>
+        <translation>ВХОД</translation>
+    </message>
+    <message>
+        <source>TOOLS</source>
+        <translation>ИНСТРУМЕНТЫ</translation>
+    </message>
+    <message>
+        <source>A RUN</source>
+        <translation>РЕГИСТРАЦИЯ</translation>
+    </message>
+    <message>
+        <source>%1: yes</source>
+        <translation>%1: да</translation>
+    </message>
+    <message>
+        <source>%1: no</source>
+        <translation>%1: нет</translation>
+    </message>
+    <message>
+        <source>yes</source>
+        <translation>да</translation>
+    </message>
+    <message>
+        <source>no (%1)</source>
+        <translation>нет (%1)</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+</context>
+<context>
     <name>VessanZULManagerPlugin::Internal::CommandLine</name>
     <message>
         <source>a password is never taken from the command line, where the process list and the shell&apos;s history show it; use --password-file FILE or --password-stdin, or answer the prompt on a terminal</source>
@@ -212,10 +343,6 @@ a second one cancels the running command at once.
         <translation>зарегистрировать только то, что в этом итоге указано как не зарегистрированное</translation>
     </message>
     <message>
-        <source>(list) the list as JSON</source>
-        <translation>(list) список в формате JSON</translation>
-    </message>
-    <message>
         <source>(list) the components&apos; names alone, one a line, without looking at the machines</source>
         <translation>(list) только имена компонентов, по одному в строке, без проверки машин</translation>
     </message>
@@ -230,6 +357,33 @@ a second one cancels the running command at once.
     <message>
         <source>Options:</source>
         <translation>Параметры:</translation>
+    </message>
+    <message>
+        <source>[--sdk FILE] [--only NAME]... [--start] [--json]</source>
+        <translation>[--sdk ФАЙЛ] [--only ИМЯ]... [--start] [--json]</translation>
+    </message>
+    <message>
+        <source>check, changing nothing, that a run could go through: each machine answers, the login a run uses works, the tools it needs are there; needs no credentials</source>
+        <translation>проверить, ничего не меняя, прошла бы регистрация: каждая машина отвечает, вход, которым пользуется регистрация, удаётся, нужные инструменты есть; учётные данные не нужны</translation>
+    </message>
+    <message>
+        <source>(list, check) the list as JSON</source>
+        <translation>(list, check) список в формате JSON</translation>
+    </message>
+    <message>
+        <source>(check) start the machines that are down, as a run would, and check them too</source>
+        <translation>(check) запустить выключенные машины, как это сделала бы регистрация, и проверить их тоже</translation>
+    </message>
+</context>
+<context>
+    <name>VessanZULManagerPlugin::Internal::ComponentChoice</name>
+    <message>
+        <source>--only: no component is named %1; the SDK has no components</source>
+        <translation>--only: нет компонента с именем %1; в SDK нет компонентов</translation>
+    </message>
+    <message>
+        <source>--only: no component is named %1; the SDK&apos;s components are %2</source>
+        <translation>--only: нет компонента с именем %1; компоненты SDK: %2</translation>
     </message>
 </context>
 <context>
@@ -484,14 +638,6 @@ a second one cancels the running command at once.
     <message>
         <source>there is no terminal to ask for the user name on; give --user NAME</source>
         <translation>нет терминала, чтобы запросить имя пользователя; укажите --user ИМЯ</translation>
-    </message>
-    <message>
-        <source>--only: no component is named %1; the SDK has no components</source>
-        <translation>--only: нет компонента с именем %1; в SDK нет компонентов</translation>
-    </message>
-    <message>
-        <source>--only: no component is named %1; the SDK&apos;s components are %2</source>
-        <translation>--only: нет компонента с именем %1; компоненты SDK: %2</translation>
     </message>
     <message>
         <source>%1 %2 of the recap is no longer part of the SDK and is skipped</source>

@@ -63,10 +63,10 @@ _vessan_zul()
     local words
     case $command in
     '')
-        words='register list help --help --version'
+        words='register list check help --help --version'
         ;;
     help)
-        words='register list help'
+        words='register list check help'
         ;;
     register)
         words='--sdk --user --password-file --password-stdin --only --jobs --log --recap-json
@@ -74,6 +74,9 @@ _vessan_zul()
         ;;
     list)
         words='--sdk --json --names --help'
+        ;;
+    check)
+        words='--sdk --only --start --json --help'
         ;;
     *)
         return

@@ -59,11 +59,11 @@ void tst_Completion::bashCompletesCommandsOptionsAndNames_data()
     QTest::addColumn<QStringList>("offered"); // sorted
 
     QTest::newRow("a command") << QStringList{""}
-                               << QStringList{"--help", "--version", "help", "list",
+                               << QStringList{"--help", "--version", "check", "help", "list",
                                               "register"};
     QTest::newRow("a command begun") << QStringList{"reg"} << QStringList{"register"};
     QTest::newRow("help's command") << QStringList{"help", ""}
-                                    << QStringList{"help", "list", "register"};
+                                    << QStringList{"check", "help", "list", "register"};
     QTest::newRow("list's options") << QStringList{"list", "--"}
                                     << QStringList{"--help", "--json", "--names", "--sdk"};
     QTest::newRow("an option after --sdk FILE and the command")
@@ -96,6 +96,7 @@ void tst_Completion::bashOffersEveryOptionTheHelpNames_data()
     QTest::addColumn<QString>("command");
     QTest::newRow("register") << "register";
     QTest::newRow("list") << "list";
+    QTest::newRow("check") << "check";
 }
 
 void tst_Completion::bashOffersEveryOptionTheHelpNames()

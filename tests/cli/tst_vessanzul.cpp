@@ -172,7 +172,7 @@ void tst_VessanZul::usageErrorsExitWithTwoAndSayWhy_data()
                                      << "unknown command \"li\"; did you mean \"list\"?";
     QTest::newRow("a word far from every command")
         << QStringList{"frobnicate"}
-        << "unknown command \"frobnicate\"; the commands are register, list, help\n";
+        << "unknown command \"frobnicate\"; the commands are register, list, check, help\n";
     QTest::newRow("help of a mistyped command") << QStringList{"help", "lsit"}
                                                 << "unknown command \"lsit\"; did you mean "
                                                    "\"list\"?";

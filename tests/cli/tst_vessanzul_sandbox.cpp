@@ -110,11 +110,17 @@ private slots:
     void ctrlCStopsTheRunAndLeavesNothingOnTheMachine();
     void aStopEndsEveryRunningGroupAndReachesNoOther_data();
     void aStopEndsEveryRunningGroupAndReachesNoOther();
+    void checkSaysWhereARunCouldGoThroughAndChangesNothing_data();
+    void checkSaysWhereARunCouldGoThroughAndChangesNothing();
+    void checkRefusesAChangedHostKey();
 
 private:
     QByteArray list(const QStringList &options, int *exitCode);
     static RegisterRun registerOn(const VzmTest::Sandbox &sandbox, const QStringList &options);
     static QStringList registerArguments(const VzmTest::Sandbox &sandbox);
+    // check --json on the sandbox: its exit code, and "name: run" for each component.
+    static QStringList checkOn(const VzmTest::Sandbox &sandbox, const QStringList &options,
+                               int *exitCode, QJsonArray *components = nullptr);
 
     VzmTest::Sandbox m_sandbox;
 };
@@ -566,3 +572,145 @@ void tst_VessanZulSandbox::aStopEndsEveryRunningGroupAndReachesNoOther()
 QTEST_GUILESS_MAIN(tst_VessanZulSandbox)
 
 #include "tst_vessanzul_sandbox.moc"
+
+QStringList tst_VessanZulSandbox::checkOn(const VzmTest::Sandbox &sandbox,
+                                          const QStringList &options, int *exitCode,
+                                          QJsonArray *components)
+{
+    QProcess process;
+    process.start(VZM_CLI_PROGRAM,
+                  QStringList{"check", "--sdk", sandbox.sdkFile(), "--json"} + options);
+    // Standard input stays open: a check that asked for anything would wait here.
+    *exitCode = process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit
+                    ? process.exitCode()
+                    : -1;
+    const QByteArray err = process.readAllStandardError();
+    if (!err.isEmpty())
+        qWarning("standard error: %s", err.constData());
+    const QJsonObject root = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    if (root.value("format").toString() != "vessan-zul-check" || root.value("version") != 1)
+        return {"not a check's JSON"};
+    const QJsonArray all = root.value("components").toArray();
+    if (components)
+        *components = all;
+    QStringList result;
+    bool ready = true;
+    for (const QJsonValue &value : all) {
+        const QJsonObject c = value.toObject();
+        result << c.value("name").toString() + ": " + c.value("run").toString();
+        ready = ready && c.value("ready").toBool();
+    }
+    if (root.value("ready").toBool() != ready)
+        result << "the whole check's ready disagrees with its components'";
+    return result;
+}
+
+void tst_VessanZulSandbox::checkSaysWhereARunCouldGoThroughAndChangesNothing_data()
+{
+    QTest::addColumn<QStringList>("setting"); // machine, key, value, ...
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("runs");
+
+    QTest::newRow("a machine powered off")
+        << QStringList() << QStringList() << 4
+        << QStringList{"Emulator Two: start-machine", "Emulator One: register",
+                       "Engine Two: register", "Engine One: register", "t-c: register",
+                       "t b: register", "t-a: register"};
+    QTest::newRow("--start brings it up")
+        << QStringList() << QStringList{"--start"} << 0
+        << QStringList{"Emulator Two: register", "Emulator One: register",
+                       "Engine Two: register", "Engine One: register", "t-c: register",
+                       "t b: register", "t-a: register"};
+    QTest::newRow("an emulator without zypper, and a target sb2 cannot enter")
+        << QStringList{"emu1", "zypper", "missing", "eng2", "sb2.exit", "1"}
+        << QStringList{"--only", "Emulator One", "--only", "t-c", "--only", "t b"} << 1
+        << QStringList{"Emulator One: install-zypper", "t-c: target-not-entered",
+                       "t b: register"};
+    QTest::newRow("an engine without zypper")
+        << QStringList{"eng1", "zypper", "missing"} << QStringList{"--only", "Engine One"} << 1
+        << QStringList{"Engine One: no-zypper"};
+}
+
+void tst_VessanZulSandbox::checkSaysWhereARunCouldGoThroughAndChangesNothing()
+{
+    QFETCH(QStringList, setting);
+    QFETCH(QStringList, options);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, runs);
+
+    VzmTest::Sandbox sandbox;
+    VZM_SANDBOX_UP(sandbox, SCENARIO);
+    for (qsizetype i = 0; i + 2 < setting.size(); i += 3)
+        QVERIFY2(sandbox.set(setting[i], setting[i + 1], setting[i + 2]),
+                 qPrintable(sandbox.errorString()));
+
+    int status = -1;
+    QJsonArray components;
+    QCOMPARE(checkOn(sandbox, options, &status, &components), runs);
+    QCOMPARE(status, exitCode);
+    for (const QJsonValue &value : std::as_const(components)) {
+        const QJsonObject c = value.toObject();
+        const QJsonObject login = c.value("login").toObject();
+        if (c.value("run") == "start-machine") {
+            QVERIFY(!login.value("tried").toBool());
+            continue;
+        }
+        // Logged in as the run would: root, a target as the engine's user.
+        QVERIFY(login.value("ok").toBool());
+        QCOMPARE(login.value("user").toString(),
+                 c.value("kind") == "build-target" ? "yodsdk" : "root");
+    }
+    // Looked, and did nothing else: no registration, refresh, update or installation.
+    for (const char *machine : {"emu1", "emu2", "eng1", "eng2"}) {
+        for (const QString &command : sandbox.commandsReceived(machine)) {
+            QVERIFY2(command.contains("command -v ") && !command.contains("register")
+                         && !command.contains("updaterepos") && !command.contains("refresh")
+                         && !command.contains("install"),
+                     qPrintable(command));
+        }
+    }
+}
+
+void tst_VessanZulSandbox::checkRefusesAChangedHostKey()
+{
+    VzmTest::Sandbox sandbox;
+    VZM_SANDBOX_UP(sandbox, SCENARIO);
+    int status = -1;
+    const QStringList first
+        = checkOn(sandbox, {"--only", "Engine Two", "--only", "Emulator One"}, &status);
+    QCOMPARE(first, (QStringList{"Emulator One: register", "Engine Two: register"}));
+    QCOMPARE(status, 0);
+
+    // Engine Two's recorded key becomes Emulator One's: as if another machine answered there.
+    QFile file(sandbox.knownHostsFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = file.readAll().split('\n');
+    file.close();
+    const auto place = [&sandbox](const char *machine) {
+        return QStringLiteral("[127.0.0.1]:%1 ").arg(sandbox.port(machine)).toUtf8();
+    };
+    const QByteArray engine = place("eng2");
+    const QByteArray emulator = place("emu1");
+    QByteArray emulatorKey;
+    for (const QByteArray &line : std::as_const(lines)) {
+        if (line.startsWith(emulator))
+            emulatorKey = line.mid(emulator.size());
+    }
+    QVERIFY(!emulatorKey.isEmpty());
+    for (QByteArray &line : lines) {
+        if (line.startsWith(engine))
+            line = engine + emulatorKey;
+    }
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(lines.join('\n'));
+    file.close();
+    const qsizetype before = sandbox.commandsReceived("eng2").size();
+
+    QJsonArray components;
+    QCOMPARE(checkOn(sandbox, {"--only", "Engine Two"}, &status, &components),
+             QStringList{"Engine Two: login-failed"});
+    QCOMPARE(status, 4);
+    QVERIFY(!components.at(0).toObject().value("login").toObject().value("ok").toBool());
+    QCOMPARE(sandbox.commandsReceived("eng2").size(), before);
+}
