@@ -214,8 +214,68 @@ QString kindText(ComponentKind kind)
     return {};
 }
 
-// The components of one machine, looked at one after another over its shared connection;
-// the machines all at once.
+// One component's look at its tools: one command over the login the run would use.
+class ToolLook : public QObject
+{
+public:
+    ToolLook(Check *check, std::function<void()> done)
+        : m_check(check)
+        , m_done(std::move(done))
+    {
+        connect(&m_runner, &QSsh::SshRemoteProcessRunner::processClosed, this,
+                [this](const QString &) { ended(false); });
+        connect(&m_runner, &QSsh::SshRemoteProcessRunner::connectionError, this,
+                [this] { ended(true); });
+        m_limit.setSingleShot(true);
+        m_limit.setInterval(CheckCommand::ToolLookLimitMs);
+        connect(&m_limit, &QTimer::timeout, this, [this] { m_runner.cancel(); });
+    }
+
+    void start()
+    {
+        Hoxa::VirtualMachine *machine = m_check->component.machine();
+        m_check->machineState = stateText(machine->state());
+        m_check->answers = true;
+        const QSsh::SshConnectionParameters login = loginOf(m_check->component);
+        m_check->user = login.userName();
+        m_check->loginTried = true;
+        m_limit.start();
+        m_runner.run(lookCommand(m_check->component), login);
+    }
+
+private:
+    void ended(bool connectionError)
+    {
+        m_limit.stop();
+        if (connectionError) {
+            m_check->problem = m_runner.lastConnectionErrorString();
+            m_check->verdict = Verdict::LoginFailed;
+        } else {
+            m_check->loggedIn = true;
+            const QStringList lines = QString::fromUtf8(m_runner.readAllStandardOutput())
+                                          .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            for (const QString &line : lines) {
+                const QStringList words = line.split(QLatin1Char(' '));
+                if (words.size() == 2)
+                    m_check->tools.insert(words.at(0), words.at(1) == QLatin1String("yes"));
+            }
+            if (m_check->component.kind == ComponentKind::BuildTarget
+                && !m_check->tools.contains(QStringLiteral("sb2"))) {
+                m_check->tools.insert(QStringLiteral("sb2"), false);
+            }
+            m_check->verdict = verdictOfTools(*m_check);
+        }
+        m_done();
+    }
+
+    Check *m_check;
+    std::function<void()> m_done;
+    QSsh::SshRemoteProcessRunner m_runner;
+    QTimer m_limit;
+};
+
+// The components of one machine, once it answers (started first with --start), all looked
+// at together over the connections the run would use; the machines all at once.
 class MachineChecks : public QObject
 {
 public:
@@ -223,21 +283,13 @@ public:
         : m_checks(std::move(checks))
         , m_start(start)
         , m_done(std::move(done))
-    {
-        connect(&m_runner, &QSsh::SshRemoteProcessRunner::processClosed, this,
-                [this](const QString &) { lookEnded(false); });
-        connect(&m_runner, &QSsh::SshRemoteProcessRunner::connectionError, this,
-                [this] { lookEnded(true); });
-        m_limit.setSingleShot(true);
-        m_limit.setInterval(CheckCommand::ToolLookLimitMs);
-        connect(&m_limit, &QTimer::timeout, this, [this] { m_runner.cancel(); });
-    }
+    {}
 
     void begin()
     {
         Hoxa::VirtualMachine *machine = m_checks.first()->component.machine();
         if (machine->state() == Hoxa::VirtualMachine::Connected) {
-            next();
+            look();
         } else if (m_start) {
             machine->connectTo({}, this, [this, machine](bool connected) {
                 if (!connected) {
@@ -245,7 +297,7 @@ public:
                         check->problem = machine->errorString();
                     finishAll(Verdict::NotReachable);
                 } else {
-                    next();
+                    look();
                 }
             });
         } else {
@@ -265,55 +317,25 @@ private:
         m_done();
     }
 
-    void next()
+    void look()
     {
-        if (m_next >= m_checks.size()) {
-            m_done();
-            return;
+        // Commands to one place share the connection the first of them opens.
+        m_left = m_checks.size();
+        for (Check *check : std::as_const(m_checks)) {
+            m_looks.push_back(std::make_unique<ToolLook>(check, [this] {
+                if (--m_left == 0)
+                    m_done();
+            }));
         }
-        Check *check = m_checks.at(m_next);
-        Hoxa::VirtualMachine *machine = check->component.machine();
-        check->machineState = stateText(machine->state());
-        check->answers = machine->state() == Hoxa::VirtualMachine::Connected;
-        const QSsh::SshConnectionParameters login = loginOf(check->component);
-        check->user = login.userName();
-        check->loginTried = true;
-        m_limit.start();
-        m_runner.run(lookCommand(check->component), login);
-    }
-
-    void lookEnded(bool connectionError)
-    {
-        m_limit.stop();
-        Check *check = m_checks.at(m_next++);
-        if (connectionError) {
-            check->problem = m_runner.lastConnectionErrorString();
-            check->verdict = Verdict::LoginFailed;
-        } else {
-            check->loggedIn = true;
-            const QStringList lines = QString::fromUtf8(m_runner.readAllStandardOutput())
-                                          .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-            for (const QString &line : lines) {
-                const QStringList words = line.split(QLatin1Char(' '));
-                if (words.size() == 2)
-                    check->tools.insert(words.at(0), words.at(1) == QLatin1String("yes"));
-            }
-            if (check->component.kind == ComponentKind::BuildTarget
-                && !check->tools.contains(QStringLiteral("sb2"))) {
-                check->tools.insert(QStringLiteral("sb2"), false);
-            }
-            check->verdict = verdictOfTools(*check);
-        }
-        // The next command waits for this one's end to be taken up.
-        QTimer::singleShot(0, this, [this] { next(); });
+        for (const auto &look : m_looks)
+            look->start();
     }
 
     QList<Check *> m_checks;
     bool m_start;
     std::function<void()> m_done;
-    qsizetype m_next = 0;
-    QSsh::SshRemoteProcessRunner m_runner;
-    QTimer m_limit;
+    std::vector<std::unique_ptr<ToolLook>> m_looks;
+    qsizetype m_left = 0;
 };
 
 QString toolsText(const Check &check)
