@@ -22,6 +22,7 @@ const char OPTION_RETRY[] = "retry";
 const char OPTION_JSON[] = "json";
 const char OPTION_NAMES[] = "names";
 const char OPTION_START[] = "start";
+const char OPTION_KEEP_GOING[] = "keep-going";
 const char OPTION_HELP[] = "help";
 const char OPTION_VERSION[] = "version";
 
@@ -117,6 +118,7 @@ bool CommandLine::parse(const QStringList &arguments, Options *options, QString 
         QCommandLineOption(OPTION_JSON),
         QCommandLineOption(OPTION_NAMES),
         QCommandLineOption(OPTION_START),
+        QCommandLineOption(OPTION_KEEP_GOING),
         QCommandLineOption(QStringList{"h", OPTION_HELP}),
         QCommandLineOption(OPTION_VERSION),
     };
@@ -158,7 +160,8 @@ bool CommandLine::parse(const QStringList &arguments, Options *options, QString 
     if (command == QLatin1String(COMMAND_REGISTER)) {
         options->command = Options::Command::Register;
         allowed.unite({OPTION_USER, OPTION_PASSWORD_FILE, OPTION_PASSWORD_STDIN, OPTION_ONLY,
-                       OPTION_JOBS, OPTION_LOG, OPTION_RECAP_JSON, OPTION_RETRY});
+                       OPTION_JOBS, OPTION_LOG, OPTION_RECAP_JSON, OPTION_RETRY,
+                       OPTION_KEEP_GOING});
     } else if (command == QLatin1String(COMMAND_LIST)) {
         options->command = Options::Command::List;
         allowed.unite({OPTION_JSON, OPTION_NAMES});
@@ -213,6 +216,7 @@ bool CommandLine::parse(const QStringList &arguments, Options *options, QString 
     options->json = parser.isSet(OPTION_JSON);
     options->names = parser.isSet(OPTION_NAMES);
     options->start = parser.isSet(OPTION_START);
+    options->keepGoing = parser.isSet(OPTION_KEEP_GOING);
 
     if (options->json && options->names) {
         *error = tr("%1 and %2 cannot be given together")
@@ -257,9 +261,9 @@ QString CommandLine::usageLines(const QString &command)
     // Each command's synopsis a text of its own; its further lines line up below its options.
     const QList<std::pair<QString, QString>> synopses{
         {QString::fromLatin1(COMMAND_REGISTER),
-         tr("[--sdk FILE] [--user NAME]\n"
-            "[--password-file FILE | --password-stdin] [--only NAME]...\n"
-            "[--jobs N] [--log FILE] [--recap-json FILE] [--retry RECAP.json]")},
+         tr("[--sdk FILE] [--user NAME] [--password-file FILE | --password-stdin]\n"
+            "[--only NAME]... [--jobs N] [--keep-going]\n"
+            "[--log FILE] [--recap-json FILE] [--retry RECAP.json]")},
         {QString::fromLatin1(COMMAND_LIST), tr("[--sdk FILE] [--json | --names]")},
         {QString::fromLatin1(COMMAND_CHECK),
          tr("[--sdk FILE] [--only NAME]... [--start] [--json]")},
@@ -353,6 +357,10 @@ QString CommandLine::help(const QString &command)
         {tr("--only NAME"), tr("register only the components of that name (repeatable)"),
          {registerOnly, check}},
         {tr("--jobs N"), tr("register on up to N machines at once (default 1)"),
+         {registerOnly}},
+        {QStringLiteral("--keep-going"),
+         tr("after a refused user name or password, try the other components too (without "
+            "it they are not reached: a wrong password is tried once)"),
          {registerOnly}},
         {tr("--log FILE"), tr("write the log to FILE as the log window's Save does"),
          {registerOnly}},

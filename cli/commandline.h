@@ -25,6 +25,7 @@ struct Options
     bool passwordStdin = false;
     QStringList only;
     int jobs = 1;
+    bool keepGoing = false; // register: on after a refused password
     QString logFile;
     QString recapJsonFile;
     QString retryFile;

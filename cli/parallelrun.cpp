@@ -37,7 +37,7 @@ public:
         }
         m_lines.append({text, kind});
     }
-    void componentEnded(const RunRecap::Component &, RunRecap::Outcome) override
+    void componentEnded(const RunRecap::Component &, RunRecap::Outcome outcome) override
     {
         for (const QPair<QString, RegistrationLogDialog::TEXT_TYPE> &line :
              std::as_const(m_lines)) {
@@ -46,6 +46,8 @@ public:
         m_lines.clear();
         ++m_run->m_componentsEnded;
         m_run->showProgress();
+        if (outcome == RunRecap::Outcome::AuthorizationFailed)
+            emit m_run->authorizationFailed();
     }
     void runEnding() override
     {
@@ -133,7 +135,8 @@ void ParallelRun::groupEnded(Group *group)
     const bool stopped = std::any_of(group->registrator->recap().entries().cbegin(),
                                      group->registrator->recap().entries().cend(),
                                      [](const RunRecap::Entry &e) {
-                                         return e.outcome == RunRecap::Outcome::Stopped;
+                                         return e.outcome == RunRecap::Outcome::Stopped
+                                                || e.outcome == RunRecap::Outcome::NotReached;
                                      });
     // A stopped group's closing line says so; it stands for the run's.
     if (m_closingLine.isEmpty() || stopped)
@@ -149,6 +152,15 @@ void ParallelRun::stop()
     for (const auto &group : m_groups) {
         if (group->registrator && !group->ended)
             emit group->registrator->stopRegistration();
+    }
+}
+
+void ParallelRun::endAfterRunningComponents()
+{
+    m_stopped = true;
+    for (const auto &group : m_groups) {
+        if (group->registrator && !group->ended)
+            group->registrator->endAfterRunningComponent();
     }
 }
 

@@ -36,11 +36,16 @@ public:
     // Every group that runs stops as the run does; those not started are not reached.
     void stop();
     void cancelRunningCommands();
+    // No further group starts, and each running one ends once its running component has an
+    // outcome (see Registrator::endAfterRunningComponent).
+    void endAfterRunningComponents();
     bool hasEnded() const { return m_ended; }
     const RunRecap &recap() const { return m_recap; }
 
 signals:
     void finished();
+    // A component's authorization failed.
+    void authorizationFailed();
 
 private:
     struct Group;

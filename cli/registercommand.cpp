@@ -251,6 +251,18 @@ int RegisterCommand::registerComponents(const Options &options,
         ended = true;
         loop.quit();
     };
+    // A wrong password is tried once: another component would only be refused too, and a
+    // repository may lock the account after a few tries.
+    if (!options.keepGoing) {
+        frontEnd.setAuthorizationFailedHandler([&] {
+            frontEnd.endsAfterAuthorizationFailure();
+            registrator.endAfterRunningComponent();
+        });
+        QObject::connect(&parallel, &ParallelRun::authorizationFailed, &loop, [&] {
+            frontEnd.endsAfterAuthorizationFailure();
+            parallel.endAfterRunningComponents();
+        });
+    }
     QObject::connect(&registrator, &Registrator::registrationFinished, &loop, quit);
     QObject::connect(&parallel, &ParallelRun::finished, &loop, quit);
 

@@ -44,6 +44,25 @@ void TerminalFrontEnd::componentStarted(const RunRecap::Component &component)
                                             QString::number(m_componentCount), component.name));
 }
 
+void TerminalFrontEnd::componentEnded(const RunRecap::Component &component,
+                                      RunRecap::Outcome outcome)
+{
+    Q_UNUSED(component)
+    if (outcome == RunRecap::Outcome::AuthorizationFailed && m_authorizationFailed)
+        m_authorizationFailed();
+}
+
+void TerminalFrontEnd::runEnding()
+{
+    if (m_endsAfterAuthorizationFailure) {
+        line(RegistrationLogDialog::plainTextLine(
+                 tr("The repository refused the user name or password: the components left "
+                    "are not reached, so that a wrong password is tried only once and the "
+                    "account is not locked (--keep-going tries every component)")),
+             RegistrationLogDialog::ERROR);
+    }
+}
+
 void TerminalFrontEnd::runEnded(const RunRecap &recap)
 {
     Q_UNUSED(recap)

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 
+#include <functional>
 #include <memory>
 
 QT_BEGIN_NAMESPACE
@@ -29,7 +30,19 @@ public:
 
     void line(const QString &text, RegistrationLogDialog::TEXT_TYPE kind) override;
     void componentStarted(const RunRecap::Component &component) override;
+    void componentEnded(const RunRecap::Component &component,
+                        RunRecap::Outcome outcome) override;
+    void runEnding() override;
     void runEnded(const RunRecap &recap) override;
+
+    // Called when a component's authorization failed (a one-by-one run's; --jobs has its own).
+    void setAuthorizationFailedHandler(std::function<void()> handler)
+    {
+        m_authorizationFailed = std::move(handler);
+    }
+    // The run ends early because the password was refused: the line that says why comes
+    // before its closing line.
+    void endsAfterAuthorizationFailure() { m_endsAfterAuthorizationFailure = true; }
 
     // Ends the log file; false when not all of it was written.
     bool finishLog();
@@ -39,6 +52,8 @@ private:
     std::unique_ptr<LogFileWriter> m_log;
     qsizetype m_componentCount;
     qsizetype m_started = 0;
+    std::function<void()> m_authorizationFailed;
+    bool m_endsAfterAuthorizationFailure = false;
 };
 
 } // namespace Internal

@@ -239,14 +239,6 @@ beendet ist; ein zweites bricht den laufenden Befehl sofort ab.
         <translation>unbekannter Befehl „%1“; die Befehle sind %2</translation>
     </message>
     <message>
-        <source>[--sdk FILE] [--user NAME]
-[--password-file FILE | --password-stdin] [--only NAME]...
-[--jobs N] [--log FILE] [--recap-json FILE] [--retry RECAP.json]</source>
-        <translation>[--sdk DATEI] [--user NAME]
-[--password-file DATEI | --password-stdin] [--only NAME]...
-[--jobs N] [--log DATEI] [--recap-json DATEI] [--retry ÜBERSICHT.json]</translation>
-    </message>
-    <message>
         <source>[--sdk FILE] [--json | --names]</source>
         <translation>[--sdk DATEI] [--json | --names]</translation>
     </message>
@@ -373,6 +365,18 @@ beendet ist; ein zweites bricht den laufenden Befehl sofort ab.
     <message>
         <source>(check) start the machines that are down, as a run would, and check them too</source>
         <translation>(check) ausgeschaltete Maschinen starten, wie ein Lauf es täte, und sie mitprüfen</translation>
+    </message>
+    <message>
+        <source>[--sdk FILE] [--user NAME] [--password-file FILE | --password-stdin]
+[--only NAME]... [--jobs N] [--keep-going]
+[--log FILE] [--recap-json FILE] [--retry RECAP.json]</source>
+        <translation>[--sdk DATEI] [--user NAME] [--password-file DATEI | --password-stdin]
+[--only NAME]... [--jobs N] [--keep-going]
+[--log DATEI] [--recap-json DATEI] [--retry ÜBERSICHT.json]</translation>
+    </message>
+    <message>
+        <source>after a refused user name or password, try the other components too (without it they are not reached: a wrong password is tried once)</source>
+        <translation>nach abgelehntem Benutzernamen oder Passwort auch die übrigen Komponenten versuchen (sonst werden sie nicht erreicht: ein falsches Passwort wird einmal versucht)</translation>
     </message>
 </context>
 <context>
@@ -702,6 +706,10 @@ beendet ist; ein zweites bricht den laufenden Befehl sofort ab.
     <message>
         <source>[%1/%2] %3</source>
         <translation>[%1/%2] %3</translation>
+    </message>
+    <message>
+        <source>The repository refused the user name or password: the components left are not reached, so that a wrong password is tried only once and the account is not locked (--keep-going tries every component)</source>
+        <translation>Das Repository hat Benutzername oder Passwort abgelehnt: die übrigen Komponenten werden nicht erreicht, damit ein falsches Passwort nur einmal versucht und das Konto nicht gesperrt wird (--keep-going versucht jede Komponente)</translation>
     </message>
 </context>
 <context>

@@ -239,14 +239,6 @@ a second one cancels the running command at once.
         <translation>неизвестная команда «%1»; команды: %2</translation>
     </message>
     <message>
-        <source>[--sdk FILE] [--user NAME]
-[--password-file FILE | --password-stdin] [--only NAME]...
-[--jobs N] [--log FILE] [--recap-json FILE] [--retry RECAP.json]</source>
-        <translation>[--sdk ФАЙЛ] [--user ИМЯ]
-[--password-file ФАЙЛ | --password-stdin] [--only ИМЯ]...
-[--jobs N] [--log ФАЙЛ] [--recap-json ФАЙЛ] [--retry ИТОГ.json]</translation>
-    </message>
-    <message>
         <source>[--sdk FILE] [--json | --names]</source>
         <translation>[--sdk ФАЙЛ] [--json | --names]</translation>
     </message>
@@ -373,6 +365,18 @@ a second one cancels the running command at once.
     <message>
         <source>(check) start the machines that are down, as a run would, and check them too</source>
         <translation>(check) запустить выключенные машины, как это сделала бы регистрация, и проверить их тоже</translation>
+    </message>
+    <message>
+        <source>[--sdk FILE] [--user NAME] [--password-file FILE | --password-stdin]
+[--only NAME]... [--jobs N] [--keep-going]
+[--log FILE] [--recap-json FILE] [--retry RECAP.json]</source>
+        <translation>[--sdk ФАЙЛ] [--user ИМЯ] [--password-file ФАЙЛ | --password-stdin]
+[--only ИМЯ]... [--jobs N] [--keep-going]
+[--log ФАЙЛ] [--recap-json ФАЙЛ] [--retry ИТОГ.json]</translation>
+    </message>
+    <message>
+        <source>after a refused user name or password, try the other components too (without it they are not reached: a wrong password is tried once)</source>
+        <translation>после отклонения имени пользователя или пароля пробовать и остальные компоненты (без этого они не затрагиваются: неверный пароль пробуется один раз)</translation>
     </message>
 </context>
 <context>
@@ -702,6 +706,10 @@ a second one cancels the running command at once.
     <message>
         <source>[%1/%2] %3</source>
         <translation>[%1/%2] %3</translation>
+    </message>
+    <message>
+        <source>The repository refused the user name or password: the components left are not reached, so that a wrong password is tried only once and the account is not locked (--keep-going tries every component)</source>
+        <translation>Репозиторий отклонил имя пользователя или пароль: оставшиеся компоненты не затрагиваются, чтобы неверный пароль был опробован только один раз и учётная запись не была заблокирована (--keep-going пробует все компоненты)</translation>
     </message>
 </context>
 <context>

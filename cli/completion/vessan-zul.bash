@@ -69,8 +69,8 @@ _vessan_zul()
         words='register list check help'
         ;;
     register)
-        words='--sdk --user --password-file --password-stdin --only --jobs --log --recap-json
-               --retry --help'
+        words='--sdk --user --password-file --password-stdin --only --jobs --keep-going --log
+               --recap-json --retry --help'
         ;;
     list)
         words='--sdk --json --names --help'

@@ -113,6 +113,9 @@ private slots:
     void checkSaysWhereARunCouldGoThroughAndChangesNothing_data();
     void checkSaysWhereARunCouldGoThroughAndChangesNothing();
     void checkRefusesAChangedHostKey();
+    void aRefusedPasswordIsTriedOnce_data();
+    void aRefusedPasswordIsTriedOnce();
+    void aPasswordEndingInABlankRegistersAsTypedInTheDialog();
 
 private:
     QByteArray list(const QStringList &options, int *exitCode);
@@ -306,8 +309,15 @@ void tst_VessanZulSandbox::registerEndsAsItsComponentsDid_data()
                        "Engine Two: registered", "Engine One: registered", "t-c: registered",
                        "t b: registered", "t-a: registered"}
         << QStringList();
+    // A wrong password is tried once: the rest is not reached.
     QTest::newRow("a refused registration")
         << QStringList{"emu1", "zul.register.exit", "2"} << QStringList() << 3
+        << QStringList{"Emulator Two: registered", "Emulator One: authorization-failed",
+                       "Engine Two: not-reached", "Engine One: not-reached",
+                       "t-c: not-reached", "t b: not-reached", "t-a: not-reached"}
+        << QStringList{"eng1", "eng2"};
+    QTest::newRow("a refused registration, --keep-going")
+        << QStringList{"emu1", "zul.register.exit", "2"} << QStringList{"--keep-going"} << 3
         << QStringList{"Emulator Two: registered", "Emulator One: authorization-failed",
                        "Engine Two: registered", "Engine One: registered", "t-c: registered",
                        "t b: registered", "t-a: registered"}
@@ -338,9 +348,11 @@ void tst_VessanZulSandbox::registerEndsAsItsComponentsDid()
     QCOMPARE(::outcomes(run.recap), outcomes);
     QCOMPARE(run.out, run.log);
     const QJsonObject counts = run.recap.value("counts").toObject();
+    const qsizetype notReached = outcomes.filter(": not-reached").size();
     QCOMPARE(counts.value("registered").toInt(), outcomes.filter(": registered").size());
+    QCOMPARE(counts.value("notCompleted").toInt(), notReached);
     QCOMPARE(counts.value("failed").toInt(),
-             outcomes.size() - outcomes.filter(": registered").size());
+             outcomes.size() - outcomes.filter(": registered").size() - notReached);
     for (const QString &machine : std::as_const(untouched))
         QVERIFY2(sandbox.commandsReceived(machine).isEmpty(),
                  qPrintable(sandbox.commandsReceived(machine).join('\n')));
@@ -352,7 +364,7 @@ void tst_VessanZulSandbox::retryRegistersWhatTheRecapListsAsNotRegistered()
     VZM_SANDBOX_UP(sandbox, SCENARIO);
     QVERIFY(sandbox.set("emu1", "zul.register.exit", "2"));
     QVERIFY(sandbox.set("eng1", "sb2.exit", "1"));
-    const RegisterRun first = registerOn(sandbox, {});
+    const RegisterRun first = registerOn(sandbox, {"--keep-going"});
     QCOMPARE(first.exitCode, 3);
     QCOMPARE(::outcomes(first.recap),
              (QStringList{"Emulator Two: registered", "Emulator One: authorization-failed",
@@ -392,7 +404,7 @@ void tst_VessanZulSandbox::jobsKeepEachComponentsLinesTogetherAndTheRecapInOrder
     // A failing machine among healthy ones.
     QVERIFY(sandbox.set("emu1", "zul.register.exit", "2"));
     QVERIFY(sandbox.set("eng1", "zul.delay", "0.5"));
-    const RegisterRun run = registerOn(sandbox, {"--jobs", "3"});
+    const RegisterRun run = registerOn(sandbox, {"--jobs", "3", "--keep-going"});
     QCOMPARE(run.exitCode, 3);
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.out, run.log);
@@ -713,4 +725,64 @@ void tst_VessanZulSandbox::checkRefusesAChangedHostKey()
     QCOMPARE(status, 4);
     QVERIFY(!components.at(0).toObject().value("login").toObject().value("ok").toBool());
     QCOMPARE(sandbox.commandsReceived("eng2").size(), before);
+}
+
+void tst_VessanZulSandbox::aRefusedPasswordIsTriedOnce_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("outcomes");
+
+    QTest::newRow("one by one")
+        << QStringList()
+        << QStringList{"Emulator Two: registered", "Emulator One: authorization-failed",
+                       "Engine Two: not-reached", "Engine One: not-reached",
+                       "t-c: not-reached", "t b: not-reached", "t-a: not-reached"};
+    // The two emulators' machines at once; no other machine is started after the refusal.
+    QTest::newRow("--jobs 2")
+        << QStringList{"--jobs", "2"}
+        << QStringList{"Emulator Two: registered", "Emulator One: authorization-failed",
+                       "Engine Two: not-reached", "Engine One: not-reached",
+                       "t-c: not-reached", "t b: not-reached", "t-a: not-reached"};
+}
+
+void tst_VessanZulSandbox::aRefusedPasswordIsTriedOnce()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, outcomes);
+
+    VzmTest::Sandbox sandbox;
+    VZM_SANDBOX_UP(sandbox, SCENARIO);
+    // Emulator Two takes a while, so that with --jobs 2 the refusal comes while it works.
+    QVERIFY(sandbox.set("emu2", "zul.delay", "1"));
+    QVERIFY(sandbox.set("emu1", "zul.register.exit", "2"));
+    const RegisterRun run = registerOn(sandbox, options);
+    QCOMPARE(run.exitCode, 3);
+    QCOMPARE(::outcomes(run.recap), outcomes);
+    int tries = 0;
+    for (const char *machine : {"emu1", "emu2", "eng1", "eng2"})
+        tries += sandbox.commandsReceived(machine).filter("zul register").size();
+    QCOMPARE(tries, 2);
+
+    // Why, in words, then the closing line and the recap.
+    const QStringList lines = QString::fromUtf8(run.out).split('\n');
+    const qsizetype why = lines.indexOf(
+        "The repository refused the user name or password: the components left are not "
+        "reached, so that a wrong password is tried only once and the account is not locked "
+        "(--keep-going tries every component)");
+    QVERIFY2(why > 0, run.out.constData());
+    QCOMPARE(lines.value(why + 1), "Registration of the components is stopped");
+    QCOMPARE(lines.value(why + 2), "Recap: 1 of 7 registered, 1 failed, 5 not completed");
+    QCOMPARE(run.out, run.log);
+}
+
+void tst_VessanZulSandbox::aPasswordEndingInABlankRegistersAsTypedInTheDialog()
+{
+    // The dialog keeps typed blanks: a password file's line is taken the same way.
+    VzmTest::Sandbox sandbox;
+    VZM_SANDBOX_UP(sandbox, R"({"credentials": {"user": "developer", "password": " pass word "},
+                               "emulators": [{"id": "emu1", "name": "Emulator One"}]})");
+    QCOMPARE(sandbox.password(), " pass word ");
+    const RegisterRun run = registerOn(sandbox, {});
+    QCOMPARE(::outcomes(run.recap), QStringList{"Emulator One: registered"});
+    QCOMPARE(run.exitCode, 0);
 }
