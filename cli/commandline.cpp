@@ -404,8 +404,9 @@ QString CommandLine::help(const QString &command)
            "terminal it is asked without echo; otherwise give --password-file or\n"
            "--password-stdin, and --user. Without a terminal and without them the program\n"
            "fails at once instead of waiting.\n"),
-        tr("The first Ctrl-C (or SIGTERM) stops the run once the running command has ended;\n"
-           "a second one cancels the running command at once.\n"),
+        tr("The first Ctrl-C stops the run once the running command has ended; a second one\n"
+           "cancels the running command at once. SIGTERM stops the run and cancels the\n"
+           "running command at once; the recap follows.\n"),
         tr("Exit status (where several apply, the first of 130, 3, 1, 4):\n"
            "  0    every component registered (list: every machine answers)\n"
            "  1    a registration, refresh or installation failed, or a component was\n"

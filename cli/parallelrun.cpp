@@ -4,6 +4,7 @@
 #include "terminalwriter.h"
 
 #include <registrator.h>
+#include <virtualmachine.h>
 
 #include <QPair>
 #include <QStringList>
@@ -37,6 +38,11 @@ public:
         }
         m_lines.append({text, kind});
     }
+    void componentStarted(const RunRecap::Component &) override
+    {
+        m_working = true;
+        m_run->showProgress();
+    }
     void componentEnded(const RunRecap::Component &, RunRecap::Outcome outcome) override
     {
         for (const QPair<QString, RegistrationLogDialog::TEXT_TYPE> &line :
@@ -44,6 +50,8 @@ public:
             m_run->m_frontEnd->line(line.first, line.second);
         }
         m_lines.clear();
+        m_working = false;
+        ++m_ended;
         ++m_run->m_componentsEnded;
         m_run->showProgress();
         if (outcome == RunRecap::Outcome::AuthorizationFailed)
@@ -57,6 +65,8 @@ public:
     }
 
     QString m_closingLine;
+    bool m_working = false; // between a component's start and its end
+    qsizetype m_ended = 0;  // of the group's components
 
 private:
     ParallelRun *m_run;
@@ -107,11 +117,12 @@ void ParallelRun::start(const QString &login, const QString &password)
 {
     m_login = login;
     m_password = password;
-    showProgress();
     for (int i = 0; i < m_jobs; ++i)
         startNextGroup();
     if (m_running == 0)
         end();
+    else
+        showProgress();
 }
 
 void ParallelRun::startNextGroup()
@@ -144,6 +155,8 @@ void ParallelRun::groupEnded(Group *group)
     startNextGroup();
     if (m_running == 0)
         end();
+    else
+        showProgress();
 }
 
 void ParallelRun::stop()
@@ -172,12 +185,35 @@ void ParallelRun::cancelRunningCommands()
     }
 }
 
+QString ParallelRun::progressText() const
+{
+    QStringList machines;
+    qsizetype working = 0;
+    for (const auto &group : m_groups) {
+        // A group whose last component has ended only writes its counts and recap.
+        if (group->registrator && !group->ended
+            && (group->frontEnd.m_working
+                || group->frontEnd.m_ended < group->components.size())) {
+            machines.append(group->machine->name());
+            working += group->frontEnd.m_working ? 1 : 0;
+        }
+    }
+    const QString done = QString::number(m_componentsEnded);
+    const QString all = QString::number(m_order.size());
+    const QString left = QString::number(m_order.size() - m_componentsEnded - working);
+    if (machines.isEmpty())
+        return tr("[%1/%2] nothing running; %3 left").arg(done, all, left);
+    return tr("[%1/%2] running on %3; %4 left")
+        .arg(done, all, machines.join(QLatin1String(", ")), left);
+}
+
 void ParallelRun::showProgress()
 {
-    m_writer->progress(tr("[%1/%2] running on %3 machines")
-                           .arg(QString::number(m_componentsEnded),
-                                QString::number(m_order.size()),
-                                QString::number(m_running)));
+    if (m_ended)
+        return;
+    const QString text = progressText();
+    m_writer->progress(text);
+    emit progressChanged(text);
 }
 
 void ParallelRun::end()

@@ -40,12 +40,16 @@ public:
     // outcome (see Registrator::endAfterRunningComponent).
     void endAfterRunningComponents();
     bool hasEnded() const { return m_ended; }
+    // "[done/all] running on MACHINE, ...; N left", as the terminal's progress line shows it.
+    QString progressText() const;
     const RunRecap &recap() const { return m_recap; }
 
 signals:
     void finished();
     // A component's authorization failed.
     void authorizationFailed();
+    // At every change of what is done, running and left.
+    void progressChanged(const QString &text);
 
 private:
     struct Group;

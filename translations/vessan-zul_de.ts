@@ -193,14 +193,6 @@ bricht das Programm sofort ab, statt zu warten.
 </translation>
     </message>
     <message>
-        <source>The first Ctrl-C (or SIGTERM) stops the run once the running command has ended;
-a second one cancels the running command at once.
-</source>
-        <translation>Das erste Strg+C (oder SIGTERM) hält den Lauf an, sobald der laufende Befehl
-beendet ist; ein zweites bricht den laufenden Befehl sofort ab.
-</translation>
-    </message>
-    <message>
         <source>Exit status (where several apply, the first of 130, 3, 1, 4):
   0    every component registered (list: every machine answers)
   1    a registration, refresh or installation failed, or a component was
@@ -378,6 +370,16 @@ beendet ist; ein zweites bricht den laufenden Befehl sofort ab.
         <source>after a refused user name or password, try the other components too (without it they are not reached: a wrong password is tried once)</source>
         <translation>nach abgelehntem Benutzernamen oder Passwort auch die übrigen Komponenten versuchen (sonst werden sie nicht erreicht: ein falsches Passwort wird einmal versucht)</translation>
     </message>
+    <message>
+        <source>The first Ctrl-C stops the run once the running command has ended; a second one
+cancels the running command at once. SIGTERM stops the run and cancels the
+running command at once; the recap follows.
+</source>
+        <translation>Das erste Strg+C hält den Lauf an, sobald der laufende Befehl beendet ist; ein
+zweites bricht den laufenden Befehl sofort ab. SIGTERM hält den Lauf an und
+bricht den laufenden Befehl sofort ab; die Übersicht folgt.
+</translation>
+    </message>
 </context>
 <context>
     <name>VessanZULManagerPlugin::Internal::ComponentChoice</name>
@@ -522,8 +524,12 @@ beendet ist; ein zweites bricht den laufenden Befehl sofort ab.
 <context>
     <name>VessanZULManagerPlugin::Internal::ParallelRun</name>
     <message>
-        <source>[%1/%2] running on %3 machines</source>
-        <translation>[%1/%2] läuft auf %3 Maschinen</translation>
+        <source>[%1/%2] nothing running; %3 left</source>
+        <translation>[%1/%2] nichts läuft; %3 übrig</translation>
+    </message>
+    <message>
+        <source>[%1/%2] running on %3; %4 left</source>
+        <translation>[%1/%2] läuft auf %3; %4 übrig</translation>
     </message>
 </context>
 <context>

@@ -193,14 +193,6 @@ fails at once instead of waiting.
 </translation>
     </message>
     <message>
-        <source>The first Ctrl-C (or SIGTERM) stops the run once the running command has ended;
-a second one cancels the running command at once.
-</source>
-        <translation>Первое Ctrl+C (или SIGTERM) останавливает регистрацию после завершения текущей
-команды; второе сразу отменяет текущую команду.
-</translation>
-    </message>
-    <message>
         <source>Exit status (where several apply, the first of 130, 3, 1, 4):
   0    every component registered (list: every machine answers)
   1    a registration, refresh or installation failed, or a component was
@@ -378,6 +370,16 @@ a second one cancels the running command at once.
         <source>after a refused user name or password, try the other components too (without it they are not reached: a wrong password is tried once)</source>
         <translation>после отклонения имени пользователя или пароля пробовать и остальные компоненты (без этого они не затрагиваются: неверный пароль пробуется один раз)</translation>
     </message>
+    <message>
+        <source>The first Ctrl-C stops the run once the running command has ended; a second one
+cancels the running command at once. SIGTERM stops the run and cancels the
+running command at once; the recap follows.
+</source>
+        <translation>Первое Ctrl+C останавливает регистрацию после завершения текущей команды;
+второе сразу отменяет текущую команду. SIGTERM останавливает регистрацию и
+сразу отменяет текущую команду; затем выводится итог.
+</translation>
+    </message>
 </context>
 <context>
     <name>VessanZULManagerPlugin::Internal::ComponentChoice</name>
@@ -522,8 +524,12 @@ a second one cancels the running command at once.
 <context>
     <name>VessanZULManagerPlugin::Internal::ParallelRun</name>
     <message>
-        <source>[%1/%2] running on %3 machines</source>
-        <translation>[%1/%2] выполняется на машинах: %3</translation>
+        <source>[%1/%2] nothing running; %3 left</source>
+        <translation>[%1/%2] ничего не выполняется; осталось %3</translation>
+    </message>
+    <message>
+        <source>[%1/%2] running on %3; %4 left</source>
+        <translation>[%1/%2] выполняется на %3; осталось %4</translation>
     </message>
 </context>
 <context>

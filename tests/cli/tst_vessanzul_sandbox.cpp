@@ -113,6 +113,7 @@ private slots:
     void checkSaysWhereARunCouldGoThroughAndChangesNothing_data();
     void checkSaysWhereARunCouldGoThroughAndChangesNothing();
     void checkRefusesAChangedHostKey();
+    void sigtermCancelsTheRunningCommandAtOnce();
     void aRefusedPasswordIsTriedOnce_data();
     void aRefusedPasswordIsTriedOnce();
     void aPasswordEndingInABlankRegistersAsTypedInTheDialog();
@@ -785,4 +786,40 @@ void tst_VessanZulSandbox::aPasswordEndingInABlankRegistersAsTypedInTheDialog()
     const RegisterRun run = registerOn(sandbox, {});
     QCOMPARE(::outcomes(run.recap), QStringList{"Emulator One: registered"});
     QCOMPARE(run.exitCode, 0);
+}
+
+void tst_VessanZulSandbox::sigtermCancelsTheRunningCommandAtOnce()
+{
+    VzmTest::Sandbox sandbox;
+    VZM_SANDBOX_UP(sandbox, SCENARIO);
+    // A command that never ends by itself: only a cancel ends it.
+    QVERIFY(sandbox.set("emu1", "hang", "zul.register"));
+    const QString log = sandbox.dir() + "/terminated.log";
+    QProcess process;
+    process.start(VZM_CLI_PROGRAM, registerArguments(sandbox) + QStringList{"--log", log});
+    process.closeWriteChannel();
+    QVERIFY(process.waitForStarted());
+    const auto zulRuns = [&] {
+        const QMap<int, QByteArray> processes = sandbox.machineProcesses("emu1");
+        return std::any_of(processes.cbegin(), processes.cend(),
+                           [](const QByteArray &line) { return line.contains("zul"); });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(zulRuns(), 30000);
+
+    QCOMPARE(::kill(pid_t(process.processId()), SIGTERM), 0);
+    // Sooner than the stop's own grace (10 s) would cancel it.
+    QVERIFY(process.waitForFinished(8000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 130);
+    const QByteArray out = process.readAllStandardOutput();
+    QCOMPARE(out, readAll(log));
+    // The return code of the cancelled command, then what it means in words.
+    const QStringList lines = QString::fromUtf8(out).split('\n');
+    const qsizetype code = lines.indexOf("Command return code: -1");
+    QVERIFY2(code > 0, out.constData());
+    QCOMPARE(lines.value(code + 1), "The command was cancelled before it ended");
+    QVERIFY2(out.contains("Emulator Emulator One: stopped"), out.constData());
+    QVERIFY2(out.contains("Recap: "), out.constData());
+    QString left;
+    QVERIFY2(nothingLeftOn(sandbox, "emu1", &left), qPrintable(left));
 }
