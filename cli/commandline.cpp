@@ -23,6 +23,12 @@ const char OPTION_JSON[] = "json";
 const char OPTION_NAMES[] = "names";
 const char OPTION_START[] = "start";
 const char OPTION_KEEP_GOING[] = "keep-going";
+const char OPTION_QUIET[] = "quiet";
+const char OPTION_QUIET_SHORT[] = "q";
+const char OPTION_FORMAT[] = "format";
+const char OPTION_WITH_LINES[] = "with-lines";
+const char FORMAT_TEXT[] = "text";
+const char FORMAT_JSONL[] = "jsonl";
 const char OPTION_HELP[] = "help";
 const char OPTION_VERSION[] = "version";
 
@@ -119,6 +125,9 @@ bool CommandLine::parse(const QStringList &arguments, Options *options, QString 
         QCommandLineOption(OPTION_NAMES),
         QCommandLineOption(OPTION_START),
         QCommandLineOption(OPTION_KEEP_GOING),
+        QCommandLineOption(QStringList{OPTION_QUIET_SHORT, OPTION_QUIET}),
+        QCommandLineOption(OPTION_FORMAT, {}, "FORMAT"),
+        QCommandLineOption(OPTION_WITH_LINES),
         QCommandLineOption(QStringList{"h", OPTION_HELP}),
         QCommandLineOption(OPTION_VERSION),
     };
@@ -161,7 +170,8 @@ bool CommandLine::parse(const QStringList &arguments, Options *options, QString 
         options->command = Options::Command::Register;
         allowed.unite({OPTION_USER, OPTION_PASSWORD_FILE, OPTION_PASSWORD_STDIN, OPTION_ONLY,
                        OPTION_JOBS, OPTION_LOG, OPTION_RECAP_JSON, OPTION_RETRY,
-                       OPTION_KEEP_GOING});
+                       OPTION_KEEP_GOING, OPTION_QUIET, OPTION_QUIET_SHORT, OPTION_FORMAT,
+                       OPTION_WITH_LINES});
     } else if (command == QLatin1String(COMMAND_LIST)) {
         options->command = Options::Command::List;
         allowed.unite({OPTION_JSON, OPTION_NAMES});
@@ -185,7 +195,7 @@ bool CommandLine::parse(const QStringList &arguments, Options *options, QString 
         }
     }
     for (const char *name : {OPTION_SDK, OPTION_USER, OPTION_PASSWORD_FILE, OPTION_JOBS,
-                             OPTION_LOG, OPTION_RECAP_JSON, OPTION_RETRY}) {
+                             OPTION_LOG, OPTION_RECAP_JSON, OPTION_RETRY, OPTION_FORMAT}) {
         const QStringList values = parser.values(name);
         if (values.size() > 1) {
             *error = tr("%1 is given more than once").arg(dashed(name));
@@ -217,6 +227,23 @@ bool CommandLine::parse(const QStringList &arguments, Options *options, QString 
     options->names = parser.isSet(OPTION_NAMES);
     options->start = parser.isSet(OPTION_START);
     options->keepGoing = parser.isSet(OPTION_KEEP_GOING);
+    options->quiet = parser.isSet(OPTION_QUIET);
+    options->withLines = parser.isSet(OPTION_WITH_LINES);
+    if (parser.isSet(OPTION_FORMAT)) {
+        const QString format = parser.value(OPTION_FORMAT);
+        if (format == QLatin1String(FORMAT_JSONL)) {
+            options->format = Options::Format::JsonLines;
+        } else if (format != QLatin1String(FORMAT_TEXT)) {
+            *error = tr("%1 is %2 or %3, not \"%4\"")
+                         .arg(dashed(OPTION_FORMAT), FORMAT_TEXT, FORMAT_JSONL, format);
+            return false;
+        }
+    }
+    if (options->withLines && options->format != Options::Format::JsonLines) {
+        *error = tr("%1 needs %2 %3").arg(dashed(OPTION_WITH_LINES), dashed(OPTION_FORMAT),
+                                          FORMAT_JSONL);
+        return false;
+    }
 
     if (options->json && options->names) {
         *error = tr("%1 and %2 cannot be given together")
@@ -262,7 +289,8 @@ QString CommandLine::usageLines(const QString &command)
     const QList<std::pair<QString, QString>> synopses{
         {QString::fromLatin1(COMMAND_REGISTER),
          tr("[--sdk FILE] [--user NAME] [--password-file FILE | --password-stdin]\n"
-            "[--only NAME]... [--jobs N] [--keep-going]\n"
+            "[--only NAME]... [--jobs N] [--keep-going] [-q]\n"
+            "[--format text | jsonl [--with-lines]]\n"
             "[--log FILE] [--recap-json FILE] [--retry RECAP.json]")},
         {QString::fromLatin1(COMMAND_LIST), tr("[--sdk FILE] [--json | --names]")},
         {QString::fromLatin1(COMMAND_CHECK),
@@ -361,6 +389,15 @@ QString CommandLine::help(const QString &command)
         {QStringLiteral("--keep-going"),
          tr("after a refused user name or password, try the other components too (without "
             "it they are not reached: a wrong password is tried once)"),
+         {registerOnly}},
+        {QStringLiteral("-q, --quiet"),
+         tr("only error lines, then the closing line and the recap; no progress line"),
+         {registerOnly}},
+        {tr("--format FORMAT"),
+         tr("text (the default) or jsonl: one JSON object a line for each event of the run "
+            "(see vessan-zul(1))"),
+         {registerOnly}},
+        {QStringLiteral("--with-lines"), tr("(--format jsonl) every log line as an event too"),
          {registerOnly}},
         {tr("--log FILE"), tr("write the log to FILE as the log window's Save does"),
          {registerOnly}},

@@ -26,6 +26,10 @@ struct Options
     QStringList only;
     int jobs = 1;
     bool keepGoing = false; // register: on after a refused password
+    enum class Format { Text, JsonLines };
+    Format format = Format::Text;
+    bool quiet = false;
+    bool withLines = false; // jsonl: every log line as an event
     QString logFile;
     QString recapJsonFile;
     QString retryFile;

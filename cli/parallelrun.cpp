@@ -43,13 +43,16 @@ public:
         m_working = true;
         m_run->showProgress();
     }
-    void componentEnded(const RunRecap::Component &, RunRecap::Outcome outcome) override
+    // The run's front end hears of the component when its lines come, all at once.
+    void componentEnded(const RunRecap::Component &component, RunRecap::Outcome outcome) override
     {
+        m_run->m_frontEnd->componentStarted(component);
         for (const QPair<QString, RegistrationLogDialog::TEXT_TYPE> &line :
              std::as_const(m_lines)) {
             m_run->m_frontEnd->line(line.first, line.second);
         }
         m_lines.clear();
+        m_run->m_frontEnd->componentEnded(component, outcome);
         m_working = false;
         ++m_ended;
         ++m_run->m_componentsEnded;
@@ -168,6 +171,19 @@ void ParallelRun::stop()
     }
 }
 
+qint64 ParallelRun::elapsedMs(const RunRecap::Component &component) const
+{
+    for (const auto &group : m_groups) {
+        if (!group->registrator)
+            continue;
+        for (const RunRecap::Entry &entry : group->registrator->recap().entries()) {
+            if (sameComponent(entry.component, component))
+                return entry.elapsedMs;
+        }
+    }
+    return 0;
+}
+
 void ParallelRun::endAfterRunningComponents()
 {
     m_stopped = true;
@@ -212,7 +228,8 @@ void ParallelRun::showProgress()
     if (m_ended)
         return;
     const QString text = progressText();
-    m_writer->progress(text);
+    if (m_writer)
+        m_writer->progress(text);
     emit progressChanged(text);
 }
 

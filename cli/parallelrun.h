@@ -28,6 +28,7 @@ class ParallelRun final : public QObject
     Q_OBJECT
 
 public:
+    // `writer` shows the progress line; null for none.
     ParallelRun(const QList<RunComponent> &components, int jobs, RunFrontEnd *frontEnd,
                 TerminalWriter *writer, QObject *parent = nullptr);
     ~ParallelRun() override;
@@ -40,6 +41,8 @@ public:
     // outcome (see Registrator::endAfterRunningComponent).
     void endAfterRunningComponents();
     bool hasEnded() const { return m_ended; }
+    // The time the component took, once it has its outcome.
+    qint64 elapsedMs(const RunRecap::Component &component) const;
     // "[done/all] running on MACHINE, ...; N left", as the terminal's progress line shows it.
     QString progressText() const;
     const RunRecap &recap() const { return m_recap; }

@@ -252,6 +252,29 @@ QList<RunComponent> RecapFile::componentsToRetry(const QList<RunComponent> &orde
     return chosen;
 }
 
+RecapOutcome RecapFile::outcomeOf(RunRecap::Outcome outcome)
+{
+    switch (outcome) {
+    case RunRecap::Outcome::Registered:
+        return RecapOutcome::Registered;
+    case RunRecap::Outcome::ConnectionFailed:
+        return RecapOutcome::ConnectionFailed;
+    case RunRecap::Outcome::AuthorizationFailed:
+        return RecapOutcome::AuthorizationFailed;
+    case RunRecap::Outcome::RefreshFailed:
+        return RecapOutcome::RefreshFailed;
+    case RunRecap::Outcome::InstallationFailed:
+        return RecapOutcome::InstallationFailed;
+    case RunRecap::Outcome::Stopped:
+        return RecapOutcome::Stopped;
+    case RunRecap::Outcome::Skipped:
+        return RecapOutcome::Skipped;
+    case RunRecap::Outcome::NotReached:
+        break;
+    }
+    return RecapOutcome::NotReached;
+}
+
 QString RecapFile::outcomeId(RecapOutcome outcome)
 {
     switch (outcome) {

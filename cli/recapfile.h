@@ -67,6 +67,7 @@ public:
                                                  QList<RecapEntry> *missing);
 
     static QString outcomeId(RecapOutcome outcome);
+    static RecapOutcome outcomeOf(RunRecap::Outcome outcome);
     static std::optional<RecapOutcome> outcomeFromId(const QString &id);
 
     static constexpr char Format[] = "vessan-zul-recap";

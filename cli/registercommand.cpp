@@ -3,6 +3,7 @@
 #include "commandline.h"
 #include "componentchoice.h"
 #include "credentials.h"
+#include "eventstream.h"
 #include "exitstatus.h"
 #include "listcommand.h"
 #include "messages.h"
@@ -83,42 +84,6 @@ int ask(Asked asked, QString *text)
     return 0;
 }
 
-ComponentKind componentKind(RunRecap::Kind kind)
-{
-    switch (kind) {
-    case RunRecap::Kind::Emulator:
-        return ComponentKind::Emulator;
-    case RunRecap::Kind::BuildEngine:
-        return ComponentKind::BuildEngine;
-    case RunRecap::Kind::BuildTarget:
-        break;
-    }
-    return ComponentKind::BuildTarget;
-}
-
-RecapOutcome recapOutcome(RunRecap::Outcome outcome)
-{
-    switch (outcome) {
-    case RunRecap::Outcome::Registered:
-        return RecapOutcome::Registered;
-    case RunRecap::Outcome::ConnectionFailed:
-        return RecapOutcome::ConnectionFailed;
-    case RunRecap::Outcome::AuthorizationFailed:
-        return RecapOutcome::AuthorizationFailed;
-    case RunRecap::Outcome::RefreshFailed:
-        return RecapOutcome::RefreshFailed;
-    case RunRecap::Outcome::InstallationFailed:
-        return RecapOutcome::InstallationFailed;
-    case RunRecap::Outcome::Stopped:
-        return RecapOutcome::Stopped;
-    case RunRecap::Outcome::Skipped:
-        return RecapOutcome::Skipped;
-    case RunRecap::Outcome::NotReached:
-        break;
-    }
-    return RecapOutcome::NotReached;
-}
-
 // The engines' names as the run started: an engine may leave the SDK during the run.
 QList<RecapEntry> recapEntries(const RunRecap &recap,
                                const QHash<const Hoxa::BuildEngine *, QString> &engineNames)
@@ -126,12 +91,12 @@ QList<RecapEntry> recapEntries(const RunRecap &recap,
     QList<RecapEntry> entries;
     for (const RunRecap::Entry &entry : recap.entries()) {
         const RunRecap::Component &component = entry.component;
-        const ComponentKind kind = componentKind(component.kind);
+        const ComponentKind kind = componentKindOf(component.kind);
         entries.append({kind, component.name,
                         kind == ComponentKind::BuildTarget
                             ? engineNames.value(component.target.engine)
                             : QString(),
-                        recapOutcome(entry.outcome), entry.elapsedMs});
+                        RecapFile::outcomeOf(entry.outcome), entry.elapsedMs});
     }
     return entries;
 }
@@ -220,6 +185,13 @@ int RegisterCommand::registerComponents(const Options &options,
 
     TerminalWriter writer(STDOUT_FILENO);
     TerminalFrontEnd frontEnd(&writer, log, run.size());
+    const bool jsonLines = options.format == Options::Format::JsonLines;
+    EventStream events(options.withLines);
+    if (jsonLines)
+        frontEnd.setEventStream(&events);
+    frontEnd.setQuiet(options.quiet);
+    // Only the text shows progress, and only when not asked to be quiet.
+    const bool progress = !jsonLines && !options.quiet;
     StopSignals stopSignals;
     if (!stopSignals.isValid()) {
         Messages::error(tr("Ctrl-C cannot be taken up; nothing was registered"));
@@ -228,12 +200,20 @@ int RegisterCommand::registerComponents(const Options &options,
     // The IDE's way, one component after another with its lines as they come; or with
     // --jobs, a run per machine, several at once.
     Registrator registrator(&frontEnd);
-    ParallelRun parallel(components, options.jobs, &frontEnd, &writer);
+    ParallelRun parallel(components, options.jobs, &frontEnd, progress ? &writer : nullptr);
     const bool inParallel = options.jobs > 1;
+    frontEnd.setShowsComponentProgress(!inParallel);
+    frontEnd.setTimeOf([&](const RunRecap::Component &component) -> qint64 {
+        if (inParallel)
+            return parallel.elapsedMs(component);
+        const QList<RunRecap::Entry> &entries = registrator.recap().entries();
+        return entries.isEmpty() ? 0 : entries.last().elapsedMs;
+    });
     bool stopAsked = false;
     QObject::connect(&stopSignals, &StopSignals::stopRequested, &registrator, [&] {
         stopAsked = true;
-        writer.progress(tr("Stopping after the running command; Ctrl-C again cancels it"));
+        if (progress)
+            writer.progress(tr("Stopping after the running command; Ctrl-C again cancels it"));
         if (inParallel)
             parallel.stop();
         else
@@ -253,11 +233,13 @@ int RegisterCommand::registerComponents(const Options &options,
     };
     // A wrong password is tried once: another component would only be refused too, and a
     // repository may lock the account after a few tries.
-    if (!options.keepGoing) {
+    if (!options.keepGoing && !inParallel) {
         frontEnd.setAuthorizationFailedHandler([&] {
             frontEnd.endsAfterAuthorizationFailure();
             registrator.endAfterRunningComponent();
         });
+    }
+    if (!options.keepGoing && inParallel) {
         QObject::connect(&parallel, &ParallelRun::authorizationFailed, &loop, [&] {
             frontEnd.endsAfterAuthorizationFailure();
             parallel.endAfterRunningComponents();
@@ -268,6 +250,8 @@ int RegisterCommand::registerComponents(const Options &options,
 
     // As the IDE's run finds them after the credentials dialog: looked at, with a state.
     ListCommand::waitForFirstLook(components);
+    if (jsonLines)
+        events.runStarted(run.size(), options.jobs);
     if (inParallel)
         parallel.start(credentials->login, credentials->password);
     else
@@ -297,6 +281,8 @@ int RegisterCommand::registerComponents(const Options &options,
             failedToo();
         }
     }
+    if (jsonLines)
+        events.recap(RecapFile::toJson(recap));
     if (!options.recapJsonFile.isEmpty()) {
         QSaveFile file(options.recapJsonFile);
         if (!file.open(QIODevice::WriteOnly) || file.write(RecapFile::toJson(recap)) < 0

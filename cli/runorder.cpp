@@ -45,6 +45,19 @@ QList<RunComponent> componentsInRunOrder()
     return order;
 }
 
+ComponentKind componentKindOf(RunRecap::Kind kind)
+{
+    switch (kind) {
+    case RunRecap::Kind::Emulator:
+        return ComponentKind::Emulator;
+    case RunRecap::Kind::BuildEngine:
+        return ComponentKind::BuildEngine;
+    case RunRecap::Kind::BuildTarget:
+        break;
+    }
+    return ComponentKind::BuildTarget;
+}
+
 RunRecap::Component runComponent(const RunComponent &component)
 {
     switch (component.kind) {

@@ -46,6 +46,8 @@ QList<RunComponent> componentsNamed(const QList<RunComponent> &order, const QStr
 // The names of `order`, each once, in the run's order.
 QStringList componentNames(const QList<RunComponent> &order);
 
+ComponentKind componentKindOf(RunRecap::Kind kind);
+
 // Fixed ids for files and JSON output; never translated.
 QString componentKindId(ComponentKind kind);
 std::optional<ComponentKind> componentKindFromId(const QString &id);

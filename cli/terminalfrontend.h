@@ -14,6 +14,7 @@ QT_END_NAMESPACE
 namespace VessanZULManagerPlugin {
 namespace Internal {
 
+class EventStream;
 class LogFileWriter;
 class TerminalWriter;
 
@@ -44,6 +45,18 @@ public:
     // before its closing line.
     void endsAfterAuthorizationFailure() { m_endsAfterAuthorizationFailure = true; }
 
+    // -q: only error lines, then the closing line and the recap; no progress line.
+    void setQuiet(bool quiet) { m_quiet = quiet; }
+    // --format jsonl: the events instead of any text; `events` outlives this.
+    void setEventStream(EventStream *events) { m_events = events; }
+    // --jobs keeps its own progress line.
+    void setShowsComponentProgress(bool shows) { m_showsComponentProgress = shows; }
+    // Where a component's time is found once its outcome has come.
+    void setTimeOf(std::function<qint64(const RunRecap::Component &)> timeOf)
+    {
+        m_timeOf = std::move(timeOf);
+    }
+
     // Ends the log file; false when not all of it was written.
     bool finishLog();
 
@@ -53,7 +66,12 @@ private:
     qsizetype m_componentCount;
     qsizetype m_started = 0;
     std::function<void()> m_authorizationFailed;
+    std::function<qint64(const RunRecap::Component &)> m_timeOf;
+    EventStream *m_events = nullptr;
     bool m_endsAfterAuthorizationFailure = false;
+    bool m_quiet = false;
+    bool m_showsComponentProgress = true;
+    bool m_ending = false; // the closing line and the recap come
 };
 
 } // namespace Internal

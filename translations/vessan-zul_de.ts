@@ -359,14 +359,6 @@ bricht das Programm sofort ab, statt zu warten.
         <translation>(check) ausgeschaltete Maschinen starten, wie ein Lauf es täte, und sie mitprüfen</translation>
     </message>
     <message>
-        <source>[--sdk FILE] [--user NAME] [--password-file FILE | --password-stdin]
-[--only NAME]... [--jobs N] [--keep-going]
-[--log FILE] [--recap-json FILE] [--retry RECAP.json]</source>
-        <translation>[--sdk DATEI] [--user NAME] [--password-file DATEI | --password-stdin]
-[--only NAME]... [--jobs N] [--keep-going]
-[--log DATEI] [--recap-json DATEI] [--retry ÜBERSICHT.json]</translation>
-    </message>
-    <message>
         <source>after a refused user name or password, try the other components too (without it they are not reached: a wrong password is tried once)</source>
         <translation>nach abgelehntem Benutzernamen oder Passwort auch die übrigen Komponenten versuchen (sonst werden sie nicht erreicht: ein falsches Passwort wird einmal versucht)</translation>
     </message>
@@ -379,6 +371,40 @@ running command at once; the recap follows.
 zweites bricht den laufenden Befehl sofort ab. SIGTERM hält den Lauf an und
 bricht den laufenden Befehl sofort ab; die Übersicht folgt.
 </translation>
+    </message>
+    <message>
+        <source>%1 is %2 or %3, not &quot;%4&quot;</source>
+        <translation>%1 ist %2 oder %3, nicht „%4“</translation>
+    </message>
+    <message>
+        <source>%1 needs %2 %3</source>
+        <translation>%1 braucht %2 %3</translation>
+    </message>
+    <message>
+        <source>[--sdk FILE] [--user NAME] [--password-file FILE | --password-stdin]
+[--only NAME]... [--jobs N] [--keep-going] [-q]
+[--format text | jsonl [--with-lines]]
+[--log FILE] [--recap-json FILE] [--retry RECAP.json]</source>
+        <translation>[--sdk DATEI] [--user NAME] [--password-file DATEI | --password-stdin]
+[--only NAME]... [--jobs N] [--keep-going] [-q]
+[--format text | jsonl [--with-lines]]
+[--log DATEI] [--recap-json DATEI] [--retry ÜBERSICHT.json]</translation>
+    </message>
+    <message>
+        <source>only error lines, then the closing line and the recap; no progress line</source>
+        <translation>nur Fehlerzeilen, dann die Schlusszeile und die Übersicht; keine Fortschrittszeile</translation>
+    </message>
+    <message>
+        <source>--format FORMAT</source>
+        <translation>--format FORMAT</translation>
+    </message>
+    <message>
+        <source>text (the default) or jsonl: one JSON object a line for each event of the run (see vessan-zul(1))</source>
+        <translation>text (Vorgabe) oder jsonl: ein JSON-Objekt je Zeile für jedes Ereignis des Laufs (siehe vessan-zul(1))</translation>
+    </message>
+    <message>
+        <source>(--format jsonl) every log line as an event too</source>
+        <translation>(--format jsonl) auch jede Protokollzeile als Ereignis</translation>
     </message>
 </context>
 <context>

@@ -359,14 +359,6 @@ fails at once instead of waiting.
         <translation>(check) запустить выключенные машины, как это сделала бы регистрация, и проверить их тоже</translation>
     </message>
     <message>
-        <source>[--sdk FILE] [--user NAME] [--password-file FILE | --password-stdin]
-[--only NAME]... [--jobs N] [--keep-going]
-[--log FILE] [--recap-json FILE] [--retry RECAP.json]</source>
-        <translation>[--sdk ФАЙЛ] [--user ИМЯ] [--password-file ФАЙЛ | --password-stdin]
-[--only ИМЯ]... [--jobs N] [--keep-going]
-[--log ФАЙЛ] [--recap-json ФАЙЛ] [--retry ИТОГ.json]</translation>
-    </message>
-    <message>
         <source>after a refused user name or password, try the other components too (without it they are not reached: a wrong password is tried once)</source>
         <translation>после отклонения имени пользователя или пароля пробовать и остальные компоненты (без этого они не затрагиваются: неверный пароль пробуется один раз)</translation>
     </message>
@@ -379,6 +371,40 @@ running command at once; the recap follows.
 второе сразу отменяет текущую команду. SIGTERM останавливает регистрацию и
 сразу отменяет текущую команду; затем выводится итог.
 </translation>
+    </message>
+    <message>
+        <source>%1 is %2 or %3, not &quot;%4&quot;</source>
+        <translation>%1 — это %2 или %3, а не «%4»</translation>
+    </message>
+    <message>
+        <source>%1 needs %2 %3</source>
+        <translation>%1 требует %2 %3</translation>
+    </message>
+    <message>
+        <source>[--sdk FILE] [--user NAME] [--password-file FILE | --password-stdin]
+[--only NAME]... [--jobs N] [--keep-going] [-q]
+[--format text | jsonl [--with-lines]]
+[--log FILE] [--recap-json FILE] [--retry RECAP.json]</source>
+        <translation>[--sdk ФАЙЛ] [--user ИМЯ] [--password-file ФАЙЛ | --password-stdin]
+[--only ИМЯ]... [--jobs N] [--keep-going] [-q]
+[--format text | jsonl [--with-lines]]
+[--log ФАЙЛ] [--recap-json ФАЙЛ] [--retry ИТОГ.json]</translation>
+    </message>
+    <message>
+        <source>only error lines, then the closing line and the recap; no progress line</source>
+        <translation>только строки ошибок, затем заключительная строка и итог; без строки хода работы</translation>
+    </message>
+    <message>
+        <source>--format FORMAT</source>
+        <translation>--format ФОРМАТ</translation>
+    </message>
+    <message>
+        <source>text (the default) or jsonl: one JSON object a line for each event of the run (see vessan-zul(1))</source>
+        <translation>text (по умолчанию) или jsonl: по одному объекту JSON в строке на каждое событие регистрации (см. vessan-zul(1))</translation>
+    </message>
+    <message>
+        <source>(--format jsonl) every log line as an event too</source>
+        <translation>(--format jsonl) также каждая строка журнала как событие</translation>
     </message>
 </context>
 <context>

@@ -30,7 +30,7 @@ _vessan_zul_component_names()
 _vessan_zul()
 {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local valued='--sdk --user --password-file --only --jobs --log --recap-json --retry'
+    local valued='--sdk --user --password-file --only --jobs --log --recap-json --retry --format'
     local command='' sdk='' i word
     COMPREPLY=()
 
@@ -58,6 +58,10 @@ _vessan_zul()
     --user | --jobs)
         return
         ;;
+    --format)
+        mapfile -t COMPREPLY < <(compgen -W 'text jsonl' -- "$cur")
+        return
+        ;;
     esac
 
     local words
@@ -69,8 +73,8 @@ _vessan_zul()
         words='register list check help'
         ;;
     register)
-        words='--sdk --user --password-file --password-stdin --only --jobs --keep-going --log
-               --recap-json --retry --help'
+        words='--sdk --user --password-file --password-stdin --only --jobs --keep-going --quiet
+               --format --with-lines --log --recap-json --retry --help'
         ;;
     list)
         words='--sdk --json --names --help'

@@ -109,7 +109,7 @@ void tst_Completion::bashOffersEveryOptionTheHelpNames()
     const QString help = QString::fromUtf8(program.readAllStandardOutput());
     const QString options = help.section("Options:\n", 1).section("\n\n", 0, 0);
     QStringList named;
-    static const QRegularExpression option(R"(^  (?:-h, )?(--[a-z-]+))",
+    static const QRegularExpression option(R"(^  (?:-[a-z], )?(--[a-z-]+))",
                                            QRegularExpression::MultilineOption);
     for (const QRegularExpressionMatch &match : option.globalMatch(options))
         named << match.captured(1);

@@ -114,6 +114,9 @@ private slots:
     void checkSaysWhereARunCouldGoThroughAndChangesNothing();
     void checkRefusesAChangedHostKey();
     void sigtermCancelsTheRunningCommandAtOnce();
+    void quietShowsErrorLinesAndTheRecapOnly();
+    void jsonLinesTellTheRunEventByEvent_data();
+    void jsonLinesTellTheRunEventByEvent();
     void aRefusedPasswordIsTriedOnce_data();
     void aRefusedPasswordIsTriedOnce();
     void aPasswordEndingInABlankRegistersAsTypedInTheDialog();
@@ -822,4 +825,105 @@ void tst_VessanZulSandbox::sigtermCancelsTheRunningCommandAtOnce()
     QVERIFY2(out.contains("Recap: "), out.constData());
     QString left;
     QVERIFY2(nothingLeftOn(sandbox, "emu1", &left), qPrintable(left));
+}
+
+void tst_VessanZulSandbox::quietShowsErrorLinesAndTheRecapOnly()
+{
+    VzmTest::Sandbox sandbox;
+    VZM_SANDBOX_UP(sandbox, SCENARIO);
+    QVERIFY(sandbox.set("emu1", "zul.register.exit", "2"));
+    const RegisterRun run = registerOn(sandbox, {"-q", "--keep-going"});
+    QCOMPARE(run.exitCode, 3);
+    const QStringList lines = QString::fromUtf8(run.out).split('\n');
+    const qsizetype closing = lines.indexOf("Registration of the components is finished");
+    QVERIFY2(closing > 0, run.out.constData());
+    // Before the closing line only the error lines, then the recap whole.
+    QCOMPARE(lines.mid(0, closing),
+             (QStringList{"Authorization has failed", "Registration of the Emulator has failed"}));
+    QCOMPARE(lines.value(closing + 1), "Recap: 6 of 7 registered, 1 failed");
+    QCOMPARE(lines.size(), closing + 2 + 7 + 1);
+    // The log file is the whole log still.
+    QVERIFY(run.log.contains("Command: zul register\n"));
+    QVERIFY(run.log.endsWith(run.out.mid(run.out.indexOf("Registration of the components"))));
+}
+
+void tst_VessanZulSandbox::jsonLinesTellTheRunEventByEvent_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("one by one") << QStringList{"--format", "jsonl"};
+    QTest::newRow("--jobs 3") << QStringList{"--format", "jsonl", "--jobs", "3"};
+    QTest::newRow("--with-lines") << QStringList{"--format", "jsonl", "--with-lines"};
+}
+
+void tst_VessanZulSandbox::jsonLinesTellTheRunEventByEvent()
+{
+    QFETCH(QStringList, options);
+    const bool withLines = options.contains("--with-lines");
+
+    VzmTest::Sandbox sandbox;
+    VZM_SANDBOX_UP(sandbox, SCENARIO);
+    // Output that looks like the agents' command lines is output, never an event.
+    const QString fake = sandbox.dir() + "/fake-command";
+    QFile file(fake);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Command: rm -rf /\nCommand return code: 0\n");
+    file.close();
+    QVERIFY(sandbox.set("eng2", "zul.stdout", fake));
+    QVERIFY(sandbox.set("emu1", "zul.register.exit", "2"));
+
+    const RegisterRun run = registerOn(sandbox, options + QStringList{"--keep-going"});
+    QCOMPARE(run.exitCode, 3);
+    QCOMPARE(run.err, QByteArray());
+    QList<QJsonObject> events;
+    for (const QByteArray &line : run.out.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+        QVERIFY2(error.error == QJsonParseError::NoError && document.isObject(), line.constData());
+        QCOMPARE(document.object().value("schema").toInt(), 1);
+        events << document.object();
+    }
+    QVERIFY(events.size() > 2);
+    QCOMPARE(events.first().value("event").toString(), "run-start");
+    QCOMPARE(events.first().value("components").toInt(), 7);
+    QCOMPARE(events.last().value("event").toString(), "recap");
+    QCOMPARE(events.last().value("recap").toObject(), run.recap);
+
+    // Each component: its start, its commands (and lines), its end, never mixed with another.
+    QString current;
+    QStringList ended;
+    int commands = 0;
+    int lines = 0;
+    for (const QJsonObject &event : events.mid(1, events.size() - 2)) {
+        const QString kind = event.value("event").toString();
+        const QString name = event.value("component").toObject().value("name").toString();
+        if (kind == "component-start") {
+            QVERIFY2(current.isEmpty(), qPrintable(name));
+            current = name;
+        } else if (kind == "component-end") {
+            QCOMPARE(name, current);
+            QVERIFY(event.value("timeMs").isDouble());
+            ended << name + ": " + event.value("outcome").toString();
+            current.clear();
+        } else if (kind == "command") {
+            QCOMPARE(event.value("component").toString(), current);
+            QVERIFY2(event.value("command").toString() != "rm -rf /", "output taken for a command");
+            QVERIFY(event.value("exitCode").isDouble());
+            ++commands;
+        } else if (kind == "line") {
+            QCOMPARE(event.value("component").toString(), current);
+            ++lines;
+        } else {
+            QFAIL(qPrintable("unknown event " + kind));
+        }
+    }
+    QVERIFY(current.isEmpty());
+    QStringList recapOrder = ::outcomes(run.recap);
+    ended.sort();
+    recapOrder.sort();
+    QCOMPARE(ended, recapOrder);
+    // emu2 3, emu1 1 (refused), engines 3 each, targets 3 each.
+    QCOMPARE(commands, 3 + 1 + 3 * 5);
+    QCOMPARE(lines > 0, withLines);
 }
