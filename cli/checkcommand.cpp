@@ -184,36 +184,6 @@ QString verdictText(Verdict verdict)
     return {};
 }
 
-QString stateText(Hoxa::VirtualMachine::State state)
-{
-    switch (state) {
-    case Hoxa::VirtualMachine::Unknown:
-        return CheckCommand::tr("unknown");
-    case Hoxa::VirtualMachine::PoweredOff:
-        return CheckCommand::tr("powered off");
-    case Hoxa::VirtualMachine::Starting:
-        return CheckCommand::tr("starting");
-    case Hoxa::VirtualMachine::Failed:
-        return CheckCommand::tr("failed");
-    case Hoxa::VirtualMachine::Connected:
-        return CheckCommand::tr("connected");
-    }
-    return CheckCommand::tr("unknown");
-}
-
-QString kindText(ComponentKind kind)
-{
-    switch (kind) {
-    case ComponentKind::Emulator:
-        return CheckCommand::tr("Emulator");
-    case ComponentKind::BuildEngine:
-        return CheckCommand::tr("Build engine");
-    case ComponentKind::BuildTarget:
-        return CheckCommand::tr("Build target");
-    }
-    return {};
-}
-
 // One component's look at its tools: one command over the login the run would use.
 class ToolLook : public QObject
 {
@@ -234,7 +204,7 @@ public:
     void start()
     {
         Hoxa::VirtualMachine *machine = m_check->component.machine();
-        m_check->machineState = stateText(machine->state());
+        m_check->machineState = ListCommand::stateText(machine->state());
         m_check->answers = true;
         const QSsh::SshConnectionParameters login = loginOf(m_check->component);
         m_check->user = login.userName();
@@ -311,7 +281,7 @@ private:
     void finishAll(Verdict verdict)
     {
         for (Check *check : std::as_const(m_checks)) {
-            check->machineState = stateText(check->component.machine()->state());
+            check->machineState = ListCommand::stateText(check->component.machine()->state());
             check->verdict = verdict;
         }
         m_done();
@@ -354,11 +324,6 @@ QString toolsText(const Check &check)
     return text;
 }
 
-QString padded(const QString &text, qsizetype width)
-{
-    return text + QString(std::max<qsizetype>(0, width - text.size()), QLatin1Char(' '));
-}
-
 void printTable(const QList<Check> &checks)
 {
     TerminalWriter writer(STDOUT_FILENO);
@@ -379,30 +344,16 @@ void printTable(const QList<Check> &checks)
             login = check.loggedIn ? CheckCommand::tr("%1: yes").arg(check.user)
                                    : CheckCommand::tr("%1: no").arg(check.user);
         }
-        rows.append({kindText(check.component.kind), check.component.name,
+        rows.append({ListCommand::kindText(check.component.kind), check.component.name,
                      check.component.machine()->name(),
                      check.answers ? CheckCommand::tr("yes")
                                    : CheckCommand::tr("no (%1)").arg(check.machineState),
                      login, toolsText(check), verdictText(check.verdict)});
     }
-    QList<qsizetype> widths(rows.first().size(), 0);
-    for (const QStringList &row : std::as_const(rows)) {
-        for (qsizetype i = 0; i < row.size(); ++i)
-            widths[i] = std::max(widths[i], TerminalWriter::visible(row.at(i)).size());
-    }
-    for (qsizetype r = 0; r < rows.size(); ++r) {
-        QString text;
-        for (qsizetype i = 0; i < rows.at(r).size(); ++i) {
-            const QString cell = TerminalWriter::visible(rows.at(r).at(i));
-            text += i + 1 < rows.at(r).size() ? padded(cell, widths.at(i) + 2) : cell;
-        }
-        int kind = TerminalWriter::Info;
-        if (r == 0)
-            kind = TerminalWriter::Title;
-        else if (!isReady(checks.at(r - 1).verdict))
-            kind = TerminalWriter::Error;
-        writer.line(kind, text);
-    }
+    QList<int> kinds;
+    for (const Check &check : checks)
+        kinds << (isReady(check.verdict) ? TerminalWriter::Info : TerminalWriter::Error);
+    ListCommand::writeTable(&writer, rows, kinds);
     for (const Check &check : checks) {
         if (!check.problem.isEmpty()) {
             writer.line(TerminalWriter::Error, CheckCommand::tr("%1: %2")

@@ -42,9 +42,11 @@ QString stateId(Hoxa::VirtualMachine::State state)
     return QStringLiteral("unknown");
 }
 
-QString stateText(Hoxa::VirtualMachine::State state)
+} // namespace
+
+QString ListCommand::stateText(int state)
 {
-    switch (state) {
+    switch (Hoxa::VirtualMachine::State(state)) {
     case Hoxa::VirtualMachine::Unknown:
         return ListCommand::tr("unknown");
     case Hoxa::VirtualMachine::PoweredOff:
@@ -59,7 +61,7 @@ QString stateText(Hoxa::VirtualMachine::State state)
     return ListCommand::tr("unknown");
 }
 
-QString kindText(ComponentKind kind)
+QString ListCommand::kindText(ComponentKind kind)
 {
     switch (kind) {
     case ComponentKind::Emulator:
@@ -72,6 +74,7 @@ QString kindText(ComponentKind kind)
     return {};
 }
 
+namespace {
 QString address(const Hoxa::VirtualMachine *machine)
 {
     const QSsh::SshConnectionParameters parameters = machine->sshParameters();
@@ -172,8 +175,15 @@ int ListCommand::run(const Options &options)
                      machine->state() == Hoxa::VirtualMachine::Connected ? tr("yes")
                                                                          : tr("no")});
     }
+    writeTable(&writer, rows, QList<int>(rows.size() - 1, TerminalWriter::Info));
+    return status;
+}
+
+void ListCommand::writeTable(TerminalWriter *writer, const QList<QStringList> &rows,
+                             const QList<int> &kinds)
+{
     QList<qsizetype> widths(rows.first().size(), 0);
-    for (const QStringList &row : std::as_const(rows)) {
+    for (const QStringList &row : rows) {
         for (qsizetype i = 0; i < row.size(); ++i)
             widths[i] = std::max(widths[i], TerminalWriter::visible(row.at(i)).size());
     }
@@ -183,9 +193,8 @@ int ListCommand::run(const Options &options)
             const QString cell = TerminalWriter::visible(rows.at(r).at(i));
             text += i + 1 < rows.at(r).size() ? padded(cell, widths.at(i) + 2) : cell;
         }
-        writer.line(r == 0 ? TerminalWriter::Title : TerminalWriter::Info, text);
+        writer->line(r == 0 ? TerminalWriter::Title : kinds.value(r - 1), text);
     }
-    return status;
 }
 
 } // namespace Internal

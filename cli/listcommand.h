@@ -1,13 +1,16 @@
 #pragma once
 
+#include "runorder.h"
+
 #include <QCoreApplication>
 #include <QList>
+#include <QStringList>
 
 namespace VessanZULManagerPlugin {
 namespace Internal {
 
 struct Options;
-struct RunComponent;
+class TerminalWriter;
 
 // vessan-zul list: the components in the run's order, each with its machine, the machine's
 // state and whether it can be reached now. Looks, never starts or logs in.
@@ -24,6 +27,14 @@ public:
     // Every machine is looked at once when the SDK is loaded; until that look has ended its
     // state says nothing. Waits for it, at most FirstLookLimitMs.
     static void waitForFirstLook(const QList<RunComponent> &order);
+
+    // How list shows a machine's state and a component's kind; check and register too.
+    static QString stateText(int state);
+    static QString kindText(ComponentKind kind);
+    // Rows in columns two blanks apart, the first row as the heading; each other row of the
+    // kind given for it.
+    static void writeTable(TerminalWriter *writer, const QList<QStringList> &rows,
+                           const QList<int> &kinds);
 };
 
 } // namespace Internal

@@ -33,19 +33,6 @@ namespace VessanZULManagerPlugin {
 namespace Internal {
 
 namespace {
-QString kindText(ComponentKind kind)
-{
-    switch (kind) {
-    case ComponentKind::Emulator:
-        return RegisterCommand::tr("Emulator");
-    case ComponentKind::BuildEngine:
-        return RegisterCommand::tr("Build engine");
-    case ComponentKind::BuildTarget:
-        return RegisterCommand::tr("Build target");
-    }
-    return {};
-}
-
 enum class Asked { UserName, Password };
 
 // An answer at the terminal: 0 with *text, or the exit status.
@@ -139,7 +126,7 @@ int RegisterCommand::run(const Options &options)
         for (const RecapEntry &entry : std::as_const(missing)) {
             Messages::warning(tr("%1 %2 of the recap is no longer part of the SDK and is "
                                  "skipped")
-                                  .arg(kindText(entry.kind), entry.name));
+                                  .arg(ListCommand::kindText(entry.kind), entry.name));
         }
         if (components.isEmpty()) {
             if (!missing.isEmpty())

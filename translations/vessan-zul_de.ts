@@ -40,38 +40,6 @@
         <translation>ginge nicht durch: sb2 kann das Build-Ziel nicht betreten</translation>
     </message>
     <message>
-        <source>unknown</source>
-        <translation>unbekannt</translation>
-    </message>
-    <message>
-        <source>powered off</source>
-        <translation>ausgeschaltet</translation>
-    </message>
-    <message>
-        <source>starting</source>
-        <translation>startet</translation>
-    </message>
-    <message>
-        <source>failed</source>
-        <translation>fehlgeschlagen</translation>
-    </message>
-    <message>
-        <source>connected</source>
-        <translation>verbunden</translation>
-    </message>
-    <message>
-        <source>Emulator</source>
-        <translation>Emulator</translation>
-    </message>
-    <message>
-        <source>Build engine</source>
-        <translation>Build-Engine</translation>
-    </message>
-    <message>
-        <source>Build target</source>
-        <translation>Build-Ziel</translation>
-    </message>
-    <message>
         <source>no %1</source>
         <translation>kein %1</translation>
     </message>
@@ -623,18 +591,6 @@ bricht den laufenden Befehl sofort ab; die Übersicht folgt.
 </context>
 <context>
     <name>VessanZULManagerPlugin::Internal::RegisterCommand</name>
-    <message>
-        <source>Emulator</source>
-        <translation>Emulator</translation>
-    </message>
-    <message>
-        <source>Build engine</source>
-        <translation>Build-Engine</translation>
-    </message>
-    <message>
-        <source>Build target</source>
-        <translation>Build-Ziel</translation>
-    </message>
     <message>
         <source>Password: </source>
         <translation>Passwort: </translation>

@@ -40,38 +40,6 @@
         <translation>не пройдёт: sb2 не может войти в цель сборки</translation>
     </message>
     <message>
-        <source>unknown</source>
-        <translation>неизвестно</translation>
-    </message>
-    <message>
-        <source>powered off</source>
-        <translation>выключена</translation>
-    </message>
-    <message>
-        <source>starting</source>
-        <translation>запускается</translation>
-    </message>
-    <message>
-        <source>failed</source>
-        <translation>сбой</translation>
-    </message>
-    <message>
-        <source>connected</source>
-        <translation>подключена</translation>
-    </message>
-    <message>
-        <source>Emulator</source>
-        <translation>Эмулятор</translation>
-    </message>
-    <message>
-        <source>Build engine</source>
-        <translation>Среда сборки</translation>
-    </message>
-    <message>
-        <source>Build target</source>
-        <translation>Цель сборки</translation>
-    </message>
-    <message>
         <source>no %1</source>
         <translation>нет %1</translation>
     </message>
@@ -623,18 +591,6 @@ running command at once; the recap follows.
 </context>
 <context>
     <name>VessanZULManagerPlugin::Internal::RegisterCommand</name>
-    <message>
-        <source>Emulator</source>
-        <translation>Эмулятор</translation>
-    </message>
-    <message>
-        <source>Build engine</source>
-        <translation>Среда сборки</translation>
-    </message>
-    <message>
-        <source>Build target</source>
-        <translation>Цель сборки</translation>
-    </message>
     <message>
         <source>Password: </source>
         <translation>Пароль: </translation>
