@@ -6,7 +6,6 @@
 #include "listcommand.h"
 #include "messages.h"
 #include "runorder.h"
-#include "sdkconfiguration.h"
 #include "terminalwriter.h"
 
 #include <agentsupport.h>
@@ -398,13 +397,8 @@ void printJson(const QList<Check> &checks, bool ready)
 
 int CheckCommand::run(const Options &options)
 {
-    QString error;
-    if (!SdkConfiguration::load(options.sdkFile, &error)) {
-        Messages::error(error);
-        return ExitStatus::UsageError;
-    }
     QList<RunComponent> components;
-    if (!chooseComponents(options, &components))
+    if (!loadChosenComponents(options, &components))
         return ExitStatus::UsageError;
     std::signal(SIGPIPE, SIG_IGN);
 

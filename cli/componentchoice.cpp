@@ -2,6 +2,7 @@
 
 #include "commandline.h"
 #include "messages.h"
+#include "sdkconfiguration.h"
 
 #include <QCoreApplication>
 
@@ -23,8 +24,13 @@ QString quotedNames(const QStringList &names)
 }
 } // namespace
 
-bool chooseComponents(const Options &options, QList<RunComponent> *components)
+bool loadChosenComponents(const Options &options, QList<RunComponent> *components)
 {
+    QString error;
+    if (!SdkConfiguration::load(options.sdkFile, &error)) {
+        Messages::error(error);
+        return false;
+    }
     *components = componentsInRunOrder();
     if (options.only.isEmpty())
         return true;

@@ -9,10 +9,10 @@ namespace Internal {
 
 struct Options;
 
-// The components a command takes from the loaded SDK: all of them in the run's order, or
-// with --only those named. A name that none bears is a usage error, said on standard error
-// with the names there are; then false.
-bool chooseComponents(const Options &options, QList<RunComponent> *components);
+// Loads the SDK (--sdk) and takes the components a command works on: all of them in the
+// run's order, or with --only those named. An SDK that cannot be loaded, or a name that none
+// bears, is said on standard error (the names there are with it); then false.
+bool loadChosenComponents(const Options &options, QList<RunComponent> *components);
 
 } // namespace Internal
 } // namespace VessanZULManagerPlugin

@@ -10,7 +10,6 @@
 #include "parallelrun.h"
 #include "recapfile.h"
 #include "runorder.h"
-#include "sdkconfiguration.h"
 #include "stopsignals.h"
 #include "terminalfrontend.h"
 #include "terminalprompt.h"
@@ -108,12 +107,8 @@ int RegisterCommand::run(const Options &options)
         Messages::usageError(tr("the user name given with --user cannot be used: %1").arg(error));
         return ExitStatus::UsageError;
     }
-    if (!SdkConfiguration::load(options.sdkFile, &error)) {
-        Messages::error(error);
-        return ExitStatus::UsageError;
-    }
     QList<RunComponent> components;
-    if (!chooseComponents(options, &components))
+    if (!loadChosenComponents(options, &components))
         return ExitStatus::UsageError;
     if (!options.retryFile.isEmpty()) {
         QList<RecapEntry> recap;
