@@ -1,7 +1,9 @@
 // vessan-zul's commands on the sandbox, each a new process timed from its start to its exit:
 // `check` beside a `register` of the same components (target: at most half its time), on the
 // demo and on 100 components over 20 machines; `--version` and `list` beside the same
-// commands of a baseline program (an older build, given as an argument), on the demo.
+// commands of a baseline program (an older build, given as an argument), on the demo; and
+// how long a register takes from a SIGTERM during a command that never ends to its exit
+// (target: 2 s).
 //
 // Usage: bench_cli [BASELINE_PROGRAM [ROUNDS]]
 
@@ -15,7 +17,10 @@
 #include <QJsonObject>
 #include <QProcess>
 
+#include <QThread>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -167,6 +172,46 @@ void besideBaseline(const VzmTest::Sandbox &sandbox, const QString &baseline, in
     }
 }
 
+// SIGTERM while `zul register` hangs on emu1: the time until the program has exited.
+void sigtermToExit(VzmTest::Sandbox &sandbox, int rounds)
+{
+    if (!sandbox.set("emu1", "hang", "zul.register"))
+        fail(sandbox.errorString());
+    const QStringList arguments{"register", "--sdk", sandbox.sdkFile(), "--user",
+                                sandbox.login(), "--password-file", passwordFile(sandbox),
+                                "--only", "Vessan Emulator 5.0"};
+    QList<double> times;
+    for (int round = 0; round < rounds; ++round) {
+        QProcess process;
+        process.start(VESSAN_ZUL_PROGRAM, arguments);
+        process.closeWriteChannel();
+        QElapsedTimer waited;
+        waited.start();
+        const auto zulRuns = [&sandbox] {
+            const QMap<int, QByteArray> processes = sandbox.machineProcesses("emu1");
+            return std::any_of(processes.cbegin(), processes.cend(),
+                               [](const QByteArray &line) { return line.contains("zul"); });
+        };
+        while (!zulRuns()) {
+            if (waited.elapsed() > 30000)
+                fail("zul register never ran on emu1");
+            QThread::msleep(20);
+        }
+        QElapsedTimer timer;
+        timer.start();
+        ::kill(pid_t(process.processId()), SIGTERM);
+        if (!process.waitForFinished(30000) || process.exitCode() != 130)
+            fail(QString("SIGTERM: exit %1").arg(process.exitCode()));
+        times << timer.nsecsElapsed() / 1e6;
+    }
+    if (!sandbox.set("emu1", "hang", ""))
+        fail(sandbox.errorString());
+    print(QString("SIGTERM during a command that never ends, to the exit (130), %1 rounds:")
+              .arg(rounds));
+    print(QString("  vessan-zul register                  %1   (target <= 2000 ms)")
+              .arg(figure(times)));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -189,6 +234,7 @@ int main(int argc, char *argv[])
                             {{"--jobs", "1"}}, true);
         if (!baseline.isEmpty())
             besideBaseline(demo, baseline, rounds);
+        sigtermToExit(demo, rounds);
     }
     VzmTest::Sandbox hundred;
     if (!hundred.up(hundredComponents()))
