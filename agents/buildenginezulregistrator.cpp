@@ -57,6 +57,7 @@ AgentTexts BuildEngineZULRegistrator::texts()
             tr("Connection error"),
             tr("Command: %1"),
             tr("Command return code: %2"),
+            tr("The command was cancelled before it ended"),
             tr("Authorization is successful"),
             tr("Authorization has failed"),
             {tr("Output:"), tr("Error output:"),

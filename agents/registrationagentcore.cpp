@@ -4,6 +4,8 @@
 
 #include <QVariant>
 
+#include <utility>
+
 namespace VessanZULManagerPlugin {
 namespace Internal {
 
@@ -24,7 +26,7 @@ RegistrationAgentCore::RegistrationAgentCore(QObject *agent, AgentTexts texts, O
 {
     m_cancelTimer.setSingleShot(true);
     m_cancelTimer.setInterval(STOP_CANCEL_DELAY_MS);
-    QObject::connect(&m_cancelTimer, &QTimer::timeout, &m_runner, &SshRemoteProcessRunner::cancel);
+    QObject::connect(&m_cancelTimer, &QTimer::timeout, agent, [this] { cancelCommand(); });
     // A command that asks a question gets end-of-file rather than waiting for a Stop.
     QObject::connect(&m_runner, &SshRemoteProcessRunner::processStarted, agent, [this] {
         if (!m_writesCredentials)
@@ -86,6 +88,12 @@ void RegistrationAgentCore::cancelNow()
     if (m_finished || !m_cancelTimer.isActive())
         return;
     m_cancelTimer.stop();
+    cancelCommand();
+}
+
+void RegistrationAgentCore::cancelCommand()
+{
+    m_commandCancelled = true;
     m_runner.cancel();
 }
 
@@ -167,6 +175,7 @@ void RegistrationAgentCore::runRegisterCommand()
 void RegistrationAgentCore::runCommand(const QString &command, bool writesCredentials)
 {
     m_writesCredentials = writesCredentials;
+    m_commandCancelled = false;
     m_runner.run(command, m_sshParameters, QProcess::ManagedInputChannel);
 }
 
@@ -175,6 +184,10 @@ void RegistrationAgentCore::logCommandResult(std::function<void()> then)
     const QString command = LogLineCodec::plainLine(m_runner.command());
     log(m_texts.command.arg(command), LogLineKind::INFO);
     log(m_texts.returnCode.arg(m_runner.processExitCode()), LogLineKind::INFO);
+    // The return code of a cancelled command says nothing; the words say what happened.
+    // (A command that ended by itself just before the cancel came keeps its own code.)
+    if (std::exchange(m_commandCancelled, false) && m_runner.processExitCode() < 0)
+        log(m_texts.cancelled, LogLineKind::ERROR);
     m_outputLog.start(m_runner, m_texts.output, m_emitLogStep, std::move(then));
 }
 
@@ -251,7 +264,7 @@ void RegistrationAgentCore::onComponentGone()
     logRemoval();
     if (m_runner.isProcessRunning()) {
         // Nothing of the command may stay behind; the agent ends when it has closed.
-        m_runner.cancel();
+        cancelCommand();
         return;
     }
     // The machine is gone with its pending start, so no callback will come; end from the

@@ -30,6 +30,7 @@ struct AgentTexts
     QString connectionError;        // "Connection error"
     QString command;                // "Command: %1"
     QString returnCode;             // "Command return code: %2"
+    QString cancelled;              // "The command was cancelled before it ended"
     QString authorized;             // "Authorization is successful"
     QString notAuthorized;          // "Authorization has failed"
     CommandOutputTexts output;
@@ -62,6 +63,8 @@ public:
     void stop();
     // stop(), and the running command cancelled without the grace stop() gives it.
     void cancelNow();
+    // Ends the running command; its log then says it was cancelled.
+    void cancelCommand();
     void commandClosed();
     void connectionFailed();
     void authorize();
@@ -118,6 +121,7 @@ private:
     QMetaObject::Connection m_authorizeConnection;
     // Whether the running command gets the credentials; every other gets no input at all.
     bool m_writesCredentials = false;
+    bool m_commandCancelled = false; // the running command's end is our cancel
     // Set while waiting for the machine; a stop then ends the registration at once.
     QMetaObject::Connection m_machineConnection;
     // Ends a command that hangs after a confirmed stop.

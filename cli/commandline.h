@@ -12,10 +12,12 @@ namespace Internal {
 // What the command line asks for.
 struct Options
 {
-    enum class Command { None, Register, List, Inventory };
+    enum class Command { None, Register, List, Check, Inventory };
 
     Command command = Command::None;
     bool help = false;
+    QString helpCommand; // help COMMAND
+
     bool version = false;
     std::optional<QString> sdkFile;
     std::optional<QString> user;
@@ -23,10 +25,17 @@ struct Options
     bool passwordStdin = false;
     QStringList only;
     int jobs = 1;
+    bool keepGoing = false; // register: on after a refused password
+    enum class Format { Text, JsonLines };
+    Format format = Format::Text;
+    bool quiet = false;
+    bool withLines = false; // jsonl: every log line as an event
     QString logFile;
     QString recapJsonFile;
     QString retryFile;
     bool json = false;
+    bool names = false;
+    bool start = false; // check: bring up what is down
     QString inventoryFormat = QStringLiteral("yaml"); // inventory: yaml or json
 };
 
@@ -41,8 +50,12 @@ public:
     // saying what is wrong; the text never repeats a password the command line held.
     static bool parse(const QStringList &arguments, Options *options, QString *error);
 
-    static QString usageLines();
-    static QString help();
+    // Every command's synopsis, or the one command's.
+    static QString usageLines(const QString &command = {});
+    // A usage error for a word that is no command, with the command it is closest to.
+    static QString unknownCommand(const QString &word);
+    // The whole help, or the command's part of it.
+    static QString help(const QString &command = {});
     static QString version();
 };
 

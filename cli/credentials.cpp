@@ -98,11 +98,21 @@ void Credentials::wipe(QByteArray *bytes)
     bytes->clear();
 }
 
-QString Credentials::cleaned(const QString &text)
+bool Credentials::isAcceptable(const QString &text, QString *error)
 {
-    QString result = text.trimmed();
-    result.removeIf([](QChar c) { return c == QLatin1Char('\n') || c == QLatin1Char('\r'); });
-    return result;
+    if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) {
+        *error = tr("it holds a line break");
+        return false;
+    }
+    if (text.contains(QChar::Null)) {
+        *error = tr("it holds a NUL character");
+        return false;
+    }
+    if (text.size() > MaxLength) {
+        *error = tr("it is longer than %1 characters").arg(MaxLength);
+        return false;
+    }
+    return true;
 }
 
 bool Credentials::fromBytes(QByteArray *bytes, QString *text, QString *error)
@@ -115,8 +125,15 @@ bool Credentials::fromBytes(QByteArray *bytes, QString *text, QString *error)
         *error = tr("it is not UTF-8 text");
         return false;
     }
-    *text = cleaned(decoded);
-    wipe(&decoded);
+    if (decoded.endsWith(QLatin1Char('\r'))) {
+        decoded.back() = QChar();
+        decoded.chop(1);
+    }
+    if (!isAcceptable(decoded, error)) {
+        wipe(&decoded);
+        return false;
+    }
+    *text = std::move(decoded);
     return true;
 }
 

@@ -25,17 +25,20 @@ public:
 
     void wipe();
 
-    // As the credentials dialog takes a value: no white space at either end, no line break.
-    static QString cleaned(const QString &text);
+    // Whether the credentials dialog's field could hold the value as it is: no line break,
+    // no NUL, at most MaxLength characters. Blanks are kept, as the dialog keeps typed ones,
+    // so that the IDE and this program register with the same password.
+    static bool isAcceptable(const QString &text, QString *error);
 
-    // The first line of the file descriptor's input (standard input), as UTF-8, cleaned. Reads
-    // no further than that line.
+    // The first line of the file descriptor's input (standard input), as UTF-8, without its
+    // LF or CRLF. Reads no further than that line.
     static bool readFirstLine(int fd, QString *text, QString *error);
-    // The password on the first line of the file, cleaned; anything but blank lines after it
-    // is refused. A regular file that others can read gives *warning.
+    // The password on the first line of the file, without its LF or CRLF; anything but blank
+    // lines after it is refused. A regular file that others can read gives *warning.
     static bool readPasswordFile(const QString &fileName, QString *password, QString *warning,
                                  QString *error);
-    // The bytes (a line as typed, in UTF-8) as a cleaned text; the bytes are overwritten.
+    // The bytes (a line as typed, in UTF-8, its LF gone) as a text, a CR at its end taken off;
+    // the bytes are overwritten.
     static bool fromBytes(QByteArray *bytes, QString *text, QString *error);
 
     // Overwrites the characters where *text alone holds them (a text shared with another
@@ -46,6 +49,8 @@ public:
 
     // The longest first line taken from a file or standard input.
     static constexpr qsizetype MaxLineBytes = 64 * 1024;
+    // The longest value the dialog's fields take (a line edit's own limit).
+    static constexpr qsizetype MaxLength = 32767;
 };
 
 } // namespace Internal

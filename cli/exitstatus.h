@@ -3,12 +3,22 @@
 namespace VessanZULManagerPlugin {
 namespace Internal {
 
-// What vessan-zul exits with, as --help and vessan-zul.1 document it.
+class RunRecap;
+
+// What vessan-zul exits with, as --help and vessan-zul.1 document it: a status that says what
+// to do next (fix the secret, retry later).
 namespace ExitStatus {
-constexpr int AllRegistered = 0;    // also: list has shown the components
-constexpr int NotAllRegistered = 1; // a component failed, was skipped or was not reached
-constexpr int UsageError = 2;       // the command line, the SDK file or the credentials
-constexpr int Stopped = 130;        // by SIGINT or SIGTERM, as a shell reports 128 + SIGINT
+constexpr int AllRegistered = 0;     // also: list and check found every machine ready
+constexpr int NotAllRegistered = 1;  // a registration, refresh or installation failed
+constexpr int UsageError = 2;        // the command line, the SDK file or the credentials
+constexpr int AuthorizationFailed = 3;
+constexpr int Unreachable = 4;       // a machine could not be reached or connected
+constexpr int Stopped = 130;         // by SIGINT or SIGTERM, as a shell reports 128 + SIGINT
+
+// Where several apply the first of: Stopped, AuthorizationFailed, NotAllRegistered,
+// Unreachable. A wrong secret fails everywhere and is fixed first; a machine that is off is
+// the only fault that retrying later may mend alone.
+int ofRun(const RunRecap &recap, bool stopped);
 } // namespace ExitStatus
 
 } // namespace Internal

@@ -42,9 +42,11 @@ QString stateId(Hoxa::VirtualMachine::State state)
     return QStringLiteral("unknown");
 }
 
-QString stateText(Hoxa::VirtualMachine::State state)
+} // namespace
+
+QString ListCommand::stateText(int state)
 {
-    switch (state) {
+    switch (Hoxa::VirtualMachine::State(state)) {
     case Hoxa::VirtualMachine::Unknown:
         return ListCommand::tr("unknown");
     case Hoxa::VirtualMachine::PoweredOff:
@@ -59,6 +61,7 @@ QString stateText(Hoxa::VirtualMachine::State state)
     return ListCommand::tr("unknown");
 }
 
+namespace {
 QString address(const Hoxa::VirtualMachine *machine)
 {
     const QSsh::SshConnectionParameters parameters = machine->sshParameters();
@@ -104,7 +107,21 @@ int ListCommand::run(const Options &options)
         return ExitStatus::UsageError;
     }
     const QList<RunRecap::Component> order = componentsInRunOrder();
+    if (options.names) {
+        // For shell completion and scripts: at once, without a look at any machine.
+        for (const QString &name : componentNames(order))
+            Messages::print(TerminalWriter::visible(name) + QLatin1Char('\n'));
+        return ExitStatus::AllRegistered;
+    }
     waitForFirstLook(order);
+    // A script can tell at once that a run would not reach everything.
+    const int status = std::all_of(order.cbegin(), order.cend(),
+                                   [](const RunRecap::Component &component) {
+                                       return component.machine()->state()
+                                              == Hoxa::VirtualMachine::Connected;
+                                   })
+                           ? ExitStatus::AllRegistered
+                           : ExitStatus::Unreachable;
 
     if (options.json) {
         QJsonArray components;
@@ -125,7 +142,7 @@ int ListCommand::run(const Options &options)
         const QJsonObject root{{"sdk", Hoxa::Sdk::configurationFile()},
                                {"components", components}};
         Messages::print(QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Indented)));
-        return ExitStatus::AllRegistered;
+        return status;
     }
 
     TerminalWriter writer(STDOUT_FILENO);
@@ -145,8 +162,15 @@ int ListCommand::run(const Options &options)
                      machine->state() == Hoxa::VirtualMachine::Connected ? tr("yes")
                                                                          : tr("no")});
     }
+    writeTable(&writer, rows, QList<int>(rows.size() - 1, TerminalWriter::Info));
+    return status;
+}
+
+void ListCommand::writeTable(TerminalWriter *writer, const QList<QStringList> &rows,
+                             const QList<int> &kinds)
+{
     QList<qsizetype> widths(rows.first().size(), 0);
-    for (const QStringList &row : std::as_const(rows)) {
+    for (const QStringList &row : rows) {
         for (qsizetype i = 0; i < row.size(); ++i)
             widths[i] = std::max(widths[i], TerminalWriter::visible(row.at(i)).size());
     }
@@ -156,9 +180,8 @@ int ListCommand::run(const Options &options)
             const QString cell = TerminalWriter::visible(rows.at(r).at(i));
             text += i + 1 < rows.at(r).size() ? padded(cell, widths.at(i) + 2) : cell;
         }
-        writer.line(r == 0 ? TerminalWriter::Title : TerminalWriter::Info, text);
+        writer->line(r == 0 ? TerminalWriter::Title : kinds.value(r - 1), text);
     }
-    return ExitStatus::AllRegistered;
 }
 
 } // namespace Internal

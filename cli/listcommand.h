@@ -4,11 +4,13 @@
 
 #include <QCoreApplication>
 #include <QList>
+#include <QStringList>
 
 namespace VessanZULManagerPlugin {
 namespace Internal {
 
 struct Options;
+class TerminalWriter;
 
 // vessan-zul list: the components in the run's order, each with its machine, the machine's
 // state and whether it can be reached now. Looks, never starts or logs in.
@@ -25,6 +27,13 @@ public:
     // Every machine is looked at once when the SDK is loaded; until that look has ended its
     // state says nothing. Waits for it, at most FirstLookLimitMs.
     static void waitForFirstLook(const QList<RunRecap::Component> &order);
+
+    // How list shows a machine's state; check and register too.
+    static QString stateText(int state);
+    // Rows in columns two blanks apart, the first row as the heading; each other row of the
+    // kind given for it.
+    static void writeTable(TerminalWriter *writer, const QList<QStringList> &rows,
+                           const QList<int> &kinds);
 };
 
 } // namespace Internal

@@ -4,6 +4,7 @@
 #include "terminalwriter.h"
 
 #include <registrator.h>
+#include <virtualmachine.h>
 
 #include <QPair>
 #include <QStringList>
@@ -37,15 +38,27 @@ public:
         }
         m_lines.append({text, kind});
     }
-    void componentEnded(const RunRecap::Component &, RunRecap::Outcome) override
+    void componentStarted(const RunRecap::Component &) override
     {
+        m_working = true;
+        m_run->showProgress();
+    }
+    // The run's front end hears of the component when its lines come, all at once.
+    void componentEnded(const RunRecap::Component &component, RunRecap::Outcome outcome) override
+    {
+        m_run->m_frontEnd->componentStarted(component);
         for (const QPair<QString, LogLineKind::TEXT_TYPE> &line :
              std::as_const(m_lines)) {
             m_run->m_frontEnd->line(line.first, line.second);
         }
         m_lines.clear();
+        m_run->m_frontEnd->componentEnded(component, outcome);
+        m_working = false;
+        ++m_ended;
         ++m_run->m_componentsEnded;
         m_run->showProgress();
+        if (outcome == RunRecap::Outcome::AuthorizationFailed)
+            emit m_run->authorizationFailed();
     }
     void runEnding() override
     {
@@ -55,6 +68,8 @@ public:
     }
 
     QString m_closingLine;
+    bool m_working = false; // between a component's start and its end
+    qsizetype m_ended = 0;  // of the group's components
 
 private:
     ParallelRun *m_run;
@@ -105,11 +120,12 @@ void ParallelRun::start(const QString &login, const QString &password)
 {
     m_login = login;
     m_password = password;
-    showProgress();
     for (int i = 0; i < m_jobs; ++i)
         startNextGroup();
     if (m_running == 0)
         end();
+    else
+        showProgress();
 }
 
 void ParallelRun::startNextGroup()
@@ -133,7 +149,8 @@ void ParallelRun::groupEnded(Group *group)
     const bool stopped = std::any_of(group->registrator->recap().entries().cbegin(),
                                      group->registrator->recap().entries().cend(),
                                      [](const RunRecap::Entry &e) {
-                                         return e.outcome == RunRecap::Outcome::Stopped;
+                                         return e.outcome == RunRecap::Outcome::Stopped
+                                                || e.outcome == RunRecap::Outcome::NotReached;
                                      });
     // A stopped group's closing line says so; it stands for the run's.
     if (m_closingLine.isEmpty() || stopped)
@@ -141,6 +158,8 @@ void ParallelRun::groupEnded(Group *group)
     startNextGroup();
     if (m_running == 0)
         end();
+    else
+        showProgress();
 }
 
 void ParallelRun::stop()
@@ -152,6 +171,28 @@ void ParallelRun::stop()
     }
 }
 
+qint64 ParallelRun::elapsedMs(const RunRecap::Component &component) const
+{
+    for (const auto &group : m_groups) {
+        if (!group->registrator)
+            continue;
+        for (const RunRecap::Entry &entry : group->registrator->recap().entries()) {
+            if (sameComponent(entry.component, component))
+                return entry.elapsedMs;
+        }
+    }
+    return 0;
+}
+
+void ParallelRun::endAfterRunningComponents()
+{
+    m_stopped = true;
+    for (const auto &group : m_groups) {
+        if (group->registrator && !group->ended)
+            group->registrator->endAfterRunningComponent();
+    }
+}
+
 void ParallelRun::cancelRunningCommands()
 {
     for (const auto &group : m_groups) {
@@ -160,12 +201,36 @@ void ParallelRun::cancelRunningCommands()
     }
 }
 
+QString ParallelRun::progressText() const
+{
+    QStringList machines;
+    qsizetype working = 0;
+    for (const auto &group : m_groups) {
+        // A group whose last component has ended only writes its counts and recap.
+        if (group->registrator && !group->ended
+            && (group->frontEnd.m_working
+                || group->frontEnd.m_ended < group->components.size())) {
+            machines.append(group->machine->name());
+            working += group->frontEnd.m_working ? 1 : 0;
+        }
+    }
+    const QString done = QString::number(m_componentsEnded);
+    const QString all = QString::number(m_order.size());
+    const QString left = QString::number(m_order.size() - m_componentsEnded - working);
+    if (machines.isEmpty())
+        return tr("[%1/%2] nothing running; %3 left").arg(done, all, left);
+    return tr("[%1/%2] running on %3; %4 left")
+        .arg(done, all, machines.join(QLatin1String(", ")), left);
+}
+
 void ParallelRun::showProgress()
 {
-    m_writer->progress(tr("[%1/%2] running on %3 machines")
-                           .arg(QString::number(m_componentsEnded),
-                                QString::number(m_order.size()),
-                                QString::number(m_running)));
+    if (m_ended)
+        return;
+    const QString text = progressText();
+    if (m_writer)
+        m_writer->progress(text);
+    emit progressChanged(text);
 }
 
 void ParallelRun::end()

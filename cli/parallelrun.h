@@ -28,6 +28,7 @@ class ParallelRun final : public QObject
     Q_OBJECT
 
 public:
+    // `writer` shows the progress line; null for none.
     ParallelRun(const QList<RunRecap::Component> &components, int jobs, RunFrontEnd *frontEnd,
                 TerminalWriter *writer, QObject *parent = nullptr);
     ~ParallelRun() override;
@@ -36,11 +37,22 @@ public:
     // Every group that runs stops as the run does; those not started are not reached.
     void stop();
     void cancelRunningCommands();
+    // No further group starts, and each running one ends once its running component has an
+    // outcome (see Registrator::endAfterRunningComponent).
+    void endAfterRunningComponents();
     bool hasEnded() const { return m_ended; }
+    // The time the component took, once it has its outcome.
+    qint64 elapsedMs(const RunRecap::Component &component) const;
+    // "[done/all] running on MACHINE, ...; N left", as the terminal's progress line shows it.
+    QString progressText() const;
     const RunRecap &recap() const { return m_recap; }
 
 signals:
     void finished();
+    // A component's authorization failed.
+    void authorizationFailed();
+    // At every change of what is done, running and left.
+    void progressChanged(const QString &text);
 
 private:
     struct Group;

@@ -1,14 +1,15 @@
 #include "registercommand.h"
 
 #include "commandline.h"
+#include "componentchoice.h"
 #include "credentials.h"
+#include "eventstream.h"
 #include "exitstatus.h"
 #include "listcommand.h"
 #include "messages.h"
 #include "parallelrun.h"
 #include "recapfile.h"
 #include "runorder.h"
-#include "sdkconfiguration.h"
 #include "stopsignals.h"
 #include "terminalfrontend.h"
 #include "terminalprompt.h"
@@ -29,14 +30,6 @@ namespace VessanZULManagerPlugin {
 namespace Internal {
 
 namespace {
-QString quotedNames(const QStringList &names)
-{
-    QStringList quoted;
-    for (const QString &name : names)
-        quoted.append(QLatin1Char('"') + name + QLatin1Char('"'));
-    return quoted.join(QLatin1String(", "));
-}
-
 enum class Asked { UserName, Password };
 
 // An answer at the terminal: 0 with *text, or the exit status.
@@ -91,33 +84,14 @@ int RegisterCommand::run(const Options &options)
                                 "--user NAME"));
         return ExitStatus::UsageError;
     }
-    if (options.user && Credentials::cleaned(*options.user).isEmpty()) {
-        Messages::usageError(tr("the user name given with --user is empty"));
-        return ExitStatus::UsageError;
-    }
-
     QString error;
-    if (!SdkConfiguration::load(options.sdkFile, &error)) {
-        Messages::error(error);
+    if (options.user && !Credentials::isAcceptable(*options.user, &error)) {
+        Messages::usageError(tr("the user name given with --user cannot be used: %1").arg(error));
         return ExitStatus::UsageError;
     }
-    QList<RunRecap::Component> components = componentsInRunOrder();
-    if (!options.only.isEmpty()) {
-        QStringList unknown;
-        const QList<RunRecap::Component> chosen
-            = componentsNamed(components, options.only, &unknown);
-        if (!unknown.isEmpty()) {
-            const QStringList known = componentNames(components);
-            Messages::usageError(
-                known.isEmpty()
-                    ? tr("--only: no component is named %1; the SDK has no components")
-                          .arg(quotedNames(unknown))
-                    : tr("--only: no component is named %1; the SDK's components are %2")
-                          .arg(quotedNames(unknown), quotedNames(known)));
-            return ExitStatus::UsageError;
-        }
-        components = chosen;
-    }
+    QList<RunRecap::Component> components;
+    if (!loadChosenComponents(options, &components))
+        return ExitStatus::UsageError;
     if (!options.retryFile.isEmpty()) {
         QList<RunRecap::Entry> recap;
         if (!RecapFile::read(options.retryFile, &recap, &error)) {
@@ -168,6 +142,13 @@ int RegisterCommand::registerComponents(const Options &options,
 
     TerminalWriter writer(STDOUT_FILENO);
     TerminalFrontEnd frontEnd(&writer, log, components.size());
+    const bool jsonLines = options.format == Options::Format::JsonLines;
+    EventStream events(options.withLines);
+    if (jsonLines)
+        frontEnd.setEventStream(&events);
+    frontEnd.setQuiet(options.quiet);
+    // Only the text shows progress, and only when not asked to be quiet.
+    const bool progress = !jsonLines && !options.quiet;
     StopSignals stopSignals;
     if (!stopSignals.isValid()) {
         Messages::error(tr("Ctrl-C cannot be taken up; nothing was registered"));
@@ -176,12 +157,20 @@ int RegisterCommand::registerComponents(const Options &options,
     // The IDE's way, one component after another with its lines as they come; or with
     // --jobs, a run per machine, several at once.
     Registrator registrator(&frontEnd);
-    ParallelRun parallel(components, options.jobs, &frontEnd, &writer);
+    ParallelRun parallel(components, options.jobs, &frontEnd, progress ? &writer : nullptr);
     const bool inParallel = options.jobs > 1;
+    frontEnd.setShowsComponentProgress(!inParallel);
+    frontEnd.setTimeOf([&](const RunRecap::Component &component) -> qint64 {
+        if (inParallel)
+            return parallel.elapsedMs(component);
+        const QList<RunRecap::Entry> &entries = registrator.recap().entries();
+        return entries.isEmpty() ? 0 : entries.last().elapsedMs;
+    });
     bool stopAsked = false;
     QObject::connect(&stopSignals, &StopSignals::stopRequested, &registrator, [&] {
         stopAsked = true;
-        writer.progress(tr("Stopping after the running command; Ctrl-C again cancels it"));
+        if (progress)
+            writer.progress(tr("Stopping after the running command; Ctrl-C again cancels it"));
         if (inParallel)
             parallel.stop();
         else
@@ -199,11 +188,27 @@ int RegisterCommand::registerComponents(const Options &options,
         ended = true;
         loop.quit();
     };
+    // A wrong password is tried once: another component would only be refused too, and a
+    // repository may lock the account after a few tries.
+    if (!options.keepGoing && !inParallel) {
+        frontEnd.setAuthorizationFailedHandler([&] {
+            frontEnd.endsAfterAuthorizationFailure();
+            registrator.endAfterRunningComponent();
+        });
+    }
+    if (!options.keepGoing && inParallel) {
+        QObject::connect(&parallel, &ParallelRun::authorizationFailed, &loop, [&] {
+            frontEnd.endsAfterAuthorizationFailure();
+            parallel.endAfterRunningComponents();
+        });
+    }
     QObject::connect(&registrator, &Registrator::registrationFinished, &loop, quit);
     QObject::connect(&parallel, &ParallelRun::finished, &loop, quit);
 
     // As the IDE's run finds them after the credentials dialog: looked at, with a state.
     ListCommand::waitForFirstLook(components);
+    if (jsonLines)
+        events.runStarted(components.size(), options.jobs);
     if (inParallel)
         parallel.start(credentials->login, credentials->password);
     else
@@ -215,14 +220,14 @@ int RegisterCommand::registerComponents(const Options &options,
     // The agents the run let go.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    const QList<RunRecap::Entry> recap
-        = (inParallel ? parallel.recap() : registrator.recap()).entries();
-    int status = ExitStatus::AllRegistered;
-    if (std::any_of(recap.cbegin(), recap.cend(), [](const RunRecap::Entry &entry) {
-            return entry.outcome != RunRecap::Outcome::Registered;
-        })) {
-        status = stopAsked ? ExitStatus::Stopped : ExitStatus::NotAllRegistered;
-    }
+    const RunRecap &runRecap = inParallel ? parallel.recap() : registrator.recap();
+    const QList<RunRecap::Entry> &recap = runRecap.entries();
+    int status = ExitStatus::ofRun(runRecap, stopAsked);
+    // Files not written: the run's own status if it has one to tell, else a failure.
+    const auto failedToo = [&status] {
+        if (status == ExitStatus::AllRegistered)
+            status = ExitStatus::NotAllRegistered;
+    };
 
     if (log) {
         const bool written = frontEnd.finishLog() && log->flush();
@@ -230,16 +235,18 @@ int RegisterCommand::registerComponents(const Options &options,
         if (!written || log->error() != QFileDevice::NoError) {
             Messages::error(tr("the log file %1 was not written completely")
                                 .arg(options.logFile));
-            status = std::max(status, int(ExitStatus::NotAllRegistered));
+            failedToo();
         }
     }
+    if (jsonLines)
+        events.recap(RecapFile::toJson(recap));
     if (!options.recapJsonFile.isEmpty()) {
         QSaveFile file(options.recapJsonFile);
         if (!file.open(QIODevice::WriteOnly) || file.write(RecapFile::toJson(recap)) < 0
             || !file.commit()) {
             Messages::error(tr("the recap file %1 cannot be written: %2")
                                 .arg(options.recapJsonFile, file.errorString()));
-            status = std::max(status, int(ExitStatus::NotAllRegistered));
+            failedToo();
         }
     }
     return status;
@@ -248,7 +255,7 @@ int RegisterCommand::registerComponents(const Options &options,
 int RegisterCommand::readCredentials(const Options &options, Credentials *credentials)
 {
     if (options.user) {
-        credentials->login = Credentials::cleaned(*options.user);
+        credentials->login = *options.user;
     } else if (const int status = ask(Asked::UserName, &credentials->login)) {
         return status;
     }

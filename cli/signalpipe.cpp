@@ -55,12 +55,14 @@ SignalPipe::~SignalPipe()
         ::close(m_writeFd);
 }
 
-int SignalPipe::takeSignals()
+int SignalPipe::takeSignals(QList<int> *numbers)
 {
     int count = 0;
     unsigned char buffer[64];
     for (;;) {
         const ssize_t n = ::read(m_readFd, buffer, sizeof buffer);
+        if (n > 0 && numbers)
+            numbers->append(QList<int>(buffer, buffer + n));
         if (n > 0)
             count += int(n);
         else if (n < 0 && errno == EINTR)

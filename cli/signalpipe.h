@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+
 #include <signal.h>
 
 namespace VessanZULManagerPlugin {
@@ -21,8 +23,8 @@ public:
     bool isValid() const { return m_readFd >= 0; }
     // Readable when a signal has arrived.
     int readFd() const { return m_readFd; }
-    // How many signals arrived since the last call.
-    int takeSignals();
+    // How many signals arrived since the last call; their numbers, in order, to *numbers.
+    int takeSignals(QList<int> *numbers = nullptr);
 
 private:
     int m_readFd = -1;

@@ -19,13 +19,17 @@ StopSignals::~StopSignals() = default;
 
 void StopSignals::takeSignals()
 {
-    const int count = m_pipe.takeSignals();
+    QList<int> numbers;
+    m_pipe.takeSignals(&numbers);
     // A receiver may delete us: nothing of ours is touched after that.
     const QPointer<StopSignals> guard(this);
-    for (int i = 0; i < count && guard; ++i) {
-        if (m_received++ == 0)
+    for (qsizetype i = 0; i < numbers.size() && guard; ++i) {
+        const bool first = m_received++ == 0;
+        if (first)
             emit stopRequested();
-        else
+        // SIGTERM comes from a CI runner's deadline, which waits for nothing: the running
+        // command is cancelled at once, so that the recap is out before the kill.
+        if (guard && (!first || numbers.at(i) == SIGTERM))
             emit cancelRequested();
     }
 }

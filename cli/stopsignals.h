@@ -11,7 +11,8 @@ namespace Internal {
 
 // Ctrl-C (SIGINT) and SIGTERM during a run: the first asks the run to stop as the log
 // window's Abort answered Yes does, every later one asks it to cancel the running command at
-// once. Delivered from the event loop, never from the signal handler.
+// once; a SIGTERM, first or not, asks both at once. Delivered from the event loop, never from
+// the signal handler.
 class StopSignals final : public QObject
 {
     Q_OBJECT

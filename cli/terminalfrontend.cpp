@@ -1,5 +1,6 @@
 #include "terminalfrontend.h"
 
+#include "eventstream.h"
 #include "terminalwriter.h"
 
 #include <logfilewriter.h>
@@ -32,7 +33,10 @@ void TerminalFrontEnd::line(const QString &text, LogLineKind::TEXT_TYPE kind)
     // The terminal shows what Save would write for the line.
     QString saved;
     LogLineCodec::appendSavedText(&saved, entry);
-    m_writer->line(kind, saved);
+    if (m_events)
+        m_events->line(text, saved, kind);
+    else if (!m_quiet || m_ending || kind == LogLineKind::ERROR)
+        m_writer->line(kind, saved);
     if (m_log)
         m_log->addEntry(entry);
 }
@@ -40,8 +44,33 @@ void TerminalFrontEnd::line(const QString &text, LogLineKind::TEXT_TYPE kind)
 void TerminalFrontEnd::componentStarted(const RunRecap::Component &component)
 {
     ++m_started;
-    m_writer->progress(tr("[%1/%2] %3").arg(QString::number(m_started),
-                                            QString::number(m_componentCount), component.name));
+    if (m_events)
+        m_events->componentStarted(component);
+    else if (!m_quiet && m_showsComponentProgress)
+        m_writer->progress(tr("[%1/%2] %3").arg(QString::number(m_started),
+                                                QString::number(m_componentCount),
+                                                component.name));
+}
+
+void TerminalFrontEnd::componentEnded(const RunRecap::Component &component,
+                                      RunRecap::Outcome outcome)
+{
+    if (m_events)
+        m_events->componentEnded(component, outcome, m_timeOf ? m_timeOf(component) : 0);
+    if (outcome == RunRecap::Outcome::AuthorizationFailed && m_authorizationFailed)
+        m_authorizationFailed();
+}
+
+void TerminalFrontEnd::runEnding()
+{
+    m_ending = true;
+    if (m_endsAfterAuthorizationFailure) {
+        line(LogLineCodec::plainLine(
+                 tr("The repository refused the user name or password: the components left "
+                    "are not reached, so that a wrong password is tried only once and the "
+                    "account is not locked (--keep-going tries every component)")),
+             LogLineKind::ERROR);
+    }
 }
 
 void TerminalFrontEnd::runEnded(const RunRecap &recap)

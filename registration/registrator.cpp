@@ -171,11 +171,7 @@ void Registrator::takeItemResult(RunRecap::Outcome outcome, const QString &succe
     m_recap.end(outcome);
     if (outcome == RunRecap::Outcome::Stopped) {
         m_frontEnd->componentEnded(m_current, outcome);
-        m_recap.addNotReached(m_emulators, m_buildEngines, m_buildTargets, m_components);
-        m_emulators.clear();
-        m_buildEngines.clear();
-        m_buildTargets.clear();
-        endRun(tr("Registration of the components is stopped"));
+        endStopped();
         return;
     }
     if (outcome == RunRecap::Outcome::Registered)
@@ -184,7 +180,21 @@ void Registrator::takeItemResult(RunRecap::Outcome outcome, const QString &succe
         log(failureLine, LogLineKind::ERROR);
     m_frontEnd->componentEnded(m_current, outcome);
     reportProgress();
+    // The front end may have asked for the end just now, hearing of this outcome.
+    if (m_endAfterRunningComponent) {
+        endStopped();
+        return;
+    }
     registerNextComponent();
+}
+
+void Registrator::endStopped()
+{
+    m_recap.addNotReached(m_emulators, m_buildEngines, m_buildTargets, m_components);
+    m_emulators.clear();
+    m_buildEngines.clear();
+    m_buildTargets.clear();
+    endRun(tr("Registration of the components is stopped"));
 }
 
 void Registrator::collectComponents()

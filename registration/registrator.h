@@ -48,6 +48,10 @@ public:
                            const QList<RunRecap::Component> &components);
     // After a stop: ends the running command now instead of letting it finish.
     void cancelRunningCommand();
+    // Ends the run as a stop does once the running component has its outcome (at once
+    // between components), without stopping that component's commands: vessan-zul after a
+    // refused password, which another component would only try again.
+    void endAfterRunningComponent() { m_endAfterRunningComponent = true; }
     const RunRecap &recap() const { return m_recap; }
     // Whether the credentials entered for the run are still held: from the credentials dialog
     // until the log window has closed and no agent works any more.
@@ -98,6 +102,8 @@ private:
     Agent *startAgent(Agent *agent, ResultSlot resultSlot, const RunRecap::Component &component);
     void takeItemResult(RunRecap::Outcome outcome, const QString &successLine,
                         const QString &failureLine);
+    // What is left is not reached; the closing line says the run stopped.
+    void endStopped();
     void endRun(const QString &closingLine);
     void reportProgress();
     void wipeCredentials();
@@ -111,6 +117,7 @@ private:
     std::unique_ptr<RunFrontEnd> m_ownFrontEnd;
     RunFrontEnd *m_frontEnd = nullptr;
     std::function<void()> m_cancelAgent;
+    bool m_endAfterRunningComponent = false;
 
     SdkComponents m_components;
     // The current run's (or retry's) components in the order it took them.

@@ -2,18 +2,109 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>VessanZULManagerPlugin::Internal::CheckCommand</name>
+    <message>
+        <source>would register, update the repositories and refresh</source>
+        <translation>würde registrieren, die Repositorys aktualisieren und auffrischen</translation>
+    </message>
+    <message>
+        <source>would install zypper through PackageKit, then refresh</source>
+        <translation>würde zypper über PackageKit installieren, dann auffrischen</translation>
+    </message>
+    <message>
+        <source>would start the machine first; not checked (--start)</source>
+        <translation>würde die Maschine zuerst starten; nicht geprüft (--start)</translation>
+    </message>
+    <message>
+        <source>cannot go through: the machine does not answer</source>
+        <translation>ginge nicht durch: die Maschine antwortet nicht</translation>
+    </message>
+    <message>
+        <source>cannot go through: the login fails</source>
+        <translation>ginge nicht durch: die Anmeldung schlägt fehl</translation>
+    </message>
+    <message>
+        <source>cannot go through: zul is missing</source>
+        <translation>ginge nicht durch: zul fehlt</translation>
+    </message>
+    <message>
+        <source>cannot go through: neither zypper nor pkcon is there</source>
+        <translation>ginge nicht durch: weder zypper noch pkcon ist da</translation>
+    </message>
+    <message>
+        <source>cannot go through: zypper is missing</source>
+        <translation>ginge nicht durch: zypper fehlt</translation>
+    </message>
+    <message>
+        <source>cannot go through: sb2 cannot enter the target</source>
+        <translation>ginge nicht durch: sb2 kann das Build-Ziel nicht betreten</translation>
+    </message>
+    <message>
+        <source>no %1</source>
+        <translation>kein %1</translation>
+    </message>
+    <message>
+        <source>Check of %1, in the order a run takes the components:</source>
+        <translation>Prüfung von %1, in der Reihenfolge, in der ein Lauf die Komponenten nimmt:</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>keine</translation>
+    </message>
+    <message>
+        <source>KIND</source>
+        <translation>ART</translation>
+    </message>
+    <message>
+        <source>NAME</source>
+        <translation>NAME</translation>
+    </message>
+    <message>
+        <source>MACHINE</source>
+        <translation>MASCHINE</translation>
+    </message>
+    <message>
+        <source>ANSWERS</source>
+        <translation>ANTWORTET</translation>
+    </message>
+    <message>
+        <source>LOGIN</source>
+        <translation>ANMELDUNG</translation>
+    </message>
+    <message>
+        <source>TOOLS</source>
+        <translation>WERKZEUGE</translation>
+    </message>
+    <message>
+        <source>A RUN</source>
+        <translation>EIN LAUF</translation>
+    </message>
+    <message>
+        <source>%1: yes</source>
+        <translation>%1: ja</translation>
+    </message>
+    <message>
+        <source>%1: no</source>
+        <translation>%1: nein</translation>
+    </message>
+    <message>
+        <source>yes</source>
+        <translation>ja</translation>
+    </message>
+    <message>
+        <source>no (%1)</source>
+        <translation>nein (%1)</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+</context>
+<context>
     <name>VessanZULManagerPlugin::Internal::CommandLine</name>
     <message>
         <source>a password is never taken from the command line, where the process list and the shell&apos;s history show it; use --password-file FILE or --password-stdin, or answer the prompt on a terminal</source>
         <translation>ein Passwort wird nie von der Befehlszeile genommen, wo die Prozessliste und der Verlauf der Shell es zeigen; verwenden Sie --password-file DATEI oder --password-stdin oder beantworten Sie die Abfrage an einem Terminal</translation>
-    </message>
-    <message>
-        <source>no command given: %1, %2 or %3</source>
-        <translation>kein Befehl angegeben: %1, %2 oder %3</translation>
-    </message>
-    <message>
-        <source>unknown command &quot;%1&quot;; the commands are %2, %3 and %4</source>
-        <translation>unbekannter Befehl „%1“; die Befehle sind %2, %3 und %4</translation>
     </message>
     <message>
         <source>%1 takes options only, and one more argument was given</source>
@@ -44,124 +135,273 @@
         <translation>%1 braucht eine ganze Zahl von mindestens 1, nicht „%2“</translation>
     </message>
     <message>
-        <source>Usage: %1 register [--sdk FILE] [--user NAME]
-                           [--password-file FILE | --password-stdin] [--only NAME]...
-                           [--jobs N] [--log FILE] [--recap-json FILE] [--retry RECAP.json]
-       %1 list [--sdk FILE] [--json]
-       %1 inventory [--sdk FILE] [--format yaml|json]
-       %1 --help | --version
+        <source>%1 %2
 </source>
-        <translation>Aufruf: %1 register [--sdk DATEI] [--user NAME]
-                            [--password-file DATEI | --password-stdin] [--only NAME]...
-                            [--jobs N] [--log DATEI] [--recap-json DATEI] [--retry ÜBERSICHT.json]
-        %1 list [--sdk DATEI] [--json]
-        %1 inventory [--sdk DATEI] [--format yaml|json]
-        %1 --help | --version
+        <translation>%1 %2
 </translation>
     </message>
     <message>
         <source>Registers the Vessan SDK&apos;s emulators, build engines and build targets with ZUL
 over SSH, as the IDE&apos;s ZUL Registration command does.
-
-Commands:
-  register             register the components, in the order a run takes them:
-                       emulators, build engines, build targets
-  list                 show the components in that order, with their machines,
-                       their state and whether they can be reached now; needs
-                       no credentials
-  inventory            write an Ansible inventory of the SDK&apos;s machines for the
-                       vessan.zul collection; needs no credentials
-
-Options:
-  --sdk FILE           the SDK configuration; else $VESSAN_SDK_CONFIG, else
-                       ~/.config/VessanSDK/sdk.json
-  --user NAME          the repository user name; asked on a terminal if not given
-  --password-file FILE the password, on the first line of FILE
-  --password-stdin     the password, on the first line of standard input
-  --only NAME          register only the components of that name (repeatable)
-  --jobs N             register on up to N machines at once (default 1)
-  --log FILE           write the log to FILE as the log window&apos;s Save does
-  --recap-json FILE    write the recap to FILE as JSON
-  --retry RECAP.json   register only what that recap lists as not registered
-  --json               (list) the list as JSON
-  --format yaml|json   (inventory) YAML (default) or JSON
-  -h, --help           show this help
-  --version            show the version
-
-The password is never taken from the command line or the environment. On a
-terminal it is asked without echo; otherwise give --password-file or
---password-stdin, and --user. Without a terminal and without them the program
-fails at once instead of waiting.
-
-The first Ctrl-C (or SIGTERM) stops the run once the running command has ended;
-a second one cancels the running command at once.
-
-Exit status:
-  0    every component registered (list, inventory: it was written)
-  1    a component failed, was skipped or was not reached
-  2    usage or configuration error
-  130  stopped
-
-See %1(1).
 </source>
         <translation>Registriert die Emulatoren, Build-Engines und Build-Ziele des Vessan SDK über
 SSH bei ZUL, wie es der Befehl ZUL-Registrierung der IDE tut.
-
-Befehle:
-  register             die Komponenten registrieren, in der Reihenfolge eines
-                       Laufs: Emulatoren, Build-Engines, Build-Ziele
-  list                 die Komponenten in dieser Reihenfolge zeigen, mit ihren
-                       Maschinen, deren Zustand und ob sie jetzt erreichbar
-                       sind; braucht keine Zugangsdaten
-  inventory            ein Ansible-Inventar der Maschinen des SDK für die
-                       Sammlung vessan.zul schreiben; braucht keine Zugangsdaten
-
-Optionen:
-  --sdk DATEI          die SDK-Konfiguration; sonst $VESSAN_SDK_CONFIG, sonst
-                       ~/.config/VessanSDK/sdk.json
-  --user NAME          der Benutzername für das Repository; ohne ihn wird am
-                       Terminal danach gefragt
-  --password-file DATEI
-                       das Passwort, in der ersten Zeile von DATEI
-  --password-stdin     das Passwort, in der ersten Zeile der Standardeingabe
-  --only NAME          nur die Komponenten dieses Namens registrieren
-                       (mehrfach möglich)
-  --jobs N             auf bis zu N Maschinen gleichzeitig registrieren
-                       (Vorgabe 1)
-  --log DATEI          das Protokoll nach DATEI schreiben, wie Speichern im
-                       Protokollfenster es tut
-  --recap-json DATEI   die Übersicht als JSON nach DATEI schreiben
-  --retry ÜBERSICHT.json
-                       nur registrieren, was diese Übersicht als nicht
-                       registriert führt
-  --json               (list) die Liste als JSON
-  --format yaml|json   (inventory) YAML (Vorgabe) oder JSON
-  -h, --help           diese Hilfe zeigen
-  --version            die Version zeigen
-
-Das Passwort wird nie von der Befehlszeile oder aus der Umgebung genommen. An
-einem Terminal wird es ohne Echo abgefragt; sonst geben Sie --password-file
-oder --password-stdin und --user an. Ohne Terminal und ohne diese Angaben
-bricht das Programm sofort ab, statt zu warten.
-
-Das erste Strg+C (oder SIGTERM) hält den Lauf an, sobald der laufende Befehl
-beendet ist; ein zweites bricht den laufenden Befehl sofort ab.
-
-Exit-Status:
-  0    jede Komponente wurde registriert (list, inventory: die Ausgabe wurde geschrieben)
-  1    eine Komponente ist fehlgeschlagen, wurde übersprungen oder nicht
-       erreicht
-  2    Fehler im Aufruf oder in der Konfiguration
-  130  angehalten
-
-Siehe %1(1).
 </translation>
     </message>
     <message>
-        <source>%1 %2
+        <source>The password is never taken from the command line or the environment. On a
+terminal it is asked without echo; otherwise give --password-file or
+--password-stdin, and --user. Without a terminal and without them the program
+fails at once instead of waiting.
 </source>
-        <translation>%1 %2
+        <translation>Das Passwort wird nie von der Befehlszeile oder aus der Umgebung genommen. An
+einem Terminal wird es ohne Echo abgefragt; sonst geben Sie --password-file
+oder --password-stdin und --user an. Ohne Terminal und ohne diese Angaben
+bricht das Programm sofort ab, statt zu warten.
 </translation>
+    </message>
+    <message>
+        <source>See %1(1).
+</source>
+        <translation>Siehe %1(1).
+</translation>
+    </message>
+    <message>
+        <source>%1 takes at most the name of a command</source>
+        <translation>%1 nimmt höchstens den Namen eines Befehls</translation>
+    </message>
+    <message>
+        <source>unknown command &quot;%1&quot;; did you mean &quot;%2&quot;?</source>
+        <translation>unbekannter Befehl „%1“; meinten Sie „%2“?</translation>
+    </message>
+    <message>
+        <source>unknown command &quot;%1&quot;; the commands are %2</source>
+        <translation>unbekannter Befehl „%1“; die Befehle sind %2</translation>
+    </message>
+    <message>
+        <source>[--sdk FILE] [--json | --names]</source>
+        <translation>[--sdk DATEI] [--json | --names]</translation>
+    </message>
+    <message>
+        <source>[COMMAND]</source>
+        <translation>[BEFEHL]</translation>
+    </message>
+    <message>
+        <source>Usage: </source>
+        <translation>Aufruf: </translation>
+    </message>
+    <message>
+        <source>register the components, in the order a run takes them: emulators, build engines, build targets</source>
+        <translation>die Komponenten registrieren, in der Reihenfolge eines Laufs: Emulatoren, Build-Engines, Build-Ziele</translation>
+    </message>
+    <message>
+        <source>show the components in that order, with their machines, their state and whether they can be reached now; needs no credentials</source>
+        <translation>die Komponenten in dieser Reihenfolge zeigen, mit ihren Maschinen, deren Zustand und ob sie jetzt erreichbar sind; braucht keine Zugangsdaten</translation>
+    </message>
+    <message>
+        <source>help [COMMAND]</source>
+        <translation>help [BEFEHL]</translation>
+    </message>
+    <message>
+        <source>show this help</source>
+        <translation>diese Hilfe zeigen</translation>
+    </message>
+    <message>
+        <source>--sdk FILE</source>
+        <translation>--sdk DATEI</translation>
+    </message>
+    <message>
+        <source>the SDK configuration; else $VESSAN_SDK_CONFIG, else ~/.config/VessanSDK/sdk.json</source>
+        <translation>die SDK-Konfiguration; sonst $VESSAN_SDK_CONFIG, sonst ~/.config/VessanSDK/sdk.json</translation>
+    </message>
+    <message>
+        <source>--user NAME</source>
+        <translation>--user NAME</translation>
+    </message>
+    <message>
+        <source>the repository user name; asked on a terminal if not given</source>
+        <translation>der Benutzername für das Repository; ohne ihn wird am Terminal danach gefragt</translation>
+    </message>
+    <message>
+        <source>--password-file FILE</source>
+        <translation>--password-file DATEI</translation>
+    </message>
+    <message>
+        <source>the password, on the first line of FILE</source>
+        <translation>das Passwort, in der ersten Zeile von DATEI</translation>
+    </message>
+    <message>
+        <source>the password, on the first line of standard input</source>
+        <translation>das Passwort, in der ersten Zeile der Standardeingabe</translation>
+    </message>
+    <message>
+        <source>--only NAME</source>
+        <translation>--only NAME</translation>
+    </message>
+    <message>
+        <source>register only the components of that name (repeatable)</source>
+        <translation>nur die Komponenten dieses Namens registrieren (mehrfach möglich)</translation>
+    </message>
+    <message>
+        <source>--jobs N</source>
+        <translation>--jobs N</translation>
+    </message>
+    <message>
+        <source>register on up to N machines at once (default 1)</source>
+        <translation>auf bis zu N Maschinen gleichzeitig registrieren (Vorgabe 1)</translation>
+    </message>
+    <message>
+        <source>--log FILE</source>
+        <translation>--log DATEI</translation>
+    </message>
+    <message>
+        <source>write the log to FILE as the log window&apos;s Save does</source>
+        <translation>das Protokoll nach DATEI schreiben, wie Speichern im Protokollfenster es tut</translation>
+    </message>
+    <message>
+        <source>--recap-json FILE</source>
+        <translation>--recap-json DATEI</translation>
+    </message>
+    <message>
+        <source>write the recap to FILE as JSON</source>
+        <translation>die Übersicht als JSON nach DATEI schreiben</translation>
+    </message>
+    <message>
+        <source>--retry RECAP.json</source>
+        <translation>--retry ÜBERSICHT.json</translation>
+    </message>
+    <message>
+        <source>register only what that recap lists as not registered</source>
+        <translation>nur registrieren, was diese Übersicht als nicht registriert führt</translation>
+    </message>
+    <message>
+        <source>(list) the components&apos; names alone, one a line, without looking at the machines</source>
+        <translation>(list) nur die Namen der Komponenten, einer je Zeile, ohne die Maschinen anzusehen</translation>
+    </message>
+    <message>
+        <source>show the version</source>
+        <translation>die Version zeigen</translation>
+    </message>
+    <message>
+        <source>Commands:</source>
+        <translation>Befehle:</translation>
+    </message>
+    <message>
+        <source>Options:</source>
+        <translation>Optionen:</translation>
+    </message>
+    <message>
+        <source>[--sdk FILE] [--only NAME]... [--start] [--json]</source>
+        <translation>[--sdk DATEI] [--only NAME]... [--start] [--json]</translation>
+    </message>
+    <message>
+        <source>check, changing nothing, that a run could go through: each machine answers, the login a run uses works, the tools it needs are there; needs no credentials</source>
+        <translation>prüfen, ohne etwas zu ändern, ob ein Lauf durchginge: jede Maschine antwortet, die Anmeldung eines Laufs gelingt, die nötigen Werkzeuge sind da; braucht keine Zugangsdaten</translation>
+    </message>
+    <message>
+        <source>(list, check) the list as JSON</source>
+        <translation>(list, check) die Liste als JSON</translation>
+    </message>
+    <message>
+        <source>(check) start the machines that are down, as a run would, and check them too</source>
+        <translation>(check) ausgeschaltete Maschinen starten, wie ein Lauf es täte, und sie mitprüfen</translation>
+    </message>
+    <message>
+        <source>after a refused user name or password, try the other components too (without it they are not reached: a wrong password is tried once)</source>
+        <translation>nach abgelehntem Benutzernamen oder Passwort auch die übrigen Komponenten versuchen (sonst werden sie nicht erreicht: ein falsches Passwort wird einmal versucht)</translation>
+    </message>
+    <message>
+        <source>The first Ctrl-C stops the run once the running command has ended; a second one
+cancels the running command at once. SIGTERM stops the run and cancels the
+running command at once; the recap follows.
+</source>
+        <translation>Das erste Strg+C hält den Lauf an, sobald der laufende Befehl beendet ist; ein
+zweites bricht den laufenden Befehl sofort ab. SIGTERM hält den Lauf an und
+bricht den laufenden Befehl sofort ab; die Übersicht folgt.
+</translation>
+    </message>
+    <message>
+        <source>%1 is %2 or %3, not &quot;%4&quot;</source>
+        <translation>%1 ist %2 oder %3, nicht „%4“</translation>
+    </message>
+    <message>
+        <source>%1 needs %2 %3</source>
+        <translation>%1 braucht %2 %3</translation>
+    </message>
+    <message>
+        <source>[--sdk FILE] [--user NAME] [--password-file FILE | --password-stdin]
+[--only NAME]... [--jobs N] [--keep-going] [-q]
+[--format text | jsonl [--with-lines]]
+[--log FILE] [--recap-json FILE] [--retry RECAP.json]</source>
+        <translation>[--sdk DATEI] [--user NAME] [--password-file DATEI | --password-stdin]
+[--only NAME]... [--jobs N] [--keep-going] [-q]
+[--format text | jsonl [--with-lines]]
+[--log DATEI] [--recap-json DATEI] [--retry ÜBERSICHT.json]</translation>
+    </message>
+    <message>
+        <source>only error lines, then the closing line and the recap; no progress line</source>
+        <translation>nur Fehlerzeilen, dann die Schlusszeile und die Übersicht; keine Fortschrittszeile</translation>
+    </message>
+    <message>
+        <source>--format FORMAT</source>
+        <translation>--format FORMAT</translation>
+    </message>
+    <message>
+        <source>text (the default) or jsonl: one JSON object a line for each event of the run (see vessan-zul(1))</source>
+        <translation>text (Vorgabe) oder jsonl: ein JSON-Objekt je Zeile für jedes Ereignis des Laufs (siehe vessan-zul(1))</translation>
+    </message>
+    <message>
+        <source>(--format jsonl) every log line as an event too</source>
+        <translation>(--format jsonl) auch jede Protokollzeile als Ereignis</translation>
+    </message>
+    <message>
+        <source>no command given; the commands are %1</source>
+        <translation>kein Befehl angegeben; die Befehle sind %1</translation>
+    </message>
+    <message>
+        <source>[--sdk FILE] [--format yaml|json]</source>
+        <translation>[--sdk DATEI] [--format yaml|json]</translation>
+    </message>
+    <message>
+        <source>write an Ansible inventory of the SDK&apos;s machines for the vessan.zul collection; needs no credentials</source>
+        <translation>ein Ansible-Inventar der Maschinen des SDK für die Sammlung vessan.zul schreiben; braucht keine Zugangsdaten</translation>
+    </message>
+    <message>
+        <source>(inventory) YAML (default) or JSON</source>
+        <translation>(inventory) YAML (Vorgabe) oder JSON</translation>
+    </message>
+    <message>
+        <source>Exit status (where several apply, the first of 130, 3, 1, 4):
+  0    every component registered (list: every machine answers; inventory:
+       it was written)
+  1    a registration, refresh or installation failed, or a component was
+       skipped
+  2    usage or configuration error
+  3    authorization failed: the user name or password was refused
+  4    a machine could not be reached or connected
+  130  stopped by SIGINT or SIGTERM
+</source>
+        <translation>Exit-Status (treffen mehrere zu, der erste von 130, 3, 1, 4):
+  0    jede Komponente wurde registriert (list: jede Maschine antwortet;
+       inventory: die Ausgabe wurde geschrieben)
+  1    eine Registrierung, Aktualisierung oder Installation ist
+       fehlgeschlagen, oder eine Komponente wurde übersprungen
+  2    Fehler im Aufruf oder in der Konfiguration
+  3    Autorisierung fehlgeschlagen: Benutzername oder Passwort abgelehnt
+  4    eine Maschine war nicht erreichbar oder nicht zu verbinden
+  130  angehalten durch SIGINT oder SIGTERM
+</translation>
+    </message>
+</context>
+<context>
+    <name>VessanZULManagerPlugin::Internal::ComponentChoice</name>
+    <message>
+        <source>--only: no component is named %1; the SDK has no components</source>
+        <translation>--only: keine Komponente heißt %1; das SDK hat keine Komponenten</translation>
+    </message>
+    <message>
+        <source>--only: no component is named %1; the SDK&apos;s components are %2</source>
+        <translation>--only: keine Komponente heißt %1; die Komponenten des SDK sind %2</translation>
     </message>
 </context>
 <context>
@@ -193,6 +433,18 @@ Siehe %1(1).
     <message>
         <source>the password file %1 cannot be used: %2</source>
         <translation>die Passwortdatei %1 kann nicht verwendet werden: %2</translation>
+    </message>
+    <message>
+        <source>it holds a line break</source>
+        <translation>er enthält einen Zeilenumbruch</translation>
+    </message>
+    <message>
+        <source>it holds a NUL character</source>
+        <translation>er enthält ein NUL-Zeichen</translation>
+    </message>
+    <message>
+        <source>it is longer than %1 characters</source>
+        <translation>er ist länger als %1 Zeichen</translation>
     </message>
 </context>
 <context>
@@ -272,8 +524,12 @@ Siehe %1(1).
 <context>
     <name>VessanZULManagerPlugin::Internal::ParallelRun</name>
     <message>
-        <source>[%1/%2] running on %3 machines</source>
-        <translation>[%1/%2] läuft auf %3 Maschinen</translation>
+        <source>[%1/%2] nothing running; %3 left</source>
+        <translation>[%1/%2] nichts läuft; %3 übrig</translation>
+    </message>
+    <message>
+        <source>[%1/%2] running on %3; %4 left</source>
+        <translation>[%1/%2] läuft auf %3; %4 übrig</translation>
     </message>
 </context>
 <context>
@@ -382,18 +638,6 @@ Siehe %1(1).
         <translation>es gibt kein Terminal, an dem nach dem Benutzernamen gefragt werden kann; geben Sie --user NAME an</translation>
     </message>
     <message>
-        <source>the user name given with --user is empty</source>
-        <translation>der mit --user angegebene Benutzername ist leer</translation>
-    </message>
-    <message>
-        <source>--only: no component is named %1; the SDK has no components</source>
-        <translation>--only: keine Komponente heißt %1; das SDK hat keine Komponenten</translation>
-    </message>
-    <message>
-        <source>--only: no component is named %1; the SDK&apos;s components are %2</source>
-        <translation>--only: keine Komponente heißt %1; die Komponenten des SDK sind %2</translation>
-    </message>
-    <message>
         <source>%1 %2 of the recap is no longer part of the SDK and is skipped</source>
         <translation>%1 %2 aus der Übersicht gehört nicht mehr zum SDK und wird übersprungen</translation>
     </message>
@@ -435,6 +679,10 @@ Siehe %1(1).
         <source>the password is empty</source>
         <translation>das Passwort ist leer</translation>
     </message>
+    <message>
+        <source>the user name given with --user cannot be used: %1</source>
+        <translation>der mit --user angegebene Benutzername ist nicht verwendbar: %1</translation>
+    </message>
 </context>
 <context>
     <name>VessanZULManagerPlugin::Internal::SdkConfiguration</name>
@@ -452,6 +700,10 @@ Siehe %1(1).
     <message>
         <source>[%1/%2] %3</source>
         <translation>[%1/%2] %3</translation>
+    </message>
+    <message>
+        <source>The repository refused the user name or password: the components left are not reached, so that a wrong password is tried only once and the account is not locked (--keep-going tries every component)</source>
+        <translation>Das Repository hat Benutzername oder Passwort abgelehnt: die übrigen Komponenten werden nicht erreicht, damit ein falsches Passwort nur einmal versucht und das Konto nicht gesperrt wird (--keep-going versucht jede Komponente)</translation>
     </message>
 </context>
 <context>

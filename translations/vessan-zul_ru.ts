@@ -2,18 +2,109 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU">
 <context>
+    <name>VessanZULManagerPlugin::Internal::CheckCommand</name>
+    <message>
+        <source>would register, update the repositories and refresh</source>
+        <translation>зарегистрировала бы, обновила бы репозитории и их данные</translation>
+    </message>
+    <message>
+        <source>would install zypper through PackageKit, then refresh</source>
+        <translation>установила бы zypper через PackageKit, затем обновила бы данные</translation>
+    </message>
+    <message>
+        <source>would start the machine first; not checked (--start)</source>
+        <translation>сначала запустила бы машину; не проверено (--start)</translation>
+    </message>
+    <message>
+        <source>cannot go through: the machine does not answer</source>
+        <translation>не пройдёт: машина не отвечает</translation>
+    </message>
+    <message>
+        <source>cannot go through: the login fails</source>
+        <translation>не пройдёт: вход не удаётся</translation>
+    </message>
+    <message>
+        <source>cannot go through: zul is missing</source>
+        <translation>не пройдёт: нет zul</translation>
+    </message>
+    <message>
+        <source>cannot go through: neither zypper nor pkcon is there</source>
+        <translation>не пройдёт: нет ни zypper, ни pkcon</translation>
+    </message>
+    <message>
+        <source>cannot go through: zypper is missing</source>
+        <translation>не пройдёт: нет zypper</translation>
+    </message>
+    <message>
+        <source>cannot go through: sb2 cannot enter the target</source>
+        <translation>не пройдёт: sb2 не может войти в цель сборки</translation>
+    </message>
+    <message>
+        <source>no %1</source>
+        <translation>нет %1</translation>
+    </message>
+    <message>
+        <source>Check of %1, in the order a run takes the components:</source>
+        <translation>Проверка %1 в том порядке, в котором регистрация берёт компоненты:</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>нет</translation>
+    </message>
+    <message>
+        <source>KIND</source>
+        <translation>ТИП</translation>
+    </message>
+    <message>
+        <source>NAME</source>
+        <translation>ИМЯ</translation>
+    </message>
+    <message>
+        <source>MACHINE</source>
+        <translation>МАШИНА</translation>
+    </message>
+    <message>
+        <source>ANSWERS</source>
+        <translation>ОТВЕЧАЕТ</translation>
+    </message>
+    <message>
+        <source>LOGIN</source>
+        <translation>ВХОД</translation>
+    </message>
+    <message>
+        <source>TOOLS</source>
+        <translation>ИНСТРУМЕНТЫ</translation>
+    </message>
+    <message>
+        <source>A RUN</source>
+        <translation>РЕГИСТРАЦИЯ</translation>
+    </message>
+    <message>
+        <source>%1: yes</source>
+        <translation>%1: да</translation>
+    </message>
+    <message>
+        <source>%1: no</source>
+        <translation>%1: нет</translation>
+    </message>
+    <message>
+        <source>yes</source>
+        <translation>да</translation>
+    </message>
+    <message>
+        <source>no (%1)</source>
+        <translation>нет (%1)</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+</context>
+<context>
     <name>VessanZULManagerPlugin::Internal::CommandLine</name>
     <message>
         <source>a password is never taken from the command line, where the process list and the shell&apos;s history show it; use --password-file FILE or --password-stdin, or answer the prompt on a terminal</source>
         <translation>пароль никогда не берётся из командной строки, где его видно в списке процессов и в истории оболочки; используйте --password-file ФАЙЛ или --password-stdin либо ответьте на запрос в терминале</translation>
-    </message>
-    <message>
-        <source>no command given: %1, %2 or %3</source>
-        <translation>не указана команда: %1, %2 или %3</translation>
-    </message>
-    <message>
-        <source>unknown command &quot;%1&quot;; the commands are %2, %3 and %4</source>
-        <translation>неизвестная команда «%1»; команды: %2, %3 и %4</translation>
     </message>
     <message>
         <source>%1 takes options only, and one more argument was given</source>
@@ -44,122 +135,273 @@
         <translation>для %1 нужно целое число не меньше 1; получено: «%2»</translation>
     </message>
     <message>
-        <source>Usage: %1 register [--sdk FILE] [--user NAME]
-                           [--password-file FILE | --password-stdin] [--only NAME]...
-                           [--jobs N] [--log FILE] [--recap-json FILE] [--retry RECAP.json]
-       %1 list [--sdk FILE] [--json]
-       %1 inventory [--sdk FILE] [--format yaml|json]
-       %1 --help | --version
+        <source>%1 %2
 </source>
-        <translation>Использование: %1 register [--sdk ФАЙЛ] [--user ИМЯ]
-                                   [--password-file ФАЙЛ | --password-stdin] [--only ИМЯ]...
-                                   [--jobs N] [--log ФАЙЛ] [--recap-json ФАЙЛ] [--retry ИТОГ.json]
-               %1 list [--sdk ФАЙЛ] [--json]
-               %1 inventory [--sdk ФАЙЛ] [--format yaml|json]
-               %1 --help | --version
+        <translation>%1 %2
 </translation>
     </message>
     <message>
         <source>Registers the Vessan SDK&apos;s emulators, build engines and build targets with ZUL
 over SSH, as the IDE&apos;s ZUL Registration command does.
-
-Commands:
-  register             register the components, in the order a run takes them:
-                       emulators, build engines, build targets
-  list                 show the components in that order, with their machines,
-                       their state and whether they can be reached now; needs
-                       no credentials
-  inventory            write an Ansible inventory of the SDK&apos;s machines for the
-                       vessan.zul collection; needs no credentials
-
-Options:
-  --sdk FILE           the SDK configuration; else $VESSAN_SDK_CONFIG, else
-                       ~/.config/VessanSDK/sdk.json
-  --user NAME          the repository user name; asked on a terminal if not given
-  --password-file FILE the password, on the first line of FILE
-  --password-stdin     the password, on the first line of standard input
-  --only NAME          register only the components of that name (repeatable)
-  --jobs N             register on up to N machines at once (default 1)
-  --log FILE           write the log to FILE as the log window&apos;s Save does
-  --recap-json FILE    write the recap to FILE as JSON
-  --retry RECAP.json   register only what that recap lists as not registered
-  --json               (list) the list as JSON
-  --format yaml|json   (inventory) YAML (default) or JSON
-  -h, --help           show this help
-  --version            show the version
-
-The password is never taken from the command line or the environment. On a
-terminal it is asked without echo; otherwise give --password-file or
---password-stdin, and --user. Without a terminal and without them the program
-fails at once instead of waiting.
-
-The first Ctrl-C (or SIGTERM) stops the run once the running command has ended;
-a second one cancels the running command at once.
-
-Exit status:
-  0    every component registered (list, inventory: it was written)
-  1    a component failed, was skipped or was not reached
-  2    usage or configuration error
-  130  stopped
-
-See %1(1).
 </source>
         <translation>Регистрирует эмуляторы, сборочные движки и цели сборки Vessan SDK в ZUL по
 SSH, как это делает команда IDE «Регистрация ZUL».
-
-Команды:
-  register             зарегистрировать компоненты в том порядке, в котором их
-                       берёт регистрация: эмуляторы, сборочные движки, цели
-                       сборки
-  list                 показать компоненты в этом порядке с их машинами, их
-                       состоянием и тем, доступны ли они сейчас; учётные
-                       данные не нужны
-  inventory            записать инвентарь Ansible с машинами SDK для коллекции
-                       vessan.zul; учётные данные не нужны
-
-Параметры:
-  --sdk ФАЙЛ           конфигурация SDK; иначе $VESSAN_SDK_CONFIG, иначе
-                       ~/.config/VessanSDK/sdk.json
-  --user ИМЯ           имя пользователя репозитория; если не задано,
-                       запрашивается в терминале
-  --password-file ФАЙЛ пароль в первой строке ФАЙЛА
-  --password-stdin     пароль в первой строке стандартного ввода
-  --only ИМЯ           зарегистрировать только компоненты с этим именем (можно
-                       указывать несколько раз)
-  --jobs N             регистрировать одновременно не более чем на N машинах
-                       (по умолчанию 1)
-  --log ФАЙЛ           записать журнал в ФАЙЛ так же, как «Сохранить» в окне
-                       журнала
-  --recap-json ФАЙЛ    записать итог в ФАЙЛ в формате JSON
-  --retry ИТОГ.json    зарегистрировать только то, что в этом итоге указано
-                       как не зарегистрированное
-  --json               (list) список в формате JSON
-  --format yaml|json   (inventory) YAML (по умолчанию) или JSON
-  -h, --help           показать эту справку
-  --version            показать версию
-
-Пароль никогда не берётся из командной строки или окружения. В терминале он
-запрашивается без отображения ввода; иначе укажите --password-file или
---password-stdin, а также --user. Без терминала и без них программа сразу
-завершается с ошибкой, а не ждёт.
-
-Первое Ctrl+C (или SIGTERM) останавливает регистрацию после завершения текущей
-команды; второе сразу отменяет текущую команду.
-
-Код возврата:
-  0    все компоненты зарегистрированы (list, inventory: вывод записан)
-  1    какой-то компонент не зарегистрирован, пропущен или не достигнут
-  2    ошибка вызова или конфигурации
-  130  остановлено
-
-См. %1(1).
 </translation>
     </message>
     <message>
-        <source>%1 %2
+        <source>The password is never taken from the command line or the environment. On a
+terminal it is asked without echo; otherwise give --password-file or
+--password-stdin, and --user. Without a terminal and without them the program
+fails at once instead of waiting.
 </source>
-        <translation>%1 %2
+        <translation>Пароль никогда не берётся из командной строки или окружения. В терминале он
+запрашивается без отображения ввода; иначе укажите --password-file или
+--password-stdin, а также --user. Без терминала и без них программа сразу
+завершается с ошибкой, а не ждёт.
 </translation>
+    </message>
+    <message>
+        <source>See %1(1).
+</source>
+        <translation>См. %1(1).
+</translation>
+    </message>
+    <message>
+        <source>%1 takes at most the name of a command</source>
+        <translation>%1 принимает не более чем имя одной команды</translation>
+    </message>
+    <message>
+        <source>unknown command &quot;%1&quot;; did you mean &quot;%2&quot;?</source>
+        <translation>неизвестная команда «%1»; может быть, имелась в виду «%2»?</translation>
+    </message>
+    <message>
+        <source>unknown command &quot;%1&quot;; the commands are %2</source>
+        <translation>неизвестная команда «%1»; команды: %2</translation>
+    </message>
+    <message>
+        <source>[--sdk FILE] [--json | --names]</source>
+        <translation>[--sdk ФАЙЛ] [--json | --names]</translation>
+    </message>
+    <message>
+        <source>[COMMAND]</source>
+        <translation>[КОМАНДА]</translation>
+    </message>
+    <message>
+        <source>Usage: </source>
+        <translation>Использование: </translation>
+    </message>
+    <message>
+        <source>register the components, in the order a run takes them: emulators, build engines, build targets</source>
+        <translation>зарегистрировать компоненты в том порядке, в котором их берёт регистрация: эмуляторы, сборочные движки, цели сборки</translation>
+    </message>
+    <message>
+        <source>show the components in that order, with their machines, their state and whether they can be reached now; needs no credentials</source>
+        <translation>показать компоненты в этом порядке с их машинами, их состоянием и тем, доступны ли они сейчас; учётные данные не нужны</translation>
+    </message>
+    <message>
+        <source>help [COMMAND]</source>
+        <translation>help [КОМАНДА]</translation>
+    </message>
+    <message>
+        <source>show this help</source>
+        <translation>показать эту справку</translation>
+    </message>
+    <message>
+        <source>--sdk FILE</source>
+        <translation>--sdk ФАЙЛ</translation>
+    </message>
+    <message>
+        <source>the SDK configuration; else $VESSAN_SDK_CONFIG, else ~/.config/VessanSDK/sdk.json</source>
+        <translation>конфигурация SDK; иначе $VESSAN_SDK_CONFIG, иначе ~/.config/VessanSDK/sdk.json</translation>
+    </message>
+    <message>
+        <source>--user NAME</source>
+        <translation>--user ИМЯ</translation>
+    </message>
+    <message>
+        <source>the repository user name; asked on a terminal if not given</source>
+        <translation>имя пользователя репозитория; если не задано, запрашивается в терминале</translation>
+    </message>
+    <message>
+        <source>--password-file FILE</source>
+        <translation>--password-file ФАЙЛ</translation>
+    </message>
+    <message>
+        <source>the password, on the first line of FILE</source>
+        <translation>пароль в первой строке ФАЙЛА</translation>
+    </message>
+    <message>
+        <source>the password, on the first line of standard input</source>
+        <translation>пароль в первой строке стандартного ввода</translation>
+    </message>
+    <message>
+        <source>--only NAME</source>
+        <translation>--only ИМЯ</translation>
+    </message>
+    <message>
+        <source>register only the components of that name (repeatable)</source>
+        <translation>зарегистрировать только компоненты с этим именем (можно указывать несколько раз)</translation>
+    </message>
+    <message>
+        <source>--jobs N</source>
+        <translation>--jobs N</translation>
+    </message>
+    <message>
+        <source>register on up to N machines at once (default 1)</source>
+        <translation>регистрировать одновременно не более чем на N машинах (по умолчанию 1)</translation>
+    </message>
+    <message>
+        <source>--log FILE</source>
+        <translation>--log ФАЙЛ</translation>
+    </message>
+    <message>
+        <source>write the log to FILE as the log window&apos;s Save does</source>
+        <translation>записать журнал в ФАЙЛ так же, как «Сохранить» в окне журнала</translation>
+    </message>
+    <message>
+        <source>--recap-json FILE</source>
+        <translation>--recap-json ФАЙЛ</translation>
+    </message>
+    <message>
+        <source>write the recap to FILE as JSON</source>
+        <translation>записать итог в ФАЙЛ в формате JSON</translation>
+    </message>
+    <message>
+        <source>--retry RECAP.json</source>
+        <translation>--retry ИТОГ.json</translation>
+    </message>
+    <message>
+        <source>register only what that recap lists as not registered</source>
+        <translation>зарегистрировать только то, что в этом итоге указано как не зарегистрированное</translation>
+    </message>
+    <message>
+        <source>(list) the components&apos; names alone, one a line, without looking at the machines</source>
+        <translation>(list) только имена компонентов, по одному в строке, без проверки машин</translation>
+    </message>
+    <message>
+        <source>show the version</source>
+        <translation>показать версию</translation>
+    </message>
+    <message>
+        <source>Commands:</source>
+        <translation>Команды:</translation>
+    </message>
+    <message>
+        <source>Options:</source>
+        <translation>Параметры:</translation>
+    </message>
+    <message>
+        <source>[--sdk FILE] [--only NAME]... [--start] [--json]</source>
+        <translation>[--sdk ФАЙЛ] [--only ИМЯ]... [--start] [--json]</translation>
+    </message>
+    <message>
+        <source>check, changing nothing, that a run could go through: each machine answers, the login a run uses works, the tools it needs are there; needs no credentials</source>
+        <translation>проверить, ничего не меняя, прошла бы регистрация: каждая машина отвечает, вход, которым пользуется регистрация, удаётся, нужные инструменты есть; учётные данные не нужны</translation>
+    </message>
+    <message>
+        <source>(list, check) the list as JSON</source>
+        <translation>(list, check) список в формате JSON</translation>
+    </message>
+    <message>
+        <source>(check) start the machines that are down, as a run would, and check them too</source>
+        <translation>(check) запустить выключенные машины, как это сделала бы регистрация, и проверить их тоже</translation>
+    </message>
+    <message>
+        <source>after a refused user name or password, try the other components too (without it they are not reached: a wrong password is tried once)</source>
+        <translation>после отклонения имени пользователя или пароля пробовать и остальные компоненты (без этого они не затрагиваются: неверный пароль пробуется один раз)</translation>
+    </message>
+    <message>
+        <source>The first Ctrl-C stops the run once the running command has ended; a second one
+cancels the running command at once. SIGTERM stops the run and cancels the
+running command at once; the recap follows.
+</source>
+        <translation>Первое Ctrl+C останавливает регистрацию после завершения текущей команды;
+второе сразу отменяет текущую команду. SIGTERM останавливает регистрацию и
+сразу отменяет текущую команду; затем выводится итог.
+</translation>
+    </message>
+    <message>
+        <source>%1 is %2 or %3, not &quot;%4&quot;</source>
+        <translation>%1 — это %2 или %3, а не «%4»</translation>
+    </message>
+    <message>
+        <source>%1 needs %2 %3</source>
+        <translation>%1 требует %2 %3</translation>
+    </message>
+    <message>
+        <source>[--sdk FILE] [--user NAME] [--password-file FILE | --password-stdin]
+[--only NAME]... [--jobs N] [--keep-going] [-q]
+[--format text | jsonl [--with-lines]]
+[--log FILE] [--recap-json FILE] [--retry RECAP.json]</source>
+        <translation>[--sdk ФАЙЛ] [--user ИМЯ] [--password-file ФАЙЛ | --password-stdin]
+[--only ИМЯ]... [--jobs N] [--keep-going] [-q]
+[--format text | jsonl [--with-lines]]
+[--log ФАЙЛ] [--recap-json ФАЙЛ] [--retry ИТОГ.json]</translation>
+    </message>
+    <message>
+        <source>only error lines, then the closing line and the recap; no progress line</source>
+        <translation>только строки ошибок, затем заключительная строка и итог; без строки хода работы</translation>
+    </message>
+    <message>
+        <source>--format FORMAT</source>
+        <translation>--format ФОРМАТ</translation>
+    </message>
+    <message>
+        <source>text (the default) or jsonl: one JSON object a line for each event of the run (see vessan-zul(1))</source>
+        <translation>text (по умолчанию) или jsonl: по одному объекту JSON в строке на каждое событие регистрации (см. vessan-zul(1))</translation>
+    </message>
+    <message>
+        <source>(--format jsonl) every log line as an event too</source>
+        <translation>(--format jsonl) также каждая строка журнала как событие</translation>
+    </message>
+    <message>
+        <source>no command given; the commands are %1</source>
+        <translation>не указана команда; команды: %1</translation>
+    </message>
+    <message>
+        <source>[--sdk FILE] [--format yaml|json]</source>
+        <translation>[--sdk ФАЙЛ] [--format yaml|json]</translation>
+    </message>
+    <message>
+        <source>write an Ansible inventory of the SDK&apos;s machines for the vessan.zul collection; needs no credentials</source>
+        <translation>записать инвентарь Ansible с машинами SDK для коллекции vessan.zul; учётные данные не нужны</translation>
+    </message>
+    <message>
+        <source>(inventory) YAML (default) or JSON</source>
+        <translation>(inventory) YAML (по умолчанию) или JSON</translation>
+    </message>
+    <message>
+        <source>Exit status (where several apply, the first of 130, 3, 1, 4):
+  0    every component registered (list: every machine answers; inventory:
+       it was written)
+  1    a registration, refresh or installation failed, or a component was
+       skipped
+  2    usage or configuration error
+  3    authorization failed: the user name or password was refused
+  4    a machine could not be reached or connected
+  130  stopped by SIGINT or SIGTERM
+</source>
+        <translation>Код возврата (если подходят несколько, первый из 130, 3, 1, 4):
+  0    все компоненты зарегистрированы (list: все машины отвечают;
+       inventory: вывод записан)
+  1    регистрация, обновление или установка не удались, или компонент
+       пропущен
+  2    ошибка вызова или конфигурации
+  3    авторизация не удалась: имя пользователя или пароль отклонены
+  4    машина недоступна или к ней не удалось подключиться
+  130  остановлено сигналом SIGINT или SIGTERM
+</translation>
+    </message>
+</context>
+<context>
+    <name>VessanZULManagerPlugin::Internal::ComponentChoice</name>
+    <message>
+        <source>--only: no component is named %1; the SDK has no components</source>
+        <translation>--only: нет компонента с именем %1; в SDK нет компонентов</translation>
+    </message>
+    <message>
+        <source>--only: no component is named %1; the SDK&apos;s components are %2</source>
+        <translation>--only: нет компонента с именем %1; компоненты SDK: %2</translation>
     </message>
 </context>
 <context>
@@ -191,6 +433,18 @@ SSH, как это делает команда IDE «Регистрация ZUL�
     <message>
         <source>the password file %1 cannot be used: %2</source>
         <translation>файл пароля %1 нельзя использовать: %2</translation>
+    </message>
+    <message>
+        <source>it holds a line break</source>
+        <translation>оно содержит перевод строки</translation>
+    </message>
+    <message>
+        <source>it holds a NUL character</source>
+        <translation>оно содержит символ NUL</translation>
+    </message>
+    <message>
+        <source>it is longer than %1 characters</source>
+        <translation>оно длиннее %1 символов</translation>
     </message>
 </context>
 <context>
@@ -270,8 +524,12 @@ SSH, как это делает команда IDE «Регистрация ZUL�
 <context>
     <name>VessanZULManagerPlugin::Internal::ParallelRun</name>
     <message>
-        <source>[%1/%2] running on %3 machines</source>
-        <translation>[%1/%2] выполняется на машинах: %3</translation>
+        <source>[%1/%2] nothing running; %3 left</source>
+        <translation>[%1/%2] ничего не выполняется; осталось %3</translation>
+    </message>
+    <message>
+        <source>[%1/%2] running on %3; %4 left</source>
+        <translation>[%1/%2] выполняется на %3; осталось %4</translation>
     </message>
 </context>
 <context>
@@ -380,18 +638,6 @@ SSH, как это делает команда IDE «Регистрация ZUL�
         <translation>нет терминала, чтобы запросить имя пользователя; укажите --user ИМЯ</translation>
     </message>
     <message>
-        <source>the user name given with --user is empty</source>
-        <translation>имя пользователя, указанное в --user, пустое</translation>
-    </message>
-    <message>
-        <source>--only: no component is named %1; the SDK has no components</source>
-        <translation>--only: нет компонента с именем %1; в SDK нет компонентов</translation>
-    </message>
-    <message>
-        <source>--only: no component is named %1; the SDK&apos;s components are %2</source>
-        <translation>--only: нет компонента с именем %1; компоненты SDK: %2</translation>
-    </message>
-    <message>
         <source>%1 %2 of the recap is no longer part of the SDK and is skipped</source>
         <translation>%1 %2 из итога больше не входит в SDK и пропускается</translation>
     </message>
@@ -433,6 +679,10 @@ SSH, как это делает команда IDE «Регистрация ZUL�
         <source>the password is empty</source>
         <translation>пароль пустой</translation>
     </message>
+    <message>
+        <source>the user name given with --user cannot be used: %1</source>
+        <translation>имя пользователя, заданное через --user, нельзя использовать: %1</translation>
+    </message>
 </context>
 <context>
     <name>VessanZULManagerPlugin::Internal::SdkConfiguration</name>
@@ -450,6 +700,10 @@ SSH, как это делает команда IDE «Регистрация ZUL�
     <message>
         <source>[%1/%2] %3</source>
         <translation>[%1/%2] %3</translation>
+    </message>
+    <message>
+        <source>The repository refused the user name or password: the components left are not reached, so that a wrong password is tried only once and the account is not locked (--keep-going tries every component)</source>
+        <translation>Репозиторий отклонил имя пользователя или пароль: оставшиеся компоненты не затрагиваются, чтобы неверный пароль был опробован только один раз и учётная запись не была заблокирована (--keep-going пробует все компоненты)</translation>
     </message>
 </context>
 <context>

@@ -499,8 +499,10 @@ void tst_EmulatorZULRegistrator::confirmedStopCancelsACommandThatHangs()
     agent.stopRegistration();
     QTRY_COMPARE_WITH_TIMEOUT(recorder.results, QList<Agent::Status>{Agent::Stopped}, 20000);
     QCOMPARE(ScriptedRunner::cancelCount(), 1);
-    QCOMPARE(recorder.lines.mid(recorder.lines.size() - 2),
-             QList<LogLine>({VzmTest::commandLine(INSTALL), VzmTest::exitCodeLine(-1)}));
+    // The return code of the cancel, then what it means in words.
+    QCOMPARE(recorder.lines.mid(recorder.lines.size() - 3),
+             QList<LogLine>({VzmTest::commandLine(INSTALL), VzmTest::exitCodeLine(-1),
+                             VzmTest::error("The command was cancelled before it ended")}));
     VzmTest::settle();
     QCOMPARE(ScriptedRunner::commands().size(), 5);
     QVERIFY(!recorder.texts().contains("Zypper is installed"));

@@ -311,12 +311,17 @@ void tst_Ansible::playbookEndsAsRegisterDoes()
     QVERIFY(writeFile(dir + "/password", password + '\n'));
 
     // vessan-zul first: its first contact records the host keys that Ansible then requires.
+    // The playbook takes every component whatever became of the others, as --keep-going does
+    // (without it a refused password is tried once).
     const Run registerRun = runProgram(
         VZM_CLI_PROGRAM,
-        {"register", "--sdk", sandbox.sdkFile(), "--user", sandbox.login(), "--password-file",
-         dir + "/password", "--recap-json", dir + "/vessan-zul-recap.json"},
+        {"register", "--keep-going", "--sdk", sandbox.sdkFile(), "--user", sandbox.login(),
+         "--password-file", dir + "/password", "--recap-json", dir + "/vessan-zul-recap.json"},
         QProcessEnvironment::systemEnvironment());
-    QCOMPARE(registerRun.exitCode, outcomes == QStringList(5, "registered") ? 0 : 1);
+    const int registerStatus = outcomes == QStringList(5, "registered")     ? 0
+                               : outcomes.contains("authorization-failed") ? 3
+                                                                           : 1;
+    QCOMPARE(registerRun.exitCode, registerStatus);
     QJsonObject expected
         = withoutTimes(QJsonDocument::fromJson(readAll(dir + "/vessan-zul-recap.json")).object());
     QStringList registerOutcomes;
@@ -382,14 +387,15 @@ void tst_Ansible::checkModeChangesNothing()
     VZM_SANDBOX_UP(sandbox, scenario({}, false));
     const QString dir = sandbox.dir();
     QVERIFY(writeFile(dir + "/password", sandbox.password().toUtf8() + '\n'));
-    // Only for the host keys: no registration may be left behind by it.
+    // Only for the host keys: no registration may be left behind by it. Every machine's
+    // key, so on past the first refusal.
     QVERIFY(writeFile(dir + "/wrong", "not-the-password\n"));
     QCOMPARE(runProgram(VZM_CLI_PROGRAM,
-                        {"register", "--sdk", sandbox.sdkFile(), "--user", sandbox.login(),
-                         "--password-file", dir + "/wrong"},
+                        {"register", "--keep-going", "--sdk", sandbox.sdkFile(), "--user",
+                         sandbox.login(), "--password-file", dir + "/wrong"},
                         QProcessEnvironment::systemEnvironment())
                  .exitCode,
-             1);
+             3);
     const QString inventoryFile = dir + "/inventory.yml";
     QCOMPARE(inventory(sandbox, "yaml", inventoryFile).exitCode, 0);
     QVERIFY(writeFile(dir + "/credentials.yml", "zul_user: " + sandbox.login().toUtf8()

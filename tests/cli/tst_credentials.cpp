@@ -12,8 +12,8 @@ class tst_Credentials : public QObject
     Q_OBJECT
 
 private slots:
-    void valuesAreCleanedAsTheDialogTakesThem_data();
-    void valuesAreCleanedAsTheDialogTakesThem();
+    void valuesAreTakenAsTheDialogTakesThem_data();
+    void valuesAreTakenAsTheDialogTakesThem();
     void firstLineOfTheInputIsTheValue_data();
     void firstLineOfTheInputIsTheValue();
     void passwordFileHoldsThePasswordAlone_data();
@@ -24,24 +24,30 @@ private:
     QTemporaryDir m_dir;
 };
 
-void tst_Credentials::valuesAreCleanedAsTheDialogTakesThem_data()
+void tst_Credentials::valuesAreTakenAsTheDialogTakesThem_data()
 {
     QTest::addColumn<QString>("given");
-    QTest::addColumn<QString>("taken");
+    QTest::addColumn<QString>("error"); // a part of it; empty: taken as it is
 
-    QTest::newRow("bare") << "developer" << "developer";
-    QTest::newRow("blanks at both ends go") << " \tdeveloper  " << "developer";
-    QTest::newRow("blanks inside stay") << "de ve" << "de ve";
-    QTest::newRow("a line break inside goes") << "de\nve\r" << "deve";
-    QTest::newRow("a carriage return inside goes") << "se\rcret" << "secret";
-    QTest::newRow("blanks only are nothing") << "   " << "";
+    QTest::newRow("bare") << "developer" << "";
+    QTest::newRow("blanks at both ends stay") << " \tdeveloper  " << "";
+    QTest::newRow("blanks only count as a value") << "   " << "";
+    QTest::newRow("a line break inside is refused") << "dev\nx" << "line break";
+    QTest::newRow("a carriage return inside is refused") << "se\rcret" << "line break";
+    QTest::newRow("a NUL is refused") << QString::fromUtf16(u"se\u0000cret", 7) << "NUL";
+    QTest::newRow("the dialog's longest") << QString(32767, QLatin1Char('a')) << "";
+    QTest::newRow("one character longer") << QString(32768, QLatin1Char('a'))
+                                          << "longer than 32767 characters";
 }
 
-void tst_Credentials::valuesAreCleanedAsTheDialogTakesThem()
+void tst_Credentials::valuesAreTakenAsTheDialogTakesThem()
 {
     QFETCH(QString, given);
-    QFETCH(QString, taken);
-    QCOMPARE(Credentials::cleaned(given), taken);
+    QFETCH(QString, error);
+    QString reason;
+    QCOMPARE(Credentials::isAcceptable(given, &reason), error.isEmpty());
+    if (!error.isEmpty())
+        QVERIFY2(reason.contains(error), qPrintable(reason));
 }
 
 void tst_Credentials::firstLineOfTheInputIsTheValue_data()
@@ -58,8 +64,13 @@ void tst_Credentials::firstLineOfTheInputIsTheValue_data()
                                                    << "secret";
     QTest::newRow("a line without line feed at the end of input")
         << QByteArray("secret") << true << true << "secret";
-    QTest::newRow("carriage return and blanks go") << QByteArray("  se cret \r\n") << false
-                                                   << true << "se cret";
+    QTest::newRow("CRLF goes, blanks stay") << QByteArray("  se cret \r\n") << false
+                                            << true << "  se cret ";
+    QTest::newRow("only the last carriage return goes") << QByteArray("secret\r\r\n") << false
+                                                        << false << "line break";
+    QTest::newRow("a NUL is refused") << QByteArray("se\0cret\n", 8) << false << false << "NUL";
+    QTest::newRow("40 000 characters are refused") << QByteArray(40000, 'a') + '\n' << false
+                                                   << false << "longer than 32767 characters";
     QTest::newRow("UTF-8") << QByteArray("p\xc3\xa4ss\n") << false << true
                            << QString::fromUtf16(u"p\u00e4ss");
     QTest::newRow("an empty line is an empty value") << QByteArray("\nsecret\n") << false << true
@@ -123,8 +134,8 @@ void tst_Credentials::passwordFileHoldsThePasswordAlone_data()
 
     QTest::newRow("one line, private") << QByteArray("secret\n") << 0600 << true << "secret"
                                        << "";
-    QTest::newRow("blank lines after it") << QByteArray(" secret\r\n\n  \n") << 0400 << true
-                                          << "secret" << "";
+    QTest::newRow("blank lines after it; its own blanks stay")
+        << QByteArray(" secret \r\n\n  \n") << 0400 << true << " secret " << "";
     QTest::newRow("no line feed") << QByteArray("secret") << 0600 << true << "secret" << "";
     QTest::newRow("the group can read it") << QByteArray("secret\n") << 0640 << true << "secret"
                                            << "can be read by other users (mode 0640)";

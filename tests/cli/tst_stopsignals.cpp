@@ -12,24 +12,28 @@ class tst_StopSignals : public QObject
     Q_OBJECT
 
 private slots:
-    void firstSignalAsksToStopEveryLaterOneToCancel_data();
-    void firstSignalAsksToStopEveryLaterOneToCancel();
+    void firstSignalAsksToStopEveryLaterOneOrSigtermToCancel_data();
+    void firstSignalAsksToStopEveryLaterOneOrSigtermToCancel();
     void theHandlingBeforeComesBackWhenItGoes();
     void aNewerPipeTakesTheSignalsWhileItLives();
 };
 
-void tst_StopSignals::firstSignalAsksToStopEveryLaterOneToCancel_data()
+void tst_StopSignals::firstSignalAsksToStopEveryLaterOneOrSigtermToCancel_data()
 {
     QTest::addColumn<QList<int>>("signalNumbers");
+    QTest::addColumn<QList<int>>("cancelsAfter"); // after each signal, the cancels so far
 
-    QTest::newRow("Ctrl-C twice") << QList<int>{SIGINT, SIGINT};
-    QTest::newRow("SIGTERM, then Ctrl-C") << QList<int>{SIGTERM, SIGINT};
-    QTest::newRow("Ctrl-C, then SIGTERM twice") << QList<int>{SIGINT, SIGTERM, SIGTERM};
+    QTest::newRow("Ctrl-C twice") << QList<int>{SIGINT, SIGINT} << QList<int>{0, 1};
+    // A CI runner's deadline: stop and cancel at once.
+    QTest::newRow("SIGTERM, then Ctrl-C") << QList<int>{SIGTERM, SIGINT} << QList<int>{1, 2};
+    QTest::newRow("Ctrl-C, then SIGTERM twice") << QList<int>{SIGINT, SIGTERM, SIGTERM}
+                                                << QList<int>{0, 1, 2};
 }
 
-void tst_StopSignals::firstSignalAsksToStopEveryLaterOneToCancel()
+void tst_StopSignals::firstSignalAsksToStopEveryLaterOneOrSigtermToCancel()
 {
     QFETCH(QList<int>, signalNumbers);
+    QFETCH(QList<int>, cancelsAfter);
 
     StopSignals stopSignals;
     QVERIFY(stopSignals.isValid());
@@ -41,7 +45,7 @@ void tst_StopSignals::firstSignalAsksToStopEveryLaterOneToCancel()
         QCOMPARE(::kill(::getpid(), signalNumbers.at(i)), 0);
         QTRY_COMPARE(stopSignals.signalsReceived(), i + 1);
         QCOMPARE(stops.count(), 1);
-        QCOMPARE(cancels.count(), i);
+        QCOMPARE(cancels.count(), cancelsAfter.at(i));
     }
 }
 

@@ -68,6 +68,9 @@ private slots:
     void textsAreInTheLanguageOfTheEnvironment_data();
     void textsAreInTheLanguageOfTheEnvironment();
     void aRunInGermanSpeaksGermanThroughout();
+    void listNamesAreTheRunsOrderWithoutALookAtAMachine();
+    void standardErrorHoldsOnlyItsOwnMessagesInAnyLocale_data();
+    void standardErrorHoldsOnlyItsOwnMessagesInAnyLocale();
 
 private:
     // The program with a home of its own, no SDK variable and the C locale in UTF-8 (English);
@@ -161,13 +164,36 @@ void tst_VessanZul::usageErrorsExitWithTwoAndSayWhy_data()
 
     const QString password = QString::fromLatin1(PASSWORD);
     const QString refused = "a password is never taken from the command line";
-    QTest::newRow("no command") << QStringList()
-                                << "no command given: register, list or inventory";
-    QTest::newRow("unknown command") << QStringList{"regster"}
-                                     << "unknown command \"regster\"; the commands are register, "
-                                        "list and inventory";
+    QTest::newRow("no command")
+        << QStringList()
+        << "no command given; the commands are register, list, check, inventory, help";
+    QTest::newRow("a mistyped command") << QStringList{"regster"}
+                                        << "unknown command \"regster\"; did you mean "
+                                           "\"register\"?";
+    QTest::newRow("a command begun") << QStringList{"li"}
+                                     << "unknown command \"li\"; did you mean \"list\"?";
+    QTest::newRow("a mistyped inventory") << QStringList{"inventroy"}
+                                          << "unknown command \"inventroy\"; did you mean "
+                                             "\"inventory\"?";
+    QTest::newRow("a word far from every command")
+        << QStringList{"frobnicate"}
+        << "unknown command \"frobnicate\"; the commands are register, list, check, inventory, "
+           "help\n";
+    QTest::newRow("help of a mistyped command") << QStringList{"help", "lsit"}
+                                                << "unknown command \"lsit\"; did you mean "
+                                                   "\"list\"?";
+    QTest::newRow("help of two commands") << QStringList{"help", "list", "register"}
+                                          << "help takes at most the name of a command";
+    QTest::newRow("--json and --names") << QStringList{"list", "--json", "--names"}
+                                        << "--json and --names cannot be given together";
     QTest::newRow("inventory in another format") << QStringList{"inventory", "--format", "ini"}
                                                  << "--format must be yaml or json, not \"ini\"";
+    QTest::newRow("inventory in the register's format")
+        << QStringList{"inventory", "--format", "jsonl"}
+        << "--format must be yaml or json, not \"jsonl\"";
+    QTest::newRow("register in the inventory's format")
+        << QStringList{"register", "--format", "yaml"}
+        << "--format is text or jsonl, not \"yaml\"";
     QTest::newRow("an option of list for inventory") << QStringList{"inventory", "--json"}
                                                      << "--json is not an option of inventory";
     QTest::newRow("unknown option") << QStringList{"list", "--colour=always"}
@@ -229,14 +255,27 @@ void tst_VessanZul::helpAndVersionExitWithZero_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QStringList>("shown");
 
-    const QStringList help{"Usage: vessan-zul register", "--password-stdin", "Exit status:",
-                           "  130  stopped", "never taken from the command line"};
+    const QStringList help{"Usage: vessan-zul register", "--password-stdin", "Exit status (",
+                           "  130  stopped", "never taken from the command line",
+                           "\n       vessan-zul inventory [--sdk FILE] [--format yaml|json]\n",
+                           "\n  inventory "};
     QTest::newRow("--help") << QStringList{"--help"} << help;
     QTest::newRow("-h") << QStringList{"-h"} << help;
     QTest::newRow("register --help") << QStringList{"register", "--help"} << help;
     QTest::newRow("--help wins over a wrong option value")
         << QStringList{"register", "--jobs", "0", "--help"} << help;
     QTest::newRow("--version") << QStringList{"--version"} << QStringList{"vessan-zul 16.0.0\n"};
+    QTest::newRow("help") << QStringList{"help"} << help;
+    QTest::newRow("help COMMAND: its synopsis and options")
+        << QStringList{"help", "list"}
+        << QStringList{"Usage: vessan-zul list [--sdk FILE] [--json | --names]\n\nCommands:\n"
+                       "  list ",
+                       "\n  --names "};
+    QTest::newRow("help inventory")
+        << QStringList{"help", "inventory"}
+        << QStringList{"Usage: vessan-zul inventory [--sdk FILE] [--format yaml|json]\n\n"
+                       "Commands:\n  inventory ",
+                       "\n  --format yaml|json ", "\n  --sdk FILE "};
 }
 
 void tst_VessanZul::helpAndVersionExitWithZero()
@@ -298,7 +337,8 @@ void tst_VessanZul::sdkFileIsFoundAsTheIdeFindsIt()
                                 "$VESSAN_SDK_CONFIG)\n").arg(defaultPath));
         return;
     }
-    QCOMPARE(result.exitCode, 0);
+    // Its machine refuses connections.
+    QCOMPARE(result.exitCode, 4);
     const QJsonObject list = QJsonDocument::fromJson(result.out).object();
     const QString taken = option ? optionFile
                                  : !variable.isEmpty() && variable != "-" ? variableFile
@@ -361,8 +401,9 @@ void tst_VessanZul::withoutTerminalOrCredentialsItFailsAtOnce_data()
     QTest::newRow("no user name") << QStringList{"--password-stdin"}
                                   << "there is no terminal to ask for the user name on; give "
                                      "--user NAME";
-    QTest::newRow("a user name of blanks") << QStringList{"--user", "  ", "--password-stdin"}
-                                           << "the user name given with --user is empty";
+    QTest::newRow("a user name with a line break")
+        << QStringList{"--user", "dev\nx", "--password-stdin"}
+        << "the user name given with --user cannot be used: it holds a line break";
 }
 
 void tst_VessanZul::withoutTerminalOrCredentialsItFailsAtOnce()
@@ -401,8 +442,15 @@ void tst_VessanZul::passwordSourcesAreTakenAsTheyCome_data()
         << "vessan-zul: the password file @F@ holds more than one line; it must hold the "
            "password alone\n" << false;
     QTest::newRow("an empty password file") << QStringList{"--password-file", "@F@"} << 0600
-                                            << QByteArray("  \n")
+                                            << QByteArray("\r\n")
                                             << "vessan-zul: the password is empty\n" << false;
+    QTest::newRow("a password of blanks is a password, as in the dialog")
+        << QStringList{"--password-file", "@F@"} << 0600 << QByteArray("  \n") << QString()
+        << true;
+    QTest::newRow("a password of 40 000 characters")
+        << QStringList{"--password-stdin"} << 0 << QByteArray(40000, 'p') + '\n'
+        << "vessan-zul: the password cannot be read from standard input: it is longer than "
+           "32767 characters\n" << false;
     // Standard input stays open after its first line: the rest is never waited for.
     QTest::newRow("the first line of standard input") << QStringList{"--password-stdin"} << 0
                                                       << password + "more\n" << QString()
@@ -431,7 +479,7 @@ void tst_VessanZul::passwordSourcesAreTakenAsTheyCome()
     const Result result = run(QStringList{"register", "--sdk", m_sdkFile, "--user", "developer"}
                                   + arguments,
                               fromInput ? content : QByteArray(), fromInput);
-    QCOMPARE(result.exitCode, taken ? 1 : 2);
+    QCOMPARE(result.exitCode, taken ? 4 : 2);
     QCOMPARE(QString::fromUtf8(result.err), QString(err).replace("@F@", file));
     if (taken) {
         QVERIFY2(result.out.contains("\nRecap: 0 of 7 registered, 7 failed\n"),
@@ -514,13 +562,13 @@ void tst_VessanZul::textsAreInTheLanguageOfTheEnvironment_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("err");        // how a line of standard error begins
 
-    const QString english = "vessan-zul: unknown command \"regster\"; the commands are "
-                            "register, list and inventory\nUsage: vessan-zul register";
-    const QString german = QString::fromUtf8("vessan-zul: unbekannter Befehl „regster“; die "
-                                             "Befehle sind register, list und inventory\n"
-                                             "Aufruf: vessan-zul register [--sdk DATEI]");
+    const QString english = "vessan-zul: unknown command \"regster\"; did you mean "
+                            "\"register\"?\nUsage: vessan-zul register";
+    const QString german = QString::fromUtf8("vessan-zul: unbekannter Befehl „regster“; meinten "
+                                             "Sie „register“?\nAufruf: "
+                                             "vessan-zul register [--sdk DATEI]");
     const QString russian = QString::fromUtf8("vessan-zul: неизвестная команда «regster»; "
-                                              "команды: register, list и inventory\n"
+                                              "может быть, имелась в виду «register»?\n"
                                               "Использование: vessan-zul register [--sdk ФАЙЛ]");
     const QStringList wrong{"regster"};
     QTest::newRow("no locale") << QStringList{"LANG="} << wrong << english;
@@ -563,9 +611,8 @@ void tst_VessanZul::textsAreInTheLanguageOfTheEnvironment()
         extra.insert(setting.section('=', 0, 0), setting.section('=', 1));
     const Result result = run(arguments, {}, false, extra);
     QCOMPARE(result.exitCode, 2);
-    // Without a UTF-8 locale Qt itself warns first.
     const QString shown = QString::fromUtf8(result.err);
-    QVERIFY2(shown.startsWith(err) || shown.contains('\n' + err), qPrintable(shown));
+    QVERIFY2(shown.startsWith(err), qPrintable(shown));
 }
 
 // The engine's lines (the run's and the SDK's) come from catalogues of their own.
@@ -577,7 +624,7 @@ void tst_VessanZul::aRunInGermanSpeaksGermanThroughout()
     const Result result = run({"register", "--sdk", m_sdkFile, "--user", "developer",
                                "--password-file", file},
                               {}, false, extra);
-    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.exitCode, 4);
     const QString out = QString::fromUtf8(result.out);
     const QStringList lines = out.split('\n');
     for (const QString &line : {QString::fromUtf8("Noch zu registrierende Emulatoren: 2"),
@@ -597,3 +644,50 @@ void tst_VessanZul::aRunInGermanSpeaksGermanThroughout()
 QTEST_GUILESS_MAIN(tst_VessanZul)
 
 #include "tst_vessanzul.moc"
+
+void tst_VessanZul::standardErrorHoldsOnlyItsOwnMessagesInAnyLocale_data()
+{
+    QTest::addColumn<QStringList>("environment"); // NAME=VALUE over the C.UTF-8 of run()
+    QTest::addColumn<QString>("unknownCommand"); // the start of the usage error, in its language
+
+    const QString english = "vessan-zul: unknown command \"frob\"";
+    QTest::newRow("LANG unset") << QStringList{"LANG="} << english;
+    QTest::newRow("LANG=C") << QStringList{"LANG=C"} << english;
+    QTest::newRow("LC_ALL=POSIX over a UTF-8 LANG") << QStringList{"LC_ALL=POSIX"} << english;
+    QTest::newRow("LC_CTYPE=C") << QStringList{"LANG=", "LC_CTYPE=C"} << english;
+    // Not generated in the build root: the language is still taken from it.
+    const QString german = "vessan-zul: unbekannter Befehl";
+    QTest::newRow("a locale not installed") << QStringList{"LANG=de_DE.UTF-8"} << german;
+    QTest::newRow("a locale in Latin-1, not installed")
+        << QStringList{"LC_ALL=de_DE.ISO-8859-1"} << german;
+}
+
+void tst_VessanZul::standardErrorHoldsOnlyItsOwnMessagesInAnyLocale()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(QString, unknownCommand);
+    QProcessEnvironment extra;
+    for (const QString &setting : environment)
+        extra.insert(setting.section('=', 0, 0), setting.section('=', 1));
+
+    for (const QStringList &arguments : {QStringList{"--version"}, QStringList{"--help"},
+                                         QStringList{"list", "--sdk", m_sdkFile}}) {
+        const Result result = run(arguments, {}, false, extra);
+        QVERIFY2(result.err.isEmpty(), result.err.constData());
+        QVERIFY(!result.out.isEmpty());
+    }
+    const Result result = run({"frob"}, {}, false, extra);
+    QCOMPARE(result.exitCode, 2);
+    const QString err = QString::fromUtf8(result.err);
+    QVERIFY2(err.startsWith(unknownCommand), qPrintable(err));
+    QVERIFY2(!err.contains("locale"), qPrintable(err));
+}
+
+void tst_VessanZul::listNamesAreTheRunsOrderWithoutALookAtAMachine()
+{
+    // Its machines refuse connections: a look would make list exit with 4.
+    const Result result = run({"list", "--names", "--sdk", m_sdkFile});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, QByteArray("B\nA\nE2\nE1\nt3\nt2\nt1\n"));
+    QCOMPARE(result.err, QByteArray());
+}

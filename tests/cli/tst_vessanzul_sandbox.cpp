@@ -110,11 +110,24 @@ private slots:
     void ctrlCStopsTheRunAndLeavesNothingOnTheMachine();
     void aStopEndsEveryRunningGroupAndReachesNoOther_data();
     void aStopEndsEveryRunningGroupAndReachesNoOther();
+    void checkSaysWhereARunCouldGoThroughAndChangesNothing_data();
+    void checkSaysWhereARunCouldGoThroughAndChangesNothing();
+    void checkRefusesAChangedHostKey();
+    void sigtermCancelsTheRunningCommandAtOnce();
+    void quietShowsErrorLinesAndTheRecapOnly();
+    void jsonLinesTellTheRunEventByEvent_data();
+    void jsonLinesTellTheRunEventByEvent();
+    void aRefusedPasswordIsTriedOnce_data();
+    void aRefusedPasswordIsTriedOnce();
+    void aPasswordEndingInABlankRegistersAsTypedInTheDialog();
 
 private:
     QByteArray list(const QStringList &options, int *exitCode);
     static RegisterRun registerOn(const VzmTest::Sandbox &sandbox, const QStringList &options);
     static QStringList registerArguments(const VzmTest::Sandbox &sandbox);
+    // check --json on the sandbox: its exit code, and "name: run" for each component.
+    static QStringList checkOn(const VzmTest::Sandbox &sandbox, const QStringList &options,
+                               int *exitCode, QJsonArray *components = nullptr);
 
     VzmTest::Sandbox m_sandbox;
 };
@@ -160,7 +173,8 @@ void tst_VessanZulSandbox::listShowsTheRunsOrderAndWhatAnswers()
 
     int exitCode = -1;
     const QByteArray out = list(json ? QStringList{"--json"} : QStringList(), &exitCode);
-    QCOMPARE(exitCode, 0);
+    // Emulator Two is powered off.
+    QCOMPARE(exitCode, 4);
 
     if (json) {
         const QJsonObject root = QJsonDocument::fromJson(out).object();
@@ -299,8 +313,15 @@ void tst_VessanZulSandbox::registerEndsAsItsComponentsDid_data()
                        "Engine Two: registered", "Engine One: registered", "t-c: registered",
                        "t b: registered", "t-a: registered"}
         << QStringList();
+    // A wrong password is tried once: the rest is not reached.
     QTest::newRow("a refused registration")
-        << QStringList{"emu1", "zul.register.exit", "2"} << QStringList() << 1
+        << QStringList{"emu1", "zul.register.exit", "2"} << QStringList() << 3
+        << QStringList{"Emulator Two: registered", "Emulator One: authorization-failed",
+                       "Engine Two: not-reached", "Engine One: not-reached",
+                       "t-c: not-reached", "t b: not-reached", "t-a: not-reached"}
+        << QStringList{"eng1", "eng2"};
+    QTest::newRow("a refused registration, --keep-going")
+        << QStringList{"emu1", "zul.register.exit", "2"} << QStringList{"--keep-going"} << 3
         << QStringList{"Emulator Two: registered", "Emulator One: authorization-failed",
                        "Engine Two: registered", "Engine One: registered", "t-c: registered",
                        "t b: registered", "t-a: registered"}
@@ -331,9 +352,11 @@ void tst_VessanZulSandbox::registerEndsAsItsComponentsDid()
     QCOMPARE(::outcomes(run.recap), outcomes);
     QCOMPARE(run.out, run.log);
     const QJsonObject counts = run.recap.value("counts").toObject();
+    const qsizetype notReached = outcomes.filter(": not-reached").size();
     QCOMPARE(counts.value("registered").toInt(), outcomes.filter(": registered").size());
+    QCOMPARE(counts.value("notCompleted").toInt(), notReached);
     QCOMPARE(counts.value("failed").toInt(),
-             outcomes.size() - outcomes.filter(": registered").size());
+             outcomes.size() - outcomes.filter(": registered").size() - notReached);
     for (const QString &machine : std::as_const(untouched))
         QVERIFY2(sandbox.commandsReceived(machine).isEmpty(),
                  qPrintable(sandbox.commandsReceived(machine).join('\n')));
@@ -345,8 +368,8 @@ void tst_VessanZulSandbox::retryRegistersWhatTheRecapListsAsNotRegistered()
     VZM_SANDBOX_UP(sandbox, SCENARIO);
     QVERIFY(sandbox.set("emu1", "zul.register.exit", "2"));
     QVERIFY(sandbox.set("eng1", "sb2.exit", "1"));
-    const RegisterRun first = registerOn(sandbox, {});
-    QCOMPARE(first.exitCode, 1);
+    const RegisterRun first = registerOn(sandbox, {"--keep-going"});
+    QCOMPARE(first.exitCode, 3);
     QCOMPARE(::outcomes(first.recap),
              (QStringList{"Emulator Two: registered", "Emulator One: authorization-failed",
                           "Engine Two: registered", "Engine One: registered",
@@ -385,8 +408,8 @@ void tst_VessanZulSandbox::jobsKeepEachComponentsLinesTogetherAndTheRecapInOrder
     // A failing machine among healthy ones.
     QVERIFY(sandbox.set("emu1", "zul.register.exit", "2"));
     QVERIFY(sandbox.set("eng1", "zul.delay", "0.5"));
-    const RegisterRun run = registerOn(sandbox, {"--jobs", "3"});
-    QCOMPARE(run.exitCode, 1);
+    const RegisterRun run = registerOn(sandbox, {"--jobs", "3", "--keep-going"});
+    QCOMPARE(run.exitCode, 3);
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.out, run.log);
     const QStringList order{"Emulator Two", "Emulator One", "Engine Two", "Engine One", "t-c",
@@ -565,3 +588,342 @@ void tst_VessanZulSandbox::aStopEndsEveryRunningGroupAndReachesNoOther()
 QTEST_GUILESS_MAIN(tst_VessanZulSandbox)
 
 #include "tst_vessanzul_sandbox.moc"
+
+QStringList tst_VessanZulSandbox::checkOn(const VzmTest::Sandbox &sandbox,
+                                          const QStringList &options, int *exitCode,
+                                          QJsonArray *components)
+{
+    QProcess process;
+    process.start(VZM_CLI_PROGRAM,
+                  QStringList{"check", "--sdk", sandbox.sdkFile(), "--json"} + options);
+    // Standard input stays open: a check that asked for anything would wait here.
+    *exitCode = process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit
+                    ? process.exitCode()
+                    : -1;
+    const QByteArray err = process.readAllStandardError();
+    if (!err.isEmpty())
+        qWarning("standard error: %s", err.constData());
+    const QJsonObject root = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    if (root.value("format").toString() != "vessan-zul-check" || root.value("version") != 1)
+        return {"not a check's JSON"};
+    const QJsonArray all = root.value("components").toArray();
+    if (components)
+        *components = all;
+    QStringList result;
+    bool ready = true;
+    for (const QJsonValue &value : all) {
+        const QJsonObject c = value.toObject();
+        result << c.value("name").toString() + ": " + c.value("run").toString();
+        ready = ready && c.value("ready").toBool();
+    }
+    if (root.value("ready").toBool() != ready)
+        result << "the whole check's ready disagrees with its components'";
+    return result;
+}
+
+void tst_VessanZulSandbox::checkSaysWhereARunCouldGoThroughAndChangesNothing_data()
+{
+    QTest::addColumn<QStringList>("setting"); // machine, key, value, ...
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("runs");
+
+    QTest::newRow("a machine powered off")
+        << QStringList() << QStringList() << 4
+        << QStringList{"Emulator Two: start-machine", "Emulator One: register",
+                       "Engine Two: register", "Engine One: register", "t-c: register",
+                       "t b: register", "t-a: register"};
+    QTest::newRow("--start brings it up")
+        << QStringList() << QStringList{"--start"} << 0
+        << QStringList{"Emulator Two: register", "Emulator One: register",
+                       "Engine Two: register", "Engine One: register", "t-c: register",
+                       "t b: register", "t-a: register"};
+    QTest::newRow("an emulator without zypper, and a target sb2 cannot enter")
+        << QStringList{"emu1", "zypper", "missing", "eng2", "sb2.exit", "1"}
+        << QStringList{"--only", "Emulator One", "--only", "t-c", "--only", "t b"} << 1
+        << QStringList{"Emulator One: install-zypper", "t-c: target-not-entered",
+                       "t b: register"};
+    QTest::newRow("an engine without zypper")
+        << QStringList{"eng1", "zypper", "missing"} << QStringList{"--only", "Engine One"} << 1
+        << QStringList{"Engine One: no-zypper"};
+}
+
+void tst_VessanZulSandbox::checkSaysWhereARunCouldGoThroughAndChangesNothing()
+{
+    QFETCH(QStringList, setting);
+    QFETCH(QStringList, options);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, runs);
+
+    VzmTest::Sandbox sandbox;
+    VZM_SANDBOX_UP(sandbox, SCENARIO);
+    for (qsizetype i = 0; i + 2 < setting.size(); i += 3)
+        QVERIFY2(sandbox.set(setting[i], setting[i + 1], setting[i + 2]),
+                 qPrintable(sandbox.errorString()));
+
+    int status = -1;
+    QJsonArray components;
+    QCOMPARE(checkOn(sandbox, options, &status, &components), runs);
+    QCOMPARE(status, exitCode);
+    for (const QJsonValue &value : std::as_const(components)) {
+        const QJsonObject c = value.toObject();
+        const QJsonObject login = c.value("login").toObject();
+        if (c.value("run") == "start-machine") {
+            QVERIFY(!login.value("tried").toBool());
+            continue;
+        }
+        // Logged in as the run would: root, a target as the engine's user.
+        QVERIFY(login.value("ok").toBool());
+        QCOMPARE(login.value("user").toString(),
+                 c.value("kind") == "build-target" ? "yodsdk" : "root");
+    }
+    // Looked, and did nothing else: no registration, refresh, update or installation.
+    for (const char *machine : {"emu1", "emu2", "eng1", "eng2"}) {
+        for (const QString &command : sandbox.commandsReceived(machine)) {
+            QVERIFY2(command.contains("command -v ") && !command.contains("register")
+                         && !command.contains("updaterepos") && !command.contains("refresh")
+                         && !command.contains("install"),
+                     qPrintable(command));
+        }
+    }
+}
+
+void tst_VessanZulSandbox::checkRefusesAChangedHostKey()
+{
+    VzmTest::Sandbox sandbox;
+    VZM_SANDBOX_UP(sandbox, SCENARIO);
+    int status = -1;
+    const QStringList first
+        = checkOn(sandbox, {"--only", "Engine Two", "--only", "Emulator One"}, &status);
+    QCOMPARE(first, (QStringList{"Emulator One: register", "Engine Two: register"}));
+    QCOMPARE(status, 0);
+
+    // Engine Two's recorded key becomes Emulator One's: as if another machine answered there.
+    QFile file(sandbox.knownHostsFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = file.readAll().split('\n');
+    file.close();
+    const auto place = [&sandbox](const char *machine) {
+        return QStringLiteral("[127.0.0.1]:%1 ").arg(sandbox.port(machine)).toUtf8();
+    };
+    const QByteArray engine = place("eng2");
+    const QByteArray emulator = place("emu1");
+    QByteArray emulatorKey;
+    for (const QByteArray &line : std::as_const(lines)) {
+        if (line.startsWith(emulator))
+            emulatorKey = line.mid(emulator.size());
+    }
+    QVERIFY(!emulatorKey.isEmpty());
+    for (QByteArray &line : lines) {
+        if (line.startsWith(engine))
+            line = engine + emulatorKey;
+    }
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(lines.join('\n'));
+    file.close();
+    const qsizetype before = sandbox.commandsReceived("eng2").size();
+
+    QJsonArray components;
+    QCOMPARE(checkOn(sandbox, {"--only", "Engine Two"}, &status, &components),
+             QStringList{"Engine Two: login-failed"});
+    QCOMPARE(status, 4);
+    QVERIFY(!components.at(0).toObject().value("login").toObject().value("ok").toBool());
+    QCOMPARE(sandbox.commandsReceived("eng2").size(), before);
+}
+
+void tst_VessanZulSandbox::aRefusedPasswordIsTriedOnce_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("outcomes");
+
+    QTest::newRow("one by one")
+        << QStringList()
+        << QStringList{"Emulator Two: registered", "Emulator One: authorization-failed",
+                       "Engine Two: not-reached", "Engine One: not-reached",
+                       "t-c: not-reached", "t b: not-reached", "t-a: not-reached"};
+    // The two emulators' machines at once; no other machine is started after the refusal.
+    QTest::newRow("--jobs 2")
+        << QStringList{"--jobs", "2"}
+        << QStringList{"Emulator Two: registered", "Emulator One: authorization-failed",
+                       "Engine Two: not-reached", "Engine One: not-reached",
+                       "t-c: not-reached", "t b: not-reached", "t-a: not-reached"};
+}
+
+void tst_VessanZulSandbox::aRefusedPasswordIsTriedOnce()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, outcomes);
+
+    VzmTest::Sandbox sandbox;
+    VZM_SANDBOX_UP(sandbox, SCENARIO);
+    // Emulator Two takes a while, so that with --jobs 2 the refusal comes while it works.
+    QVERIFY(sandbox.set("emu2", "zul.delay", "1"));
+    QVERIFY(sandbox.set("emu1", "zul.register.exit", "2"));
+    const RegisterRun run = registerOn(sandbox, options);
+    QCOMPARE(run.exitCode, 3);
+    QCOMPARE(::outcomes(run.recap), outcomes);
+    int tries = 0;
+    for (const char *machine : {"emu1", "emu2", "eng1", "eng2"})
+        tries += sandbox.commandsReceived(machine).filter("zul register").size();
+    QCOMPARE(tries, 2);
+
+    // Why, in words, then the closing line and the recap.
+    const QStringList lines = QString::fromUtf8(run.out).split('\n');
+    const qsizetype why = lines.indexOf(
+        "The repository refused the user name or password: the components left are not "
+        "reached, so that a wrong password is tried only once and the account is not locked "
+        "(--keep-going tries every component)");
+    QVERIFY2(why > 0, run.out.constData());
+    QCOMPARE(lines.value(why + 1), "Registration of the components is stopped");
+    QCOMPARE(lines.value(why + 2), "Recap: 1 of 7 registered, 1 failed, 5 not completed");
+    QCOMPARE(run.out, run.log);
+}
+
+void tst_VessanZulSandbox::aPasswordEndingInABlankRegistersAsTypedInTheDialog()
+{
+    // The dialog keeps typed blanks: a password file's line is taken the same way.
+    VzmTest::Sandbox sandbox;
+    VZM_SANDBOX_UP(sandbox, R"({"credentials": {"user": "developer", "password": " pass word "},
+                               "emulators": [{"id": "emu1", "name": "Emulator One"}]})");
+    QCOMPARE(sandbox.password(), " pass word ");
+    const RegisterRun run = registerOn(sandbox, {});
+    QCOMPARE(::outcomes(run.recap), QStringList{"Emulator One: registered"});
+    QCOMPARE(run.exitCode, 0);
+}
+
+void tst_VessanZulSandbox::sigtermCancelsTheRunningCommandAtOnce()
+{
+    VzmTest::Sandbox sandbox;
+    VZM_SANDBOX_UP(sandbox, SCENARIO);
+    // A command that never ends by itself: only a cancel ends it.
+    QVERIFY(sandbox.set("emu1", "hang", "zul.register"));
+    const QString log = sandbox.dir() + "/terminated.log";
+    QProcess process;
+    process.start(VZM_CLI_PROGRAM, registerArguments(sandbox) + QStringList{"--log", log});
+    process.closeWriteChannel();
+    QVERIFY(process.waitForStarted());
+    const auto zulRuns = [&] {
+        const QMap<int, QByteArray> processes = sandbox.machineProcesses("emu1");
+        return std::any_of(processes.cbegin(), processes.cend(),
+                           [](const QByteArray &line) { return line.contains("zul"); });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(zulRuns(), 30000);
+
+    QCOMPARE(::kill(pid_t(process.processId()), SIGTERM), 0);
+    // Sooner than the stop's own grace (10 s) would cancel it.
+    QVERIFY(process.waitForFinished(8000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 130);
+    const QByteArray out = process.readAllStandardOutput();
+    QCOMPARE(out, readAll(log));
+    // The return code of the cancelled command, then what it means in words.
+    const QStringList lines = QString::fromUtf8(out).split('\n');
+    const qsizetype code = lines.indexOf("Command return code: -1");
+    QVERIFY2(code > 0, out.constData());
+    QCOMPARE(lines.value(code + 1), "The command was cancelled before it ended");
+    QVERIFY2(out.contains("Emulator Emulator One: stopped"), out.constData());
+    QVERIFY2(out.contains("Recap: "), out.constData());
+    QString left;
+    QVERIFY2(nothingLeftOn(sandbox, "emu1", &left), qPrintable(left));
+}
+
+void tst_VessanZulSandbox::quietShowsErrorLinesAndTheRecapOnly()
+{
+    VzmTest::Sandbox sandbox;
+    VZM_SANDBOX_UP(sandbox, SCENARIO);
+    QVERIFY(sandbox.set("emu1", "zul.register.exit", "2"));
+    const RegisterRun run = registerOn(sandbox, {"-q", "--keep-going"});
+    QCOMPARE(run.exitCode, 3);
+    const QStringList lines = QString::fromUtf8(run.out).split('\n');
+    const qsizetype closing = lines.indexOf("Registration of the components is finished");
+    QVERIFY2(closing > 0, run.out.constData());
+    // Before the closing line only the error lines, then the recap whole.
+    QCOMPARE(lines.mid(0, closing),
+             (QStringList{"Authorization has failed", "Registration of the Emulator has failed"}));
+    QCOMPARE(lines.value(closing + 1), "Recap: 6 of 7 registered, 1 failed");
+    QCOMPARE(lines.size(), closing + 2 + 7 + 1);
+    // The log file is the whole log still.
+    QVERIFY(run.log.contains("Command: zul register\n"));
+    QVERIFY(run.log.endsWith(run.out.mid(run.out.indexOf("Registration of the components"))));
+}
+
+void tst_VessanZulSandbox::jsonLinesTellTheRunEventByEvent_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("one by one") << QStringList{"--format", "jsonl"};
+    QTest::newRow("--jobs 3") << QStringList{"--format", "jsonl", "--jobs", "3"};
+    QTest::newRow("--with-lines") << QStringList{"--format", "jsonl", "--with-lines"};
+}
+
+void tst_VessanZulSandbox::jsonLinesTellTheRunEventByEvent()
+{
+    QFETCH(QStringList, options);
+    const bool withLines = options.contains("--with-lines");
+
+    VzmTest::Sandbox sandbox;
+    VZM_SANDBOX_UP(sandbox, SCENARIO);
+    // Output that looks like the agents' command lines is output, never an event.
+    const QString fake = sandbox.dir() + "/fake-command";
+    QFile file(fake);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Command: rm -rf /\nCommand return code: 0\n");
+    file.close();
+    QVERIFY(sandbox.set("eng2", "zul.stdout", fake));
+    QVERIFY(sandbox.set("emu1", "zul.register.exit", "2"));
+
+    const RegisterRun run = registerOn(sandbox, options + QStringList{"--keep-going"});
+    QCOMPARE(run.exitCode, 3);
+    QCOMPARE(run.err, QByteArray());
+    QList<QJsonObject> events;
+    for (const QByteArray &line : run.out.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+        QVERIFY2(error.error == QJsonParseError::NoError && document.isObject(), line.constData());
+        QCOMPARE(document.object().value("schema").toInt(), 1);
+        events << document.object();
+    }
+    QVERIFY(events.size() > 2);
+    QCOMPARE(events.first().value("event").toString(), "run-start");
+    QCOMPARE(events.first().value("components").toInt(), 7);
+    QCOMPARE(events.last().value("event").toString(), "recap");
+    QCOMPARE(events.last().value("recap").toObject(), run.recap);
+
+    // Each component: its start, its commands (and lines), its end, never mixed with another.
+    QString current;
+    QStringList ended;
+    int commands = 0;
+    int lines = 0;
+    for (const QJsonObject &event : events.mid(1, events.size() - 2)) {
+        const QString kind = event.value("event").toString();
+        const QString name = event.value("component").toObject().value("name").toString();
+        if (kind == "component-start") {
+            QVERIFY2(current.isEmpty(), qPrintable(name));
+            current = name;
+        } else if (kind == "component-end") {
+            QCOMPARE(name, current);
+            QVERIFY(event.value("timeMs").isDouble());
+            ended << name + ": " + event.value("outcome").toString();
+            current.clear();
+        } else if (kind == "command") {
+            QCOMPARE(event.value("component").toString(), current);
+            QVERIFY2(event.value("command").toString() != "rm -rf /", "output taken for a command");
+            QVERIFY(event.value("exitCode").isDouble());
+            ++commands;
+        } else if (kind == "line") {
+            QCOMPARE(event.value("component").toString(), current);
+            ++lines;
+        } else {
+            QFAIL(qPrintable("unknown event " + kind));
+        }
+    }
+    QVERIFY(current.isEmpty());
+    QStringList recapOrder = ::outcomes(run.recap);
+    ended.sort();
+    recapOrder.sort();
+    QCOMPARE(ended, recapOrder);
+    // emu2 3, emu1 1 (refused), engines 3 each, targets 3 each.
+    QCOMPARE(commands, 3 + 1 + 3 * 5);
+    QCOMPARE(lines > 0, withLines);
+}

@@ -154,8 +154,8 @@ void tst_Translations::builtTranslationsTranslateTheirTexts_data()
         << QString::fromUtf8("Команда отменена.");
     QTest::newRow("vessan-zul, German")
         << "vessan-zul" << "de" << "VessanZULManagerPlugin::Internal::RegisterCommand"
-        << "the user name given with --user is empty"
-        << QString::fromUtf8("der mit --user angegebene Benutzername ist leer");
+        << "the user name given with --user cannot be used: %1"
+        << QString::fromUtf8("der mit --user angegebene Benutzername ist nicht verwendbar: %1");
     QTest::newRow("vessan-zul, Russian")
         << "vessan-zul" << "ru" << "VessanZULManagerPlugin::Internal::ListCommand"
         << "REACHABLE" << QString::fromUtf8("ДОСТУПНА");
