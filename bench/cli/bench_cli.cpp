@@ -1,11 +1,10 @@
 // vessan-zul's commands on the sandbox, each a new process timed from its start to its exit:
 // `check` beside a `register` of the same components (target: at most half its time), on the
-// demo and on 100 components over 20 machines; `--version` and `list` beside the same
-// commands of a baseline program (an older build, given as an argument), on the demo; and
-// how long a register takes from a SIGTERM during a command that never ends to its exit
-// (target: 2 s).
+// demo and on 100 components over 20 machines; and how long a register takes from a SIGTERM
+// during a command that never ends to its exit (target: 2 s). `--version` and `list` beside
+// another build are bench/startup/program-start's.
 //
-// Usage: bench_cli [BASELINE_PROGRAM [ROUNDS]]
+// Usage: bench_cli [ROUNDS]
 
 #include <sandbox.h>
 
@@ -148,30 +147,6 @@ void checkBesideRegister(const QString &title, VzmTest::Sandbox &sandbox, int ro
     }
 }
 
-void besideBaseline(const VzmTest::Sandbox &sandbox, const QString &baseline, int rounds)
-{
-    const QList<std::pair<QString, QStringList>> commands{
-        {"--version", {"--version"}},
-        {"list", {"list", "--sdk", sandbox.sdkFile()}},
-    };
-    print(QString("the demo, beside %1, %2 rounds alternating:").arg(baseline).arg(rounds));
-    for (const auto &[name, arguments] : commands) {
-        QList<double> ours;
-        QList<double> theirs;
-        for (int round = 0; round < rounds; ++round) {
-            for (const bool baselineFirst : {round % 2 == 1, round % 2 == 0}) {
-                const Timed run = timed(baselineFirst ? baseline : VESSAN_ZUL_PROGRAM, arguments);
-                (baselineFirst ? theirs : ours) << run.ms;
-            }
-        }
-        print(QString("  %1 now        %2   ratio to the baseline %3 (target <= 1)")
-                  .arg(name, -9)
-                  .arg(figure(ours))
-                  .arg(median(ours) / median(theirs), 0, 'f', 2));
-        print(QString("  %1 baseline   %2").arg(name, -9).arg(figure(theirs)));
-    }
-}
-
 // SIGTERM while `zul register` hangs on emu1: the time until the program has exited.
 void sigtermToExit(VzmTest::Sandbox &sandbox, int rounds)
 {
@@ -218,8 +193,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
     const QStringList arguments = application.arguments();
-    const QString baseline = arguments.value(1);
-    const int rounds = std::max(1, arguments.value(2, "9").toInt());
+    const int rounds = std::max(1, arguments.value(1, "9").toInt());
     qputenv("LANG", "C.UTF-8");
     qunsetenv("LC_ALL");
 
@@ -232,8 +206,6 @@ int main(int argc, char *argv[])
             fail(demo.errorString());
         checkBesideRegister("the demo (5 components on 3 machines)", demo, rounds,
                             {{"--jobs", "1"}}, true);
-        if (!baseline.isEmpty())
-            besideBaseline(demo, baseline, rounds);
         sigtermToExit(demo, rounds);
     }
     VzmTest::Sandbox hundred;
