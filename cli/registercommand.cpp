@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QHash>
 #include <QSaveFile>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <csignal>
@@ -246,6 +247,13 @@ int RegisterCommand::registerComponents(const Options &options,
         Messages::error(tr("Ctrl-C cannot be taken up; nothing was registered"));
         return ExitStatus::UsageError;
     }
+    writer.setWakeDescriptor(stopSignals.wakeDescriptor());
+    const auto drainOutput = qScopeGuard([&] {
+        // A reader that stalls gets the rest of the output within a bound once a stop was
+        // asked, else until it takes it or a signal comes.
+        writer.drain(stopSignals.signalsReceived() > 0 ? 2000 : -1);
+        writer.setWakeDescriptor(-1);
+    });
     // The IDE's way, one component after another with its lines as they come; or with
     // --jobs, a run per machine, several at once.
     Registrator registrator(&frontEnd);

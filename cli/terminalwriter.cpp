@@ -1,11 +1,16 @@
 #include "terminalwriter.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QList>
+#include <QSocketNotifier>
 
 #include <cerrno>
+#include <climits>
 
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace VessanZULManagerPlugin {
@@ -14,6 +19,8 @@ namespace Internal {
 namespace {
 const char RESET[] = "\x1b[0m";
 const char CLEAR_LINE[] = "\r\x1b[K";
+// Held for a reader that does not keep up before a line waits for it.
+const qsizetype PendingLimit = 1024 * 1024;
 
 const char *sgrFor(int kind)
 {
@@ -40,6 +47,19 @@ TerminalWriter::TerminalWriter(int fd)
 {
     m_terminal = ::isatty(fd) == 1 && qEnvironmentVariable("TERM") != QLatin1String("dumb");
     m_coloured = m_terminal && qEnvironmentVariableIsEmpty("NO_COLOR");
+    // A pipe with room takes PIPE_BUF at once, a terminal only a little (its wake-up mark).
+    struct stat info{};
+    if (::isatty(fd) == 1)
+        m_chunk = 256;
+    else if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+        m_chunk = 1 << 16;
+    else
+        m_chunk = PIPE_BUF;
+}
+
+TerminalWriter::~TerminalWriter()
+{
+    drain(-1);
 }
 
 QString TerminalWriter::visible(QStringView text)
@@ -136,23 +156,72 @@ int TerminalWriter::terminalColumns() const
 
 void TerminalWriter::write(const QByteArray &bytes)
 {
-    qsizetype written = 0;
-    while (!m_broken && written < bytes.size()) {
-        const ssize_t n = ::write(m_fd, bytes.constData() + written,
-                                  size_t(bytes.size() - written));
-        if (n > 0) {
-            written += n;
-        } else if (n < 0 && errno == EINTR) {
+    if (m_broken)
+        return;
+    m_pending += bytes;
+    flush(0);
+    if (m_pending.size() > PendingLimit)
+        flush(-1);
+    if (!m_pending.isEmpty())
+        watchWritable();
+}
+
+// Writes only what the output takes without blocking, so that a signal can always end the
+// wait: a reader that stalls would otherwise hold the program inside write().
+bool TerminalWriter::flush(int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever)
+                                                : QDeadlineTimer(timeoutMs));
+    while (!m_broken && !m_pending.isEmpty()) {
+        pollfd watched[2] = {{m_fd, POLLOUT, 0}, {m_wakeFd, POLLIN, 0}};
+        const int ready = ::poll(watched, m_wakeFd >= 0 ? 2 : 1,
+                                 int(qMin<qint64>(deadline.remainingTime(), INT_MAX)));
+        if (ready < 0 && errno == EINTR)
             continue;
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            // An output left non-blocking by whoever started us: wait until it takes more.
-            pollfd out{m_fd, POLLOUT, 0};
-            if (::poll(&out, 1, -1) < 0 && errno != EINTR)
-                m_broken = true;
-        } else {
+        if (ready < 0) {
             m_broken = true;
+            break;
         }
+        if (ready == 0)
+            return true;
+        if (m_wakeFd >= 0 && watched[1].revents != 0)
+            return false;
+        const ssize_t n = ::write(m_fd, m_pending.constData(),
+                                  size_t(qMin(m_pending.size(), m_chunk)));
+        if (n > 0)
+            m_pending.remove(0, n);
+        else if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+            continue;
+        else
+            m_broken = true; // the reader has gone
     }
+    if (m_broken)
+        m_pending.clear();
+    if (m_pending.isEmpty() && m_writable)
+        m_writable->setEnabled(false);
+    return true;
+}
+
+void TerminalWriter::watchWritable()
+{
+    if (!QCoreApplication::instance()) {
+        flush(-1);
+        return;
+    }
+    if (!m_writable) {
+        m_writable = std::make_unique<QSocketNotifier>(qintptr(m_fd), QSocketNotifier::Write);
+        QObject::connect(m_writable.get(), &QSocketNotifier::activated, m_writable.get(),
+                         [this] { flush(0); });
+    }
+    m_writable->setEnabled(true);
+}
+
+void TerminalWriter::drain(int limitMs)
+{
+    flush(limitMs);
+    m_pending.clear();
+    if (m_writable)
+        m_writable->setEnabled(false);
 }
 
 } // namespace Internal
