@@ -16,11 +16,11 @@
 
 #include <buildengine.h>
 #include <registrator.h>
+#include <safefilewrite.h>
 
 #include <QEventLoop>
 #include <QFile>
 #include <QHash>
-#include <QSaveFile>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -209,11 +209,19 @@ int RegisterCommand::run(const Options &options)
 
     // Opened before the credentials are asked for: a log that cannot be written is found out
     // before anything is done.
-    QFile log(options.logFile);
-    if (!options.logFile.isEmpty()
-        && !log.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        Messages::error(tr("the log file %1 cannot be written: %2")
-                            .arg(options.logFile, log.errorString()));
+    // Written beside it and renamed over it at the end: never through a link, never into a
+    // FIFO or a device.
+    SafeFileWrite log(options.logFile);
+    if (!options.recapJsonFile.isEmpty()) {
+        if (const QString refused = SafeFileWrite::refusal(options.recapJsonFile);
+            !refused.isEmpty()) {
+            Messages::error(tr("the recap file %1 cannot be written: %2")
+                                .arg(options.recapJsonFile, refused));
+            return ExitStatus::UsageError;
+        }
+    }
+    if (!options.logFile.isEmpty() && !log.open(&error)) {
+        Messages::error(tr("the log file %1 cannot be written: %2").arg(options.logFile, error));
         return ExitStatus::UsageError;
     }
 
@@ -226,7 +234,7 @@ int RegisterCommand::run(const Options &options)
 
 int RegisterCommand::registerComponents(const Options &options,
                                         const QList<RunComponent> &components,
-                                        Credentials *credentials, QFile *log)
+                                        Credentials *credentials, SafeFileWrite *log)
 {
     // A reader of the output that goes away (| head) must not end the run half way: its
     // machines would be left with a command running.
@@ -241,7 +249,7 @@ int RegisterCommand::registerComponents(const Options &options,
     }
 
     TerminalWriter writer(STDOUT_FILENO);
-    TerminalFrontEnd frontEnd(&writer, log, run.size());
+    TerminalFrontEnd frontEnd(&writer, log ? log->device() : nullptr, run.size());
     StopSignals stopSignals;
     if (!stopSignals.isValid()) {
         Messages::error(tr("Ctrl-C cannot be taken up; nothing was registered"));
@@ -306,20 +314,25 @@ int RegisterCommand::registerComponents(const Options &options,
     }
 
     if (log) {
-        const bool written = frontEnd.finishLog() && log->flush();
-        log->close();
-        if (!written || log->error() != QFileDevice::NoError) {
+        QString error;
+        if (!frontEnd.finishLog() || !log->commit(&error)) {
             Messages::error(tr("the log file %1 was not written completely")
                                 .arg(options.logFile));
             status = std::max(status, int(ExitStatus::NotAllRegistered));
         }
     }
     if (!options.recapJsonFile.isEmpty()) {
-        QSaveFile file(options.recapJsonFile);
-        if (!file.open(QIODevice::WriteOnly) || file.write(RecapFile::toJson(recap)) < 0
-            || !file.commit()) {
+        SafeFileWrite file(options.recapJsonFile);
+        QString error;
+        const QByteArray json = RecapFile::toJson(recap);
+        bool written = file.open(&error);
+        if (written && file.device()->write(json) != json.size()) {
+            error = file.device()->errorString();
+            written = false;
+        }
+        if (!written || !file.commit(&error)) {
             Messages::error(tr("the recap file %1 cannot be written: %2")
-                                .arg(options.recapJsonFile, file.errorString()));
+                                .arg(options.recapJsonFile, error));
             status = std::max(status, int(ExitStatus::NotAllRegistered));
         }
     }

@@ -13,6 +13,7 @@ namespace VessanZULManagerPlugin {
 namespace Internal {
 
 class Credentials;
+class SafeFileWrite;
 struct Options;
 
 // vessan-zul register: checks what it is asked, chooses the components, takes the
@@ -29,7 +30,7 @@ private:
     static int readCredentials(const Options &options, Credentials *credentials);
     // The run itself; `log` is open or null.
     static int registerComponents(const Options &options, const QList<RunComponent> &components,
-                                  Credentials *credentials, QFile *log);
+                                  Credentials *credentials, SafeFileWrite *log);
 };
 
 } // namespace Internal

@@ -62,19 +62,39 @@ TerminalWriter::~TerminalWriter()
     drain(-1);
 }
 
-QString TerminalWriter::visible(QStringView text)
+QString TerminalWriter::visible(QStringView text, bool terminal)
 {
     QString shown;
     shown.reserve(text.size());
-    for (const QChar c : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
         const char16_t u = c.unicode();
-        if (!isControl(u)) {
-            shown.append(c);
-        } else if (u < 0x80) {
-            shown.append(QStringLiteral("\\x%1").arg(uint(u), 2, 16, QLatin1Char('0')));
-        } else {
-            shown.append(QStringLiteral("\\u%1").arg(uint(u), 4, 16, QLatin1Char('0')));
+        if (isControl(u)) {
+            if (u < 0x80)
+                shown.append(QStringLiteral("\\x%1").arg(uint(u), 2, 16, QLatin1Char('0')));
+            else
+                shown.append(QStringLiteral("\\u%1").arg(uint(u), 4, 16, QLatin1Char('0')));
+            continue;
         }
+        char32_t code = u;
+        const bool pair = c.isHighSurrogate() && i + 1 < text.size()
+                          && text.at(i + 1).isLowSurrogate();
+        if (pair)
+            code = QChar::surrogateToUcs4(c, text.at(i + 1));
+        // On a terminal, what reorders or hides text (U+202E, U+FEFF) or breaks a line
+        // unseen (U+2028) would make a line read as something it does not say.
+        const QChar::Category category = QChar::category(code);
+        if (terminal
+            && (category == QChar::Other_Format || category == QChar::Separator_Line
+                || category == QChar::Separator_Paragraph)) {
+            shown.append(QStringLiteral("\\u%1").arg(uint(code), 4, 16, QLatin1Char('0')));
+        } else {
+            shown.append(c);
+            if (pair)
+                shown.append(text.at(i + 1));
+        }
+        if (pair)
+            ++i;
     }
     return shown;
 }
@@ -91,7 +111,7 @@ void TerminalWriter::line(int kind, const QString &text)
     for (const QStringView part : parts) {
         if (sgr)
             bytes.append(sgr);
-        bytes.append(visible(part).toUtf8());
+        bytes.append(visible(part, m_terminal).toUtf8());
         if (sgr)
             bytes.append(RESET);
         bytes.append('\n');
@@ -132,7 +152,7 @@ void TerminalWriter::showProgress()
     if (!m_terminal || m_progress.isEmpty())
         return;
     // A progress line that wraps could no longer be taken back with a carriage return.
-    QString shown = visible(m_progress);
+    QString shown = visible(m_progress, m_terminal);
     const int room = terminalColumns() - 1;
     if (room > 0 && shown.size() > room) {
         qsizetype cut = room;

@@ -67,6 +67,7 @@ public:
 
     bool read(Configuration *configuration);
     QString errorString() const { return m_errorString; }
+    static QString componentNameFault(const QString &name) { return nameFault(name); }
 
 private:
     bool fail(const QString &entry, const QString &fault)
@@ -265,9 +266,15 @@ QString ConfigurationReader::nameFault(const QString &name)
             return tr("must not contain bidirectional text controls (U+%1 at character %2)")
                 .arg(code, position);
         }
+        // Invisible (U+FEFF, U+200B): two names would look alike.
+        if (category == QChar::Other_Format) {
+            return tr("must not contain invisible format characters (U+%1 at character %2)")
+                .arg(code, position);
+        }
     }
     return QString();
 }
+
 
 bool ConfigurationReader::checkUnique(const QString &name, const QString &entry,
                                       QHash<QString, QString> *seen)
@@ -796,6 +803,11 @@ bool readConfiguration(const QString &fileName, Configuration *configuration,
     if (errorString)
         *errorString = reader.errorString();
     return false;
+}
+
+QString componentNameFault(const QString &name)
+{
+    return ConfigurationReader::componentNameFault(name);
 }
 
 } // namespace Internal

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "buildtargetdata.h"
+#include "hoxa_global.h"
 
 #include <sshconnection.h>
 
@@ -48,6 +49,10 @@ struct Configuration
 // the entry and the fault; *configuration is then left untouched.
 bool readConfiguration(const QString &fileName, Configuration *configuration,
                        QString *errorString);
+
+// Why NAME may not name a component (too long, a control, a separator, an invisible format
+// character); empty when it may. For names that come from elsewhere, such as a recap file.
+HOXA_EXPORT QString componentNameFault(const QString &name);
 
 } // namespace Internal
 } // namespace Hoxa
