@@ -15,6 +15,7 @@
 #include "terminalwriter.h"
 
 #include <buildengine.h>
+#include <coredumpguard.h>
 #include <registrator.h>
 #include <safefilewrite.h>
 
@@ -225,6 +226,8 @@ int RegisterCommand::run(const Options &options)
         return ExitStatus::UsageError;
     }
 
+    // From the first byte of the password on, no core file may hold it.
+    const CoreDumpGuard noCoreDumps;
     Credentials credentials;
     if (const int status = readCredentials(options, &credentials))
         return status;
