@@ -1,5 +1,7 @@
 #include "terminalwriter.h"
 
+#include <configuration.h>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QList>
@@ -83,10 +85,7 @@ QString TerminalWriter::visible(QStringView text, bool terminal)
             code = QChar::surrogateToUcs4(c, text.at(i + 1));
         // On a terminal, what reorders or hides text (U+202E, U+FEFF) or breaks a line
         // unseen (U+2028) would make a line read as something it does not say.
-        const QChar::Category category = QChar::category(code);
-        if (terminal
-            && (category == QChar::Other_Format || category == QChar::Separator_Line
-                || category == QChar::Separator_Paragraph)) {
+        if (terminal && Hoxa::Internal::isDeceptiveCharacter(code)) {
             shown.append(QStringLiteral("\\u%1").arg(uint(code), 4, 16, QLatin1Char('0')));
         } else {
             shown.append(c);

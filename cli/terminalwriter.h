@@ -50,8 +50,8 @@ public:
     void drain(int limitMs);
 
     // The text with every control character (C0 but tab, DEL, C1) written out as \xNN or
-    // \u00NN, line feeds included; for a terminal also format characters and line and
-    // paragraph separators, as \uNNNN.
+    // \u00NN, line feeds included; for a terminal also what makes a line read otherwise
+    // (bidirectional controls, line separators, invisible characters), as \uNNNN.
     static QString visible(QStringView text, bool terminal = false);
 
 private:

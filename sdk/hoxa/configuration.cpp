@@ -267,7 +267,7 @@ QString ConfigurationReader::nameFault(const QString &name)
                 .arg(code, position);
         }
         // Invisible (U+FEFF, U+200B): two names would look alike.
-        if (category == QChar::Other_Format) {
+        if (isDeceptiveCharacter(c)) {
             return tr("must not contain invisible format characters (U+%1 at character %2)")
                 .arg(code, position);
         }
@@ -803,6 +803,24 @@ bool readConfiguration(const QString &fileName, Configuration *configuration,
     if (errorString)
         *errorString = reader.errorString();
     return false;
+}
+
+bool isDeceptiveCharacter(char32_t c)
+{
+    if (isBidirectionalControl(c))
+        return true;
+    switch (QChar::category(c)) {
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    case QChar::Other_Format:
+        // Invisible between letters; the joiners shape scripts and emoji, the number signs
+        // and tags are shown or make up a flag.
+        return c == 0x00AD || c == 0x180E || c == 0x200B || (c >= 0x2060 && c <= 0x2064)
+               || c == 0xFEFF;
+    default:
+        return false;
+    }
 }
 
 QString componentNameFault(const QString &name)

@@ -607,7 +607,7 @@ void tst_RegistrationLogDialog::plainTextLineIsShownAndSavedAsWritten_data()
     QTest::newRow("control characters, saved visibly")
         << QString::fromUtf16(u"\u0001\u0008\u000b\u000c\u001f\u007f")
         << QString::fromUtf16(u"\u0001\u0008\u000b\u000c\u001f\u007f")
-        << QString::fromUtf16(u"\\x01\\x08\\x0b\\x0c\\x1f\u007f");
+        << QString::fromUtf16(u"\\x01\\x08\\x0b\\x0c\\x1f\\x7f");
     QTest::newRow("C1 control characters, saved visibly")
         << QString::fromUtf16(u"a\u0080\u0085\u009fb")
         << QString::fromUtf16(u"a\u0080\u0085\u009fb") << QString("a\\x80\\x85\\x9fb");
