@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -206,6 +209,8 @@ private slots:
 
     void exitCodeOfTheRemoteCommandIsReported_data();
     void exitCodeOfTheRemoteCommandIsReported();
+    void commandRunsAsTheLoginShellRunsIt_data();
+    void commandRunsAsTheLoginShellRunsIt();
     void outputBytesArriveUnchanged_data();
     void outputBytesArriveUnchanged();
     void outputReadLateArrivesWhole();
@@ -266,6 +271,7 @@ private:
     SshConnectionParameters connectedPlaceOfItsOwn(const QTemporaryDir &temp);
 
     VzmTest::Sandbox m_sandbox;
+    QString m_loginShell; // "sh" or "bash"
 };
 
 void tst_SshRemoteProcessRunner::initTestCase()
@@ -273,12 +279,25 @@ void tst_SshRemoteProcessRunner::initTestCase()
     // box: most tests; counted: handshake count from zero; victim: killed mid-command;
     // spare: powered off, so its port refuses connections; leader: a command's shell leads
     // its process group there, as without a forced command.
-    VZM_SANDBOX_UP(m_sandbox, R"({
+    QJsonObject scenario = QJsonDocument::fromJson(R"({
         "buildEngines": [{"id": "box", "targets": []},
                          {"id": "counted", "targets": []},
                          {"id": "leader", "targets": [], "loginExec": true}],
         "emulators": [{"id": "victim", "defaultUser": "yodsdk"},
-                      {"id": "spare", "defaultUser": "kavo", "poweredOff": true}]})");
+                      {"id": "spare", "defaultUser": "kavo", "poweredOff": true}]})")
+                               .object();
+    // The whole suite once more with bash as the users' login shell (a ctest entry of its own).
+    m_loginShell = qEnvironmentVariable("VZM_SANDBOX_LOGIN_SHELL", "sh");
+    for (const char *kind : {"buildEngines", "emulators"}) {
+        QJsonArray machines = scenario.value(kind).toArray();
+        for (QJsonValueRef machine : machines) {
+            QJsonObject object = machine.toObject();
+            object.insert("loginShell", m_loginShell);
+            machine = object;
+        }
+        scenario.insert(kind, machines);
+    }
+    VZM_SANDBOX_UP(m_sandbox, QJsonDocument(scenario).toJson());
 }
 
 void tst_SshRemoteProcessRunner::cleanupTestCase()
@@ -327,6 +346,35 @@ void tst_SshRemoteProcessRunner::exitCodeOfTheRemoteCommandIsReported()
     QCOMPARE(runner.command(), command);
     QVERIFY(!runner.isProcessRunning());
     QVERIFY(runner.lastConnectionErrorString().isEmpty());
+}
+
+void tst_SshRemoteProcessRunner::commandRunsAsTheLoginShellRunsIt_data()
+{
+    // Where dash and bash differ from each other, and an eval from a shell's own -c.
+    QTest::addColumn<QString>("command");
+    QTest::newRow("$0 names the login shell") << "echo \"$0\"";
+    QTest::newRow("return outside a function") << "return 3; echo after";
+    QTest::newRow("return inside a function") << "f() { return 4; }; f; echo $?";
+    QTest::newRow("an alias defined a line before its use") << "alias say='echo said'\nsay it";
+    QTest::newRow("bash's own words") << "[[ a == a ]] && echo double; echo ${BASH_VERSION:+bash}";
+}
+
+// As ssh runs a command: the login shell's -c, whatever that shell is (the suite runs on a
+// dash login and on a bash login).
+void tst_SshRemoteProcessRunner::commandRunsAsTheLoginShellRunsIt()
+{
+    QFETCH(QString, command);
+    command.replace("\\n", "\n");
+
+    QProcess local;
+    local.start(m_loginShell == "bash" ? "/bin/bash" : "/bin/sh", {"-c", command});
+    QVERIFY(local.waitForFinished(LongWait));
+    SshRemoteProcessRunner runner;
+    Recorder recorder(&runner);
+    QVERIFY(runToEnd(runner, recorder, command, m_sandbox.parameters("box", "yodsdk")));
+    QCOMPARE(recorder.events, QStringList({"started", "closed"}));
+    QCOMPARE(runner.readAllStandardOutput(), local.readAllStandardOutput());
+    QCOMPARE(runner.processExitCode(), local.exitCode());
 }
 
 void tst_SshRemoteProcessRunner::outputBytesArriveUnchanged_data()
