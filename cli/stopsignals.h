@@ -1,6 +1,6 @@
 #pragma once
 
-#include "signalpipe.h"
+#include <signalpipe.h>
 
 #include <QObject>
 
