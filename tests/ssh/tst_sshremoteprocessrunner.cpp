@@ -943,7 +943,7 @@ void tst_SshRemoteProcessRunner::aListenerThatIsNotOurMasterIsSentNothing()
              qPrintable(runner.lastConnectionErrorString()));
     if (!standIn)
         QCOMPARE(fake.bytesReceived(), 0);
-    QVERIFY(fake.connections() >= 1);
+    QTRY_VERIFY(fake.connections() >= 1); // accepted in its own time
     // The master is given up: the next command has a new one.
     QTRY_VERIFY_WITH_TIMEOUT(::kill(master, 0) != 0, LongWait);
 }
@@ -1383,12 +1383,13 @@ void tst_SshRemoteProcessRunner::cancelLeavesNothingOfTheCommandRunning()
 
     const auto way = sessionsOverControlSocket(overControlSocket);
     // The machine is of the shape the row names: a command's shell leads its group or not.
+    // A bash login replaces itself with the forced command, so there every shell leads.
     SshRemoteProcessRunner shape;
     Recorder shapeEvents(&shape);
     QVERIFY(runToEnd(shape, shapeEvents, "kill -s 0 -- -$$ 2>/dev/null && echo leads || echo not",
                      m_sandbox.parameters(machine, user)));
     QCOMPARE(shape.readAllStandardOutput(),
-             QByteArray(machine == "leader" ? "leads\n" : "not\n"));
+             QByteArray(machine == "leader" || m_loginShell == "bash" ? "leads\n" : "not\n"));
     // The sandbox's tools honour a delay with sleep; with its input gone zul still waits.
     QVERIFY(m_sandbox.set(machine, "zul.delay", "304"));
     // Looked for everywhere: a process whose parent ended is no longer below the machine's sshd.
