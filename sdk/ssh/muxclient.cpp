@@ -364,10 +364,14 @@ bool MuxClient::Private::handleMessages()
     while (controlIn.size() >= 4) {
         const quint32 length = uint32At(controlIn, 0);
         if (length < 4 || length > MaxMessage) {
-            if (stage < Stage::Open)
-                fail(SshRemoteProcessRunner::tr("The master sent a malformed message."), true);
+            const QString malformed
+                = SshRemoteProcessRunner::tr("The master sent a malformed message.");
+            if (stage < Stage::Requested)
+                fail(malformed, true); // it never read the request
+            else if (stage == Stage::Requested)
+                failHard(malformed);
             else
-                controlEnded(QString());
+                protocolFault();
             return false;
         }
         if (controlIn.size() < 4 + qsizetype(length))
@@ -402,9 +406,10 @@ void MuxClient::Private::handleMessage(const QByteArray &body)
         return;
     case Stage::Requested:
         // As OpenSSH's own client: a reply to another request, or one of another kind, is
-        // a fault of the master, never something to wait past.
+        // a fault of the master, never something to wait past. The master has the request
+        // and may be running the command: no client may run it a second time.
         if (body.size() < 8 || uint32At(body, 4) != RequestId) {
-            fail(SshRemoteProcessRunner::tr("The master answered another request."), true);
+            failHard(SshRemoteProcessRunner::tr("The master answered another request."));
             return;
         }
         if (type == MsgSessionOpened && body.size() >= 12) {
@@ -425,7 +430,7 @@ void MuxClient::Private::handleMessage(const QByteArray &body)
                  false);
             return;
         }
-        fail(SshRemoteProcessRunner::tr("The master sent a malformed message."), true);
+        failHard(SshRemoteProcessRunner::tr("The master sent a malformed message."));
         return;
     case Stage::Open:
         // Our end stays open until the master closes it: a passenger gone while the master

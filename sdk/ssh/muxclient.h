@@ -69,7 +69,9 @@ signals:
     // that later commands need not ask it again.
     void unavailable(const QString &reason, bool masterUnusable);
     // The master cannot be used, and a client would meet the same: the listener is not our
-    // master, or it did not open the session in time. Nothing was sent to it then.
+    // master (nothing was sent to it), it did not open the session in time, or it answered
+    // the request against the protocol (the command may have started: no client may run it
+    // again).
     void failed(const QString &reason);
     // The session is over and both outputs have ended. No exit status when the master closed
     // the session without one (it ended, or lost its connection).

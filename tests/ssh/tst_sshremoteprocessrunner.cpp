@@ -952,9 +952,9 @@ void tst_SshRemoteProcessRunner::aMasterBreakingTheProtocolGivesAConnectionError
 {
     QTest::addColumn<int>("behaviour");
     QTest::addColumn<QString>("reason");
-    // Falls to a client of its own, which OpenSSH's mux client ends at once.
+    // No client after it: the master has the request and may be running the command.
     QTest::newRow("a reply to another request")
-        << int(FakeMaster::AnswersAnotherRequest) << QString();
+        << int(FakeMaster::AnswersAnotherRequest) << "The master answered another request.";
     QTest::newRow("an exit message for another session")
         << int(FakeMaster::ExitsForAnotherSession) << "The master sent a malformed message.";
     QTest::newRow("two exit messages")
@@ -990,6 +990,7 @@ void tst_SshRemoteProcessRunner::aMasterBreakingTheProtocolGivesAConnectionError
     QCOMPARE(runner.processExitCode(), 255);
     QVERIFY2(runner.lastConnectionErrorString().contains(reason),
              qPrintable(runner.lastConnectionErrorString()));
+    QCOMPARE(s_sshWarnings, QStringList()); // no client was tried
 }
 
 void tst_SshRemoteProcessRunner::commandsLeaveNoDescriptorOpen()
