@@ -47,6 +47,8 @@ public:
     template<typename Agent>
     RegistrationAgentCore(Agent *agent, void (Agent::*machineStateSlot)(), AgentTexts texts);
 
+    // The credentials go with it, wiped.
+    ~RegistrationAgentCore();
     RegistrationAgentCore(const RegistrationAgentCore &) = delete;
     RegistrationAgentCore &operator=(const RegistrationAgentCore &) = delete;
 

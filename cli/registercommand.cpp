@@ -14,11 +14,13 @@
 #include "terminalprompt.h"
 #include "terminalwriter.h"
 
+#include <coredumpguard.h>
 #include <registrator.h>
+#include <safefilewrite.h>
 
 #include <QEventLoop>
 #include <QFile>
-#include <QSaveFile>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <csignal>
@@ -143,14 +145,24 @@ int RegisterCommand::run(const Options &options)
 
     // Opened before the credentials are asked for: a log that cannot be written is found out
     // before anything is done.
-    QFile log(options.logFile);
-    if (!options.logFile.isEmpty()
-        && !log.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        Messages::error(tr("the log file %1 cannot be written: %2")
-                            .arg(options.logFile, log.errorString()));
+    // Written beside it and renamed over it at the end: never through a link, never into a
+    // FIFO or a device.
+    SafeFileWrite log(options.logFile);
+    if (!options.recapJsonFile.isEmpty()) {
+        if (const QString refused = SafeFileWrite::refusal(options.recapJsonFile);
+            !refused.isEmpty()) {
+            Messages::error(tr("the recap file %1 cannot be written: %2")
+                                .arg(options.recapJsonFile, refused));
+            return ExitStatus::UsageError;
+        }
+    }
+    if (!options.logFile.isEmpty() && !log.open(&error)) {
+        Messages::error(tr("the log file %1 cannot be written: %2").arg(options.logFile, error));
         return ExitStatus::UsageError;
     }
 
+    // From the first byte of the password on, no core file may hold it.
+    const CoreDumpGuard noCoreDumps;
     Credentials credentials;
     if (const int status = readCredentials(options, &credentials))
         return status;
@@ -160,19 +172,26 @@ int RegisterCommand::run(const Options &options)
 
 int RegisterCommand::registerComponents(const Options &options,
                                         const QList<RunRecap::Component> &components,
-                                        Credentials *credentials, QFile *log)
+                                        Credentials *credentials, SafeFileWrite *log)
 {
     // A reader of the output that goes away (| head) must not end the run half way: its
     // machines would be left with a command running.
     std::signal(SIGPIPE, SIG_IGN);
 
     TerminalWriter writer(STDOUT_FILENO);
-    TerminalFrontEnd frontEnd(&writer, log, components.size());
+    TerminalFrontEnd frontEnd(&writer, log ? log->device() : nullptr, components.size());
     StopSignals stopSignals;
     if (!stopSignals.isValid()) {
         Messages::error(tr("Ctrl-C cannot be taken up; nothing was registered"));
         return ExitStatus::UsageError;
     }
+    writer.setWakeDescriptor(stopSignals.wakeDescriptor());
+    const auto drainOutput = qScopeGuard([&] {
+        // A reader that stalls gets the rest of the output within a bound once a stop was
+        // asked, else until it takes it or a signal comes.
+        writer.drain(stopSignals.signalsReceived() > 0 ? 2000 : -1);
+        writer.setWakeDescriptor(-1);
+    });
     // The IDE's way, one component after another with its lines as they come; or with
     // --jobs, a run per machine, several at once.
     Registrator registrator(&frontEnd);
@@ -225,20 +244,25 @@ int RegisterCommand::registerComponents(const Options &options,
     }
 
     if (log) {
-        const bool written = frontEnd.finishLog() && log->flush();
-        log->close();
-        if (!written || log->error() != QFileDevice::NoError) {
+        QString error;
+        if (!frontEnd.finishLog() || !log->commit(&error)) {
             Messages::error(tr("the log file %1 was not written completely")
                                 .arg(options.logFile));
             status = std::max(status, int(ExitStatus::NotAllRegistered));
         }
     }
     if (!options.recapJsonFile.isEmpty()) {
-        QSaveFile file(options.recapJsonFile);
-        if (!file.open(QIODevice::WriteOnly) || file.write(RecapFile::toJson(recap)) < 0
-            || !file.commit()) {
+        SafeFileWrite file(options.recapJsonFile);
+        QString error;
+        const QByteArray json = RecapFile::toJson(recap);
+        bool written = file.open(&error);
+        if (written && file.device()->write(json) != json.size()) {
+            error = file.device()->errorString();
+            written = false;
+        }
+        if (!written || !file.commit(&error)) {
             Messages::error(tr("the recap file %1 cannot be written: %2")
-                                .arg(options.recapJsonFile, file.errorString()));
+                                .arg(options.recapJsonFile, error));
             status = std::max(status, int(ExitStatus::NotAllRegistered));
         }
     }

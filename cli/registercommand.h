@@ -13,6 +13,7 @@ namespace VessanZULManagerPlugin {
 namespace Internal {
 
 class Credentials;
+class SafeFileWrite;
 struct Options;
 
 // vessan-zul register: checks what it is asked, chooses the components, takes the
@@ -30,7 +31,7 @@ private:
     // The run itself; `log` is open or null.
     static int registerComponents(const Options &options,
                                   const QList<RunRecap::Component> &components,
-                                  Credentials *credentials, QFile *log);
+                                  Credentials *credentials, SafeFileWrite *log);
 };
 
 } // namespace Internal

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "signalpipe.h"
+#include <signalpipe.h>
 
 #include <QObject>
 
@@ -9,7 +9,7 @@ class QSocketNotifier;
 namespace VessanZULManagerPlugin {
 namespace Internal {
 
-// Ctrl-C (SIGINT) and SIGTERM during a run: the first asks the run to stop as the log
+// Ctrl-C (SIGINT), SIGTERM and SIGHUP during a run: the first asks the run to stop as the log
 // window's Abort answered Yes does, every later one asks it to cancel the running command at
 // once. Delivered from the event loop, never from the signal handler.
 class StopSignals final : public QObject
@@ -22,6 +22,8 @@ public:
 
     bool isValid() const { return m_pipe.isValid(); }
     int signalsReceived() const { return m_received; }
+    // Readable as soon as a signal has arrived, before it is taken up.
+    int wakeDescriptor() const { return m_pipe.readFd(); }
 
 signals:
     void stopRequested();

@@ -1,6 +1,6 @@
 #include "terminalprompt.h"
 
-#include "signalpipe.h"
+#include <signalpipe.h>
 
 #include <QCoreApplication>
 

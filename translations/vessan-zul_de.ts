@@ -60,6 +60,12 @@
 </translation>
     </message>
     <message>
+        <source>%1 %2
+</source>
+        <translation>%1 %2
+</translation>
+    </message>
+    <message>
         <source>Registers the Vessan SDK&apos;s emulators, build engines and build targets with ZUL
 over SSH, as the IDE&apos;s ZUL Registration command does.
 
@@ -93,8 +99,8 @@ terminal it is asked without echo; otherwise give --password-file or
 --password-stdin, and --user. Without a terminal and without them the program
 fails at once instead of waiting.
 
-The first Ctrl-C (or SIGTERM) stops the run once the running command has ended;
-a second one cancels the running command at once.
+The first Ctrl-C (or SIGTERM, SIGHUP) stops the run once the running command
+has ended; a second one cancels the running command at once.
 
 Exit status:
   0    every component registered (list, inventory: it was written)
@@ -144,8 +150,8 @@ einem Terminal wird es ohne Echo abgefragt; sonst geben Sie --password-file
 oder --password-stdin und --user an. Ohne Terminal und ohne diese Angaben
 bricht das Programm sofort ab, statt zu warten.
 
-Das erste Strg+C (oder SIGTERM) hält den Lauf an, sobald der laufende Befehl
-beendet ist; ein zweites bricht den laufenden Befehl sofort ab.
+Das erste Strg+C (oder SIGTERM, SIGHUP) hält den Lauf an, sobald der laufende
+Befehl beendet ist; ein zweites bricht den laufenden Befehl sofort ab.
 
 Exit-Status:
   0    jede Komponente wurde registriert (list, inventory: die Ausgabe wurde geschrieben)
@@ -155,12 +161,6 @@ Exit-Status:
   130  angehalten
 
 Siehe %1(1).
-</translation>
-    </message>
-    <message>
-        <source>%1 %2
-</source>
-        <translation>%1 %2
 </translation>
     </message>
 </context>
@@ -193,6 +193,10 @@ Siehe %1(1).
     <message>
         <source>the password file %1 cannot be used: %2</source>
         <translation>die Passwortdatei %1 kann nicht verwendet werden: %2</translation>
+    </message>
+    <message>
+        <source>nothing came from it within %1 s</source>
+        <translation>innerhalb von %1 s kam nichts daraus</translation>
     </message>
 </context>
 <context>
@@ -337,6 +341,14 @@ Siehe %1(1).
     <message>
         <source>the recap file %1: %2</source>
         <translation>die Übersichtsdatei %1: %2</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; must list at most %2 components, not %3</source>
+        <translation>„%1“ darf höchstens %2 Komponenten aufführen, nicht %3</translation>
+    </message>
+    <message>
+        <source>the recap file %1 is not a regular file</source>
+        <translation>die Übersichtsdatei %1 ist keine reguläre Datei</translation>
     </message>
 </context>
 <context>

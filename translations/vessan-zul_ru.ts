@@ -60,6 +60,12 @@
 </translation>
     </message>
     <message>
+        <source>%1 %2
+</source>
+        <translation>%1 %2
+</translation>
+    </message>
+    <message>
         <source>Registers the Vessan SDK&apos;s emulators, build engines and build targets with ZUL
 over SSH, as the IDE&apos;s ZUL Registration command does.
 
@@ -93,8 +99,8 @@ terminal it is asked without echo; otherwise give --password-file or
 --password-stdin, and --user. Without a terminal and without them the program
 fails at once instead of waiting.
 
-The first Ctrl-C (or SIGTERM) stops the run once the running command has ended;
-a second one cancels the running command at once.
+The first Ctrl-C (or SIGTERM, SIGHUP) stops the run once the running command
+has ended; a second one cancels the running command at once.
 
 Exit status:
   0    every component registered (list, inventory: it was written)
@@ -143,8 +149,8 @@ SSH, как это делает команда IDE «Регистрация ZUL�
 --password-stdin, а также --user. Без терминала и без них программа сразу
 завершается с ошибкой, а не ждёт.
 
-Первое Ctrl+C (или SIGTERM) останавливает регистрацию после завершения текущей
-команды; второе сразу отменяет текущую команду.
+Первое Ctrl+C (или SIGTERM, SIGHUP) останавливает регистрацию после завершения
+текущей команды; второе сразу отменяет текущую команду.
 
 Код возврата:
   0    все компоненты зарегистрированы (list, inventory: вывод записан)
@@ -153,12 +159,6 @@ SSH, как это делает команда IDE «Регистрация ZUL�
   130  остановлено
 
 См. %1(1).
-</translation>
-    </message>
-    <message>
-        <source>%1 %2
-</source>
-        <translation>%1 %2
 </translation>
     </message>
 </context>
@@ -191,6 +191,10 @@ SSH, как это делает команда IDE «Регистрация ZUL�
     <message>
         <source>the password file %1 cannot be used: %2</source>
         <translation>файл пароля %1 нельзя использовать: %2</translation>
+    </message>
+    <message>
+        <source>nothing came from it within %1 s</source>
+        <translation>из него ничего не пришло за %1 с</translation>
     </message>
 </context>
 <context>
@@ -335,6 +339,14 @@ SSH, как это делает команда IDE «Регистрация ZUL�
     <message>
         <source>the recap file %1: %2</source>
         <translation>файл итога %1: %2</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; must list at most %2 components, not %3</source>
+        <translation>«%1» может перечислять не более %2 компонентов, а не %3</translation>
+    </message>
+    <message>
+        <source>the recap file %1 is not a regular file</source>
+        <translation>файл итога %1 не является обычным файлом</translation>
     </message>
 </context>
 <context>

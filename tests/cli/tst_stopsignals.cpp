@@ -25,6 +25,8 @@ void tst_StopSignals::firstSignalAsksToStopEveryLaterOneToCancel_data()
     QTest::newRow("Ctrl-C twice") << QList<int>{SIGINT, SIGINT};
     QTest::newRow("SIGTERM, then Ctrl-C") << QList<int>{SIGTERM, SIGINT};
     QTest::newRow("Ctrl-C, then SIGTERM twice") << QList<int>{SIGINT, SIGTERM, SIGTERM};
+    // A closing terminal, a CI host ending the job.
+    QTest::newRow("SIGHUP twice") << QList<int>{SIGHUP, SIGHUP};
 }
 
 void tst_StopSignals::firstSignalAsksToStopEveryLaterOneToCancel()

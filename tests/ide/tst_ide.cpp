@@ -65,6 +65,7 @@ private slots:
     void malformedSdkConfigurationIsNamedAndTheIdeRuns_data();
     void malformedSdkConfigurationIsNamedAndTheIdeRuns();
     void runsInTheBackgroundOfTheIdeOnTheSandbox();
+    void termSignalDuringARunEndsItAndTheIdeInOrder();
 
 private:
     IdeRun runIde(const QStringList &arguments, const QMap<QString, QString> &environment,
@@ -311,6 +312,33 @@ void tst_Ide::runsInTheBackgroundOfTheIdeOnTheSandbox()
                  qPrintable(context));
     }
     // Every run ended: nothing of a command is left on the machine.
+    const QMap<int, QByteArray> left = sandbox.machineProcesses("engine");
+    QByteArray processes;
+    for (const QByteArray &commandLine : left)
+        processes += commandLine + '\n';
+    QVERIFY2(left.size() == 1, processes.constData()); // sshd itself
+}
+
+void tst_Ide::termSignalDuringARunEndsItAndTheIdeInOrder()
+{
+    VzmTest::Sandbox sandbox;
+    VZM_SANDBOX_UP(sandbox, R"({"buildEngines": [{"id": "engine", "name": "Build Engine",
+        "targets": [], "behaviour": {"hang": "zul.register"}}], "emulators": []})");
+
+    const IdeRun run = runIde({"-noload", "all", "-load", "core", "-load", "vessansdk", "-load",
+                               "vessanzulmanager", "-vessan-sdk", sandbox.sdkFile(), "-test",
+                               "vessanzulmanager,testTermSignalDuringARunStopsItAndQuitsTheIde"},
+                              {{"VZM_SANDBOX_LOGIN", sandbox.login()},
+                               {"VZM_SANDBOX_PASSWORD", sandbox.password()},
+                               {"VZM_CHECK_QUIT_SIGNAL", "1"}},
+                              {});
+    const QString context = "IDE output:\n" + run.output;
+    // Ended in order, not by the signal.
+    QVERIFY2(run.exitCode == 0, qPrintable(context));
+    QVERIFY2(run.output.contains("PASS   : VessanZULManagerPlugin::Internal::"
+                                 "VessanZULManagerTests::"
+                                 "testTermSignalDuringARunStopsItAndQuitsTheIde"),
+             qPrintable(context));
     const QMap<int, QByteArray> left = sandbox.machineProcesses("engine");
     QByteArray processes;
     for (const QByteArray &commandLine : left)
