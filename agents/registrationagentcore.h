@@ -2,6 +2,7 @@
 
 #include "commandoutputlog.h"
 
+#include <coredumpguard.h>
 #include <loglinekind.h>
 #include <sshconnection.h>
 #include <sshremoteprocessrunner.h>
@@ -106,6 +107,8 @@ private:
     std::function<QMetaObject::Connection()> m_connectAuthorize;
     std::function<QMetaObject::Connection(Hoxa::VirtualMachine *)> m_connectMachine;
 
+    // An agent holds its own copy of the credentials, and may outlive the run that gave them.
+    CoreDumpGuard m_noCoreDumps;
     bool m_running = false;
     QSsh::SshRemoteProcessRunner m_runner;
     QSsh::SshConnectionParameters m_sshParameters;
