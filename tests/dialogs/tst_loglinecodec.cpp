@@ -185,8 +185,9 @@ void tst_LogLineCodec::markupEntriesAreReadAsTheImportReadsThem_data()
         QString("Name: %1.").arg(LogLineCodec::plainLine(QString("A\rEmulator B: failed\nC"))),
         "Name: A\\u2028Emulator B: failed\\u2028C.");
     row("outside controls inside a pattern",
-        QString("Command: %1").arg(LogLineCodec::plainLine(QString("\x1b[2J\x1b]0;x\x07"))),
-        "Command: \\x1b[2J\\x1b]0;x\\x07");
+        QString("Command: %1").arg(LogLineCodec::plainLine(QString("\x1b[2J\x1b]0;x\x07\x7f"))),
+        "Command: \\x1b[2J\\x1b]0;x\\x07\\x7f");
+    row("a DEL in markup", "<b>rm</b>\x7f", "rm\\x7f");
     row("a plain line's frame around a tag",
         "<span style=\"white-space:pre-wrap;\">a<b>b</b></span>", "ab");
     row("a plain line's frame around an unknown reference",
