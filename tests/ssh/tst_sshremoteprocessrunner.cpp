@@ -180,6 +180,40 @@ static auto standInAllowed()
     return qScopeGuard([] { QSsh::Internal::setControlSocketStandInAllowed(false); });
 }
 
+// A listener of this test in the place of a master's control socket, taken for our master's;
+// the real socket is put aside meanwhile and back when it goes.
+class StandInMaster
+{
+public:
+    StandInMaster(const QString &socket, FakeMaster::Behaviour behaviour)
+        : m_socket(socket)
+        , m_asideAt(socket + ".real")
+        , m_aside(!socket.isEmpty() && QFile::rename(socket, m_asideAt))
+    {
+        QSsh::Internal::setControlSocketStandInAllowed(true);
+        if (m_aside)
+            m_fake.emplace(socket, behaviour);
+    }
+    ~StandInMaster()
+    {
+        m_fake.reset();
+        QSsh::Internal::setControlSocketStandInAllowed(false);
+        if (m_aside)
+            QFile::rename(m_asideAt, m_socket);
+    }
+    StandInMaster(const StandInMaster &) = delete;
+    StandInMaster &operator=(const StandInMaster &) = delete;
+
+    bool isListening() const { return m_fake && m_fake->isListening(); }
+    FakeMaster *operator->() { return &*m_fake; }
+
+private:
+    const QString m_socket;
+    const QString m_asideAt;
+    const bool m_aside;
+    std::optional<FakeMaster> m_fake;
+};
+
 // Processes anywhere whose arguments, joined by blanks, are exactly this.
 static int processesRunning(const QByteArray &commandLine)
 {
@@ -793,11 +827,7 @@ void tst_SshRemoteProcessRunner::aMasterThatTakesNoSessionsLeavesTheCommandToACl
     const SshConnectionParameters parameters = connectedPlaceOfItsOwn(temp);
     QVERIFY(!parameters.host().isEmpty());
     const QString socket = masterNaming(parameters.knownHostsFile).second;
-    QVERIFY(!socket.isEmpty());
-    QVERIFY(QFile::rename(socket, socket + ".real"));
-    const auto restore = qScopeGuard([&] { QFile::rename(socket + ".real", socket); });
-    const auto allowed = standInAllowed();
-    FakeMaster fake(socket, FakeMaster::Behaviour(behaviour));
+    StandInMaster fake(socket, FakeMaster::Behaviour(behaviour));
     QVERIFY(fake.isListening());
 
     s_sshWarnings.clear();
@@ -825,7 +855,7 @@ void tst_SshRemoteProcessRunner::aMasterThatTakesNoSessionsLeavesTheCommandToACl
                  qPrintable(warning));
         QVERIFY2(warning.endsWith(" through an ssh client of its own."), qPrintable(warning));
     }
-    QVERIFY(fake.connections() > fallbacks); // the clients tried it too
+    QVERIFY(fake->connections() > fallbacks); // the clients tried it too
 }
 
 void tst_SshRemoteProcessRunner::aMasterWhoseSocketNoLongerAnswersIsReplaced_data()
@@ -875,11 +905,7 @@ void tst_SshRemoteProcessRunner::messagesAndOutputInPiecesAreTakenWhole()
     const SshConnectionParameters parameters = connectedPlaceOfItsOwn(temp);
     QVERIFY(!parameters.host().isEmpty());
     const QString socket = masterNaming(parameters.knownHostsFile).second;
-    QVERIFY(!socket.isEmpty());
-    QVERIFY(QFile::rename(socket, socket + ".real"));
-    const auto restore = qScopeGuard([&] { QFile::rename(socket + ".real", socket); });
-    const auto allowed = standInAllowed();
-    FakeMaster fake(socket, FakeMaster::ServesInPieces);
+    StandInMaster fake(socket, FakeMaster::ServesInPieces);
     QVERIFY(fake.isListening());
 
     SshRemoteProcessRunner runner;
@@ -892,7 +918,7 @@ void tst_SshRemoteProcessRunner::messagesAndOutputInPiecesAreTakenWhole()
     QCOMPARE(runner.processExitCode(), 42);
     QCOMPARE(runner.readAllStandardOutput(), QByteArray("out:a line"));
     QCOMPARE(runner.readAllStandardError(), QByteArray("err"));
-    QCOMPARE(fake.sessionsServed(), 1);
+    QCOMPARE(fake->sessionsServed(), 1);
     QVERIFY(m_sandbox.commandsReceived("box").filter("out:%s").isEmpty());
 }
 
@@ -973,11 +999,7 @@ void tst_SshRemoteProcessRunner::aMasterBreakingTheProtocolGivesAConnectionError
     const SshConnectionParameters parameters = connectedPlaceOfItsOwn(temp);
     QVERIFY(!parameters.host().isEmpty());
     const QString socket = masterNaming(parameters.knownHostsFile).second;
-    QVERIFY(!socket.isEmpty());
-    QVERIFY(QFile::rename(socket, socket + ".real"));
-    const auto restore = qScopeGuard([&] { QFile::rename(socket + ".real", socket); });
-    const auto allowed = standInAllowed();
-    FakeMaster fake(socket, FakeMaster::Behaviour(behaviour));
+    StandInMaster fake(socket, FakeMaster::Behaviour(behaviour));
     QVERIFY(fake.isListening());
 
     s_sshWarnings.clear();
