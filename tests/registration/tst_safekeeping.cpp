@@ -35,6 +35,12 @@ static QByteArray contents(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
+static bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
 // What is in the folder beside the target and the file a link points at.
 static QStringList folderEntries(const QString &folder)
 {
@@ -66,17 +72,10 @@ void tst_Safekeeping::safeWriteNeverGoesThroughALinkNorIntoAnOddFile()
     QVERIFY(dir.isValid());
     const QString out = dir.filePath("out");
     const QString victim = dir.filePath("victim");
-    {
-        QFile file(victim);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("precious\n");
-    }
+    QVERIFY(writeFile(victim, "precious\n"));
     if (target == "file") {
-        QFile file(out);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("old content that is longer\n");
-        file.close();
-        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+        QVERIFY(writeFile(out, "old content that is longer\n"));
+        QVERIFY(QFile::setPermissions(out, QFile::ReadOwner | QFile::WriteOwner));
     } else if (target == "link") {
         QVERIFY(QFile::link(victim, out));
     } else if (target == "dangling") {
@@ -113,11 +112,7 @@ void tst_Safekeeping::aLinkPutInPlaceDuringTheWriteIsNotFollowed()
     QVERIFY(dir.isValid());
     const QString out = dir.filePath("out");
     const QString victim = dir.filePath("victim");
-    {
-        QFile file(victim);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("precious\n");
-    }
+    QVERIFY(writeFile(victim, "precious\n"));
     SafeFileWrite file(out);
     QString error;
     QVERIFY(file.open(&error));

@@ -165,6 +165,14 @@ static void takeSshWarnings(QtMsgType type, const QMessageLogContext &context,
         s_otherMessages(type, context, message);
 }
 
+// The runner's warnings into s_sshWarnings, from none, until the end of the scope.
+static auto sshWarningsTaken()
+{
+    s_sshWarnings.clear();
+    s_otherMessages = qInstallMessageHandler(takeSshWarnings);
+    return qScopeGuard([] { qInstallMessageHandler(s_otherMessages); });
+}
+
 // Commands over the master's control socket, or through an ssh client each, until the end of
 // the scope.
 static auto sessionsOverControlSocket(bool on)
@@ -830,9 +838,7 @@ void tst_SshRemoteProcessRunner::aMasterThatTakesNoSessionsLeavesTheCommandToACl
     StandInMaster fake(socket, FakeMaster::Behaviour(behaviour));
     QVERIFY(fake.isListening());
 
-    s_sshWarnings.clear();
-    s_otherMessages = qInstallMessageHandler(takeSshWarnings);
-    const auto messages = qScopeGuard([] { qInstallMessageHandler(s_otherMessages); });
+    const auto warnings = sshWarningsTaken();
     for (int i = 0; i < 2; ++i) {
         SshRemoteProcessRunner runner;
         Recorder recorder(&runner);
@@ -881,9 +887,7 @@ void tst_SshRemoteProcessRunner::aMasterWhoseSocketNoLongerAnswersIsReplaced()
     const auto cleanup = qScopeGuard([&] { QFile::remove(socket + ".gone"); });
 
     const auto way = sessionsOverControlSocket(overControlSocket);
-    s_sshWarnings.clear();
-    s_otherMessages = qInstallMessageHandler(takeSshWarnings);
-    const auto messages = qScopeGuard([] { qInstallMessageHandler(s_otherMessages); });
+    const auto warnings = sshWarningsTaken();
     const int logins = m_sandbox.acceptedLogins("box");
     SshRemoteProcessRunner runner;
     Recorder recorder(&runner);
@@ -1002,9 +1006,7 @@ void tst_SshRemoteProcessRunner::aMasterBreakingTheProtocolGivesAConnectionError
     StandInMaster fake(socket, FakeMaster::Behaviour(behaviour));
     QVERIFY(fake.isListening());
 
-    s_sshWarnings.clear();
-    s_otherMessages = qInstallMessageHandler(takeSshWarnings);
-    const auto messages = qScopeGuard([] { qInstallMessageHandler(s_otherMessages); });
+    const auto warnings = sshWarningsTaken();
     SshRemoteProcessRunner runner;
     Recorder recorder(&runner);
     QVERIFY(runToEnd(runner, recorder, "exit 0", parameters));
