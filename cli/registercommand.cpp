@@ -19,7 +19,6 @@
 #include <safefilewrite.h>
 
 #include <QEventLoop>
-#include <QFile>
 #include <QScopeGuard>
 
 #include <algorithm>

@@ -5,10 +5,6 @@
 #include <QCoreApplication>
 #include <QList>
 
-QT_BEGIN_NAMESPACE
-class QFile;
-QT_END_NAMESPACE
-
 namespace VessanZULManagerPlugin {
 namespace Internal {
 

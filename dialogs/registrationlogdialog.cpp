@@ -16,9 +16,6 @@
 #include <QMetaType>
 #include <QPushButton>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 #include <utility>
 
 namespace VessanZULManagerPlugin {
