@@ -1,5 +1,6 @@
 #include "registrationagentcore.h"
 
+#include <credentialwipe.h>
 #include <loglinecodec.h>
 
 #include <QVariant>
@@ -34,10 +35,18 @@ RegistrationAgentCore::RegistrationAgentCore(QObject *agent, AgentTexts texts, O
     });
 }
 
+RegistrationAgentCore::~RegistrationAgentCore()
+{
+    wipeCredential(m_login);
+    wipeCredential(m_password);
+}
+
 void RegistrationAgentCore::setCredentials(QString login, QString password)
 {
-    m_login = std::move(login);
-    m_password = std::move(password);
+    wipeCredential(m_login);
+    wipeCredential(m_password);
+    m_login = credentialCopy(login);
+    m_password = credentialCopy(password);
 }
 
 void RegistrationAgentCore::start(QObject *component, Hoxa::VirtualMachine *machine,

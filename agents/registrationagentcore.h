@@ -2,6 +2,7 @@
 
 #include "commandoutputlog.h"
 
+#include <coredumpguard.h>
 #include <loglinekind.h>
 #include <sshconnection.h>
 #include <sshremoteprocessrunner.h>
@@ -48,6 +49,8 @@ public:
     template<typename Agent>
     RegistrationAgentCore(Agent *agent, void (Agent::*machineStateSlot)(), AgentTexts texts);
 
+    // The credentials go with it, wiped.
+    ~RegistrationAgentCore();
     RegistrationAgentCore(const RegistrationAgentCore &) = delete;
     RegistrationAgentCore &operator=(const RegistrationAgentCore &) = delete;
 
@@ -107,6 +110,8 @@ private:
     std::function<QMetaObject::Connection()> m_connectAuthorize;
     std::function<QMetaObject::Connection(Hoxa::VirtualMachine *)> m_connectMachine;
 
+    // An agent holds its own copy of the credentials, and may outlive the run that gave them.
+    CoreDumpGuard m_noCoreDumps;
     bool m_running = false;
     QSsh::SshRemoteProcessRunner m_runner;
     QSsh::SshConnectionParameters m_sshParameters;

@@ -463,9 +463,10 @@ QString CommandLine::help(const QString &command)
            "--password-stdin, and --user. Without a terminal and without them the program\n"
            "fails at once instead of waiting.\n"),
         tr("The first Ctrl-C stops the run once the running command has ended; a second one\n"
-           "cancels the running command at once. SIGTERM stops the run and cancels the\n"
-           "running command at once; the recap follows.\n"),
-        tr("Exit status (where several apply, the first of 130, 3, 1, 4):\n"
+           "cancels the running command at once. SIGTERM and SIGHUP (a CI job's deadline, a\n"
+           "closing terminal) stop the run and cancel the running command at once; the\n"
+           "recap follows.\n"),
+        tr("Exit status (where several apply, the first of 130 or 129, 3, 1, 4):\n"
            "  0    every component registered (list: every machine answers; inventory:\n"
            "       it was written)\n"
            "  1    a registration, refresh or installation failed, or a component was\n"
@@ -473,6 +474,7 @@ QString CommandLine::help(const QString &command)
            "  2    usage or configuration error\n"
            "  3    authorization failed: the user name or password was refused\n"
            "  4    a machine could not be reached or connected\n"
+           "  129  stopped by SIGHUP\n"
            "  130  stopped by SIGINT or SIGTERM\n"),
         tr("See %1(1).\n").arg(ProgramName),
     };

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,9 +21,17 @@ QString systemError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
+// What may follow the password's line (blank lines): a FIFO fed blank lines for ever
+// must not hold the program.
+constexpr qsizetype MaxTrailingBytes = 64 * 1024;
+// How long a FIFO or pipe may keep us waiting for its next bytes.
+constexpr int PipeWaitMs = 10000;
+
 // Reads until a line feed has come or the input ends, into a buffer that never grows: a
-// buffer that grows leaves copies of the secret in memory it has given back.
-bool readLine(int fd, bool wholeInput, QByteArray *bytes, bool *moreLines, QString *error)
+// buffer that grows leaves copies of the secret in memory it has given back. With waitMs,
+// fd is non-blocking and each read waits that long at most.
+bool readLine(int fd, bool wholeInput, QByteArray *bytes, bool *moreLines, QString *error,
+              int waitMs = -1)
 {
     bytes->clear();
     bytes->reserve(Credentials::MaxLineBytes + 1);
@@ -30,9 +39,21 @@ bool readLine(int fd, bool wholeInput, QByteArray *bytes, bool *moreLines, QStri
     char buffer[4096];
     bool ok = true;
     bool lineEnded = false;
+    qsizetype trailing = 0;
     for (;;) {
+        if (waitMs >= 0) {
+            pollfd in{fd, POLLIN, 0};
+            const int ready = ::poll(&in, 1, waitMs);
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready == 0) {
+                *error = Credentials::tr("nothing came from it within %1 s").arg(waitMs / 1000);
+                ok = false;
+                break;
+            }
+        }
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
+        if (n < 0 && (errno == EINTR || (waitMs >= 0 && errno == EAGAIN)))
             continue;
         if (n < 0) {
             *error = systemError();
@@ -59,9 +80,11 @@ bool readLine(int fd, bool wholeInput, QByteArray *bytes, bool *moreLines, QStri
                 break;
             rest = take + 1;
         }
-        // What follows the first line may only be blank.
-        if (std::any_of(buffer + rest, buffer + n,
-                        [](char c) { return !QChar::isSpace(uchar(c)); })) {
+        // What follows the first line may only be blank, and not without end.
+        trailing += n - rest;
+        if (trailing > MaxTrailingBytes
+            || std::any_of(buffer + rest, buffer + n,
+                           [](char c) { return !QChar::isSpace(uchar(c)); })) {
             *moreLines = true;
             break;
         }
@@ -151,7 +174,8 @@ bool Credentials::readPasswordFile(const QString &fileName, QString *password, Q
 {
     warning->clear();
     const QByteArray path = QFile::encodeName(fileName);
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // Non-blocking: a FIFO with nobody at its other end would hold open() for ever.
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         *error = tr("the password file %1 cannot be read: %2").arg(fileName, systemError());
         return false;
@@ -173,7 +197,8 @@ bool Credentials::readPasswordFile(const QString &fileName, QString *password, Q
     QByteArray bytes;
     bool moreLines = false;
     QString reason;
-    const bool read = readLine(fd, true, &bytes, &moreLines, &reason);
+    const bool read = readLine(fd, true, &bytes, &moreLines, &reason,
+                               S_ISREG(status.st_mode) ? -1 : PipeWaitMs);
     ::close(fd);
     if (!read) {
         *error = tr("the password file %1 cannot be read: %2").arg(fileName, reason);

@@ -1,8 +1,8 @@
 #include "eventstream.h"
 
-#include "messages.h"
 #include "recapfile.h"
 #include "runorder.h"
+#include "terminalwriter.h"
 
 #include <loglinecodec.h>
 #include <loglinekind.h>
@@ -36,8 +36,9 @@ QString startOf(const char *context, const char *pattern)
 }
 } // namespace
 
-EventStream::EventStream(bool withLines)
-    : m_withLines(withLines)
+EventStream::EventStream(TerminalWriter *writer, bool withLines)
+    : m_writer(writer)
+    , m_withLines(withLines)
 {
     for (const char *context : {"VessanZULManagerPlugin::Internal::EmulatorZULRegistrator",
                                 "VessanZULManagerPlugin::Internal::BuildEngineZULRegistrator"}) {
@@ -49,8 +50,7 @@ EventStream::EventStream(bool withLines)
 void EventStream::write(QJsonObject object)
 {
     object.insert("schema", SchemaVersion);
-    Messages::print(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact))
-                    + QLatin1Char('\n'));
+    m_writer->plain(QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');
 }
 
 QJsonObject EventStream::componentObject(const RunRecap::Component &component) const

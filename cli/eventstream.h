@@ -14,12 +14,15 @@ namespace Internal {
 // "schema" (SchemaVersion) and "event": run-start, component-start, command (with its exit
 // code), line (with --with-lines: every log line, as --log saves it), component-end (with
 // outcome and time) and recap. vessan-zul.1 documents the fields.
+class TerminalWriter;
+
 class EventStream final
 {
 public:
     static constexpr int SchemaVersion = 1;
 
-    explicit EventStream(bool withLines);
+    // The lines go through `writer`, which outlives this.
+    EventStream(TerminalWriter *writer, bool withLines);
 
     void runStarted(qsizetype components, int jobs);
     void componentStarted(const RunRecap::Component &component);
@@ -34,6 +37,7 @@ private:
     void write(QJsonObject object);
     QJsonObject componentObject(const RunRecap::Component &component) const;
 
+    TerminalWriter *m_writer;
     bool m_withLines;
     QString m_component;
     // How the agents begin a command's lines, in the program's language.

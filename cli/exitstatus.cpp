@@ -2,12 +2,20 @@
 
 #include <runrecap.h>
 
+#include <csignal>
+
 namespace VessanZULManagerPlugin {
 namespace Internal {
 namespace ExitStatus {
 
-int ofRun(const RunRecap &recap, bool stopped)
+int ofStop(int signalNumber)
 {
+    return signalNumber == SIGHUP ? HungUp : Stopped;
+}
+
+int ofRun(const RunRecap &recap, int stoppedBy)
+{
+    const bool stopped = stoppedBy != 0;
     bool authorization = false;
     bool failed = false;
     bool unreachable = false;
@@ -36,7 +44,7 @@ int ofRun(const RunRecap &recap, bool stopped)
     }
     const bool anyNotRegistered = authorization || failed || unreachable;
     if (stopped && anyNotRegistered)
-        return Stopped;
+        return ofStop(stoppedBy);
     if (authorization)
         return AuthorizationFailed;
     if (failed)

@@ -7,6 +7,8 @@
 
 #include <cstdio>
 
+#include <unistd.h>
+
 namespace VessanZULManagerPlugin {
 namespace Internal {
 namespace Messages {
@@ -27,7 +29,8 @@ void write(FILE *stream, const QString &text)
 QString programLine(const QString &text)
 {
     return QStringLiteral("%1: %2\n")
-        .arg(QString::fromLatin1(CommandLine::ProgramName), TerminalWriter::visible(text));
+        .arg(QString::fromLatin1(CommandLine::ProgramName),
+             TerminalWriter::visible(text, ::isatty(STDERR_FILENO) == 1));
 }
 } // namespace
 

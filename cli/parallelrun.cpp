@@ -108,6 +108,8 @@ ParallelRun::ParallelRun(const QList<RunRecap::Component> &components, int jobs,
         }
         (*it)->components.append(m_order.last());
     }
+    // More jobs than machines would only be turns of a loop that starts nothing.
+    m_jobs = int(std::clamp<qsizetype>(m_groups.size(), 1, m_jobs));
 }
 
 ParallelRun::~ParallelRun()

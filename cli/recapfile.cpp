@@ -1,12 +1,20 @@
 #include "recapfile.h"
 
+#include <configuration.h>
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace VessanZULManagerPlugin {
 namespace Internal {
@@ -25,6 +33,10 @@ const char COUNT_COMPONENTS[] = "components";
 const char COUNT_REGISTERED[] = "registered";
 const char COUNT_FAILED[] = "failed";
 const char COUNT_NOT_COMPLETED[] = "notCompleted";
+// Far more than an SDK has; a file past it is not a recap of a run.
+const qsizetype MAX_COMPONENTS = 10000;
+// A recap holds one short line per component.
+const qint64 MAX_FILE_BYTES = 16 * 1024 * 1024;
 
 using Outcome = RunRecap::Outcome;
 
@@ -116,6 +128,11 @@ bool RecapFile::fromJson(const QByteArray &json, QList<RunRecap::Entry> *entries
 
     QList<RunRecap::Entry> read;
     const QJsonArray components = root.value(KEY_COMPONENTS).toArray();
+    if (components.size() > MAX_COMPONENTS) {
+        *error = tr("\"%1\" must list at most %2 components, not %3")
+                     .arg(KEY_COMPONENTS).arg(MAX_COMPONENTS).arg(components.size());
+        return false;
+    }
     for (qsizetype i = 0; i < components.size(); ++i) {
         const QString where = QStringLiteral("%1[%2]").arg(KEY_COMPONENTS).arg(i);
         if (!components.at(i).isObject()) {
@@ -137,11 +154,22 @@ bool RecapFile::fromJson(const QByteArray &json, QList<RunRecap::Entry> *entries
             *error = tr("%1.%2: must be a name that is not empty").arg(where, KEY_NAME);
             return false;
         }
+        // Held to the SDK's own rules: these names reach the terminal and the log.
+        if (const QString fault = Hoxa::Internal::componentNameFault(entry.component.name);
+            !fault.isEmpty()) {
+            *error = QStringLiteral("%1.%2: %3").arg(where, KEY_NAME, fault);
+            return false;
+        }
         if (entry.component.kind == RunRecap::Kind::BuildTarget) {
             entry.component.engineName = component.value(KEY_BUILD_ENGINE).toString();
             if (entry.component.engineName.isEmpty()) {
                 *error = tr("%1.%2: a build target needs the name of its build engine")
                              .arg(where, KEY_BUILD_ENGINE);
+                return false;
+            }
+            if (const QString fault = Hoxa::Internal::componentNameFault(entry.component.engineName);
+                !fault.isEmpty()) {
+                *error = QStringLiteral("%1.%2: %3").arg(where, KEY_BUILD_ENGINE, fault);
                 return false;
             }
         }
@@ -189,13 +217,27 @@ bool RecapFile::fromJson(const QByteArray &json, QList<RunRecap::Entry> *entries
 bool RecapFile::read(const QString &fileName, QList<RunRecap::Entry> *entries,
                      QString *error)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Without blocking: a FIFO with nobody at its other end would wait for ever.
+    const int fd = ::open(QFile::encodeName(fileName).constData(),
+                          O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *error = tr("the recap file %1 cannot be read: %2")
+                     .arg(fileName, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    struct stat info{};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        *error = tr("the recap file %1 is not a regular file").arg(fileName);
+        return false;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         *error = tr("the recap file %1 cannot be read: %2").arg(fileName, file.errorString());
         return false;
     }
-    // A recap holds one short line per component.
-    const qint64 limit = 64 * 1024 * 1024;
+    const qint64 limit = MAX_FILE_BYTES;
     const QByteArray json = file.read(limit + 1);
     if (json.size() > limit) {
         *error = tr("the recap file %1 is larger than %2 bytes").arg(fileName).arg(limit);

@@ -15,11 +15,12 @@
 #include "terminalprompt.h"
 #include "terminalwriter.h"
 
+#include <coredumpguard.h>
 #include <registrator.h>
+#include <safefilewrite.h>
 
 #include <QEventLoop>
-#include <QFile>
-#include <QSaveFile>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <csignal>
@@ -38,14 +39,15 @@ int ask(Asked asked, QString *text)
     const bool password = asked == Asked::Password;
     QByteArray line;
     QString error;
+    int signalNumber = 0;
     const TerminalPrompt::Answer answer = TerminalPrompt::ask(
         password ? RegisterCommand::tr("Password: ") : RegisterCommand::tr("Username: "),
-        !password, &line, &error);
+        !password, &line, &error, &signalNumber);
     switch (answer) {
     case TerminalPrompt::Answer::Given:
         break;
     case TerminalPrompt::Answer::Interrupted:
-        return ExitStatus::Stopped;
+        return ExitStatus::ofStop(signalNumber);
     case TerminalPrompt::Answer::EndOfInput:
         Messages::error(password ? RegisterCommand::tr("no password given")
                                  : RegisterCommand::tr("no user name given"));
@@ -117,14 +119,24 @@ int RegisterCommand::run(const Options &options)
 
     // Opened before the credentials are asked for: a log that cannot be written is found out
     // before anything is done.
-    QFile log(options.logFile);
-    if (!options.logFile.isEmpty()
-        && !log.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        Messages::error(tr("the log file %1 cannot be written: %2")
-                            .arg(options.logFile, log.errorString()));
+    // Written beside it and renamed over it at the end: never through a link, never into a
+    // FIFO or a device.
+    SafeFileWrite log(options.logFile);
+    if (!options.recapJsonFile.isEmpty()) {
+        if (const QString refused = SafeFileWrite::refusal(options.recapJsonFile);
+            !refused.isEmpty()) {
+            Messages::error(tr("the recap file %1 cannot be written: %2")
+                                .arg(options.recapJsonFile, refused));
+            return ExitStatus::UsageError;
+        }
+    }
+    if (!options.logFile.isEmpty() && !log.open(&error)) {
+        Messages::error(tr("the log file %1 cannot be written: %2").arg(options.logFile, error));
         return ExitStatus::UsageError;
     }
 
+    // From the first byte of the password on, no core file may hold it.
+    const CoreDumpGuard noCoreDumps;
     Credentials credentials;
     if (const int status = readCredentials(options, &credentials))
         return status;
@@ -134,16 +146,18 @@ int RegisterCommand::run(const Options &options)
 
 int RegisterCommand::registerComponents(const Options &options,
                                         const QList<RunRecap::Component> &components,
-                                        Credentials *credentials, QFile *log)
+                                        Credentials *credentials, SafeFileWrite *log)
 {
     // A reader of the output that goes away (| head) must not end the run half way: its
     // machines would be left with a command running.
     std::signal(SIGPIPE, SIG_IGN);
 
     TerminalWriter writer(STDOUT_FILENO);
-    TerminalFrontEnd frontEnd(&writer, log, components.size());
+    TerminalFrontEnd frontEnd(&writer, log ? log->device() : nullptr, components.size());
     const bool jsonLines = options.format == Options::Format::JsonLines;
-    EventStream events(options.withLines);
+    // Through the writer as the text is: a reader that stalls holds neither the one nor the
+    // other, and signals are still served.
+    EventStream events(&writer, options.withLines);
     if (jsonLines)
         frontEnd.setEventStream(&events);
     frontEnd.setQuiet(options.quiet);
@@ -154,6 +168,13 @@ int RegisterCommand::registerComponents(const Options &options,
         Messages::error(tr("Ctrl-C cannot be taken up; nothing was registered"));
         return ExitStatus::UsageError;
     }
+    writer.setWakeDescriptor(stopSignals.wakeDescriptor());
+    const auto drainOutput = qScopeGuard([&] {
+        // A reader that stalls gets the rest of the output within a bound once a stop was
+        // asked, else until it takes it or a signal comes.
+        writer.drain(stopSignals.signalsReceived() > 0 ? 2000 : -1);
+        writer.setWakeDescriptor(-1);
+    });
     // The IDE's way, one component after another with its lines as they come; or with
     // --jobs, a run per machine, several at once.
     Registrator registrator(&frontEnd);
@@ -166,9 +187,7 @@ int RegisterCommand::registerComponents(const Options &options,
         const QList<RunRecap::Entry> &entries = registrator.recap().entries();
         return entries.isEmpty() ? 0 : entries.last().elapsedMs;
     });
-    bool stopAsked = false;
     QObject::connect(&stopSignals, &StopSignals::stopRequested, &registrator, [&] {
-        stopAsked = true;
         if (progress)
             writer.progress(tr("Stopping after the running command; Ctrl-C again cancels it"));
         if (inParallel)
@@ -222,7 +241,7 @@ int RegisterCommand::registerComponents(const Options &options,
 
     const RunRecap &runRecap = inParallel ? parallel.recap() : registrator.recap();
     const QList<RunRecap::Entry> &recap = runRecap.entries();
-    int status = ExitStatus::ofRun(runRecap, stopAsked);
+    int status = ExitStatus::ofRun(runRecap, stopSignals.stoppedBy());
     // Files not written: the run's own status if it has one to tell, else a failure.
     const auto failedToo = [&status] {
         if (status == ExitStatus::AllRegistered)
@@ -230,9 +249,8 @@ int RegisterCommand::registerComponents(const Options &options,
     };
 
     if (log) {
-        const bool written = frontEnd.finishLog() && log->flush();
-        log->close();
-        if (!written || log->error() != QFileDevice::NoError) {
+        QString error;
+        if (!frontEnd.finishLog() || !log->commit(&error)) {
             Messages::error(tr("the log file %1 was not written completely")
                                 .arg(options.logFile));
             failedToo();
@@ -241,11 +259,17 @@ int RegisterCommand::registerComponents(const Options &options,
     if (jsonLines)
         events.recap(RecapFile::toJson(recap));
     if (!options.recapJsonFile.isEmpty()) {
-        QSaveFile file(options.recapJsonFile);
-        if (!file.open(QIODevice::WriteOnly) || file.write(RecapFile::toJson(recap)) < 0
-            || !file.commit()) {
+        SafeFileWrite file(options.recapJsonFile);
+        QString error;
+        const QByteArray json = RecapFile::toJson(recap);
+        bool written = file.open(&error);
+        if (written && file.device()->write(json) != json.size()) {
+            error = file.device()->errorString();
+            written = false;
+        }
+        if (!written || !file.commit(&error)) {
             Messages::error(tr("the recap file %1 cannot be written: %2")
-                                .arg(options.recapJsonFile, file.errorString()));
+                                .arg(options.recapJsonFile, error));
             failedToo();
         }
     }

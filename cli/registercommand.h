@@ -5,14 +5,11 @@
 #include <QCoreApplication>
 #include <QList>
 
-QT_BEGIN_NAMESPACE
-class QFile;
-QT_END_NAMESPACE
-
 namespace VessanZULManagerPlugin {
 namespace Internal {
 
 class Credentials;
+class SafeFileWrite;
 struct Options;
 
 // vessan-zul register: checks what it is asked, chooses the components, takes the
@@ -30,7 +27,7 @@ private:
     // The run itself; `log` is open or null.
     static int registerComponents(const Options &options,
                                   const QList<RunRecap::Component> &components,
-                                  Credentials *credentials, QFile *log);
+                                  Credentials *credentials, SafeFileWrite *log);
 };
 
 } // namespace Internal

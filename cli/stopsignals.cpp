@@ -24,12 +24,16 @@ void StopSignals::takeSignals()
     // A receiver may delete us: nothing of ours is touched after that.
     const QPointer<StopSignals> guard(this);
     for (qsizetype i = 0; i < numbers.size() && guard; ++i) {
+        const int number = numbers.at(i);
         const bool first = m_received++ == 0;
-        if (first)
+        if (first) {
+            m_stoppedBy = number;
             emit stopRequested();
-        // SIGTERM comes from a CI runner's deadline, which waits for nothing: the running
-        // command is cancelled at once, so that the recap is out before the kill.
-        if (guard && (!first || numbers.at(i) == SIGTERM))
+        }
+        // SIGTERM comes from a CI runner's deadline, SIGHUP from a CI host ending the job or
+        // a terminal closing; neither waits for anything: the running command is cancelled
+        // at once, so that the recap is out before the kill.
+        if (guard && (!first || number == SIGTERM || number == SIGHUP))
             emit cancelRequested();
     }
 }

@@ -1,6 +1,6 @@
 #include "terminalprompt.h"
 
-#include "signalpipe.h"
+#include <signalpipe.h>
 
 #include <QCoreApplication>
 
@@ -88,7 +88,8 @@ bool isAvailable()
     return ::isatty(STDIN_FILENO) == 1;
 }
 
-Answer ask(const QString &prompt, bool echo, QByteArray *line, QString *error)
+Answer ask(const QString &prompt, bool echo, QByteArray *line, QString *error,
+           int *signalNumber)
 {
     line->clear();
     // Room for the longest line at once: a buffer that grows leaves copies of the secret in
@@ -114,7 +115,10 @@ Answer ask(const QString &prompt, bool echo, QByteArray *line, QString *error)
             answer = Answer::Failed;
             break;
         }
-        if (count == 2 && (fds[1].revents & POLLIN) && signalPipe.takeSignals() > 0) {
+        QList<int> numbers;
+        if (count == 2 && (fds[1].revents & POLLIN) && signalPipe.takeSignals(&numbers) > 0) {
+            if (signalNumber)
+                *signalNumber = numbers.first();
             answer = Answer::Interrupted;
             break;
         }

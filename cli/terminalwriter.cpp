@@ -1,11 +1,18 @@
 #include "terminalwriter.h"
 
+#include <configuration.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QList>
+#include <QSocketNotifier>
 
 #include <cerrno>
+#include <climits>
 
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace VessanZULManagerPlugin {
@@ -14,6 +21,8 @@ namespace Internal {
 namespace {
 const char RESET[] = "\x1b[0m";
 const char CLEAR_LINE[] = "\r\x1b[K";
+// Held for a reader that does not keep up before a line waits for it.
+const qsizetype PendingLimit = 1024 * 1024;
 
 const char *sgrFor(int kind)
 {
@@ -40,21 +49,51 @@ TerminalWriter::TerminalWriter(int fd)
 {
     m_terminal = ::isatty(fd) == 1 && qEnvironmentVariable("TERM") != QLatin1String("dumb");
     m_coloured = m_terminal && qEnvironmentVariableIsEmpty("NO_COLOR");
+    // A pipe with room takes PIPE_BUF at once, a terminal only a little (its wake-up mark).
+    struct stat info{};
+    if (::isatty(fd) == 1)
+        m_chunk = 256;
+    else if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+        m_chunk = 1 << 16;
+    else
+        m_chunk = PIPE_BUF;
 }
 
-QString TerminalWriter::visible(QStringView text)
+TerminalWriter::~TerminalWriter()
+{
+    drain(-1);
+}
+
+QString TerminalWriter::visible(QStringView text, bool terminal)
 {
     QString shown;
     shown.reserve(text.size());
-    for (const QChar c : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
         const char16_t u = c.unicode();
-        if (!isControl(u)) {
-            shown.append(c);
-        } else if (u < 0x80) {
-            shown.append(QStringLiteral("\\x%1").arg(uint(u), 2, 16, QLatin1Char('0')));
-        } else {
-            shown.append(QStringLiteral("\\u%1").arg(uint(u), 4, 16, QLatin1Char('0')));
+        if (isControl(u)) {
+            if (u < 0x80)
+                shown.append(QStringLiteral("\\x%1").arg(uint(u), 2, 16, QLatin1Char('0')));
+            else
+                shown.append(QStringLiteral("\\u%1").arg(uint(u), 4, 16, QLatin1Char('0')));
+            continue;
         }
+        char32_t code = u;
+        const bool pair = c.isHighSurrogate() && i + 1 < text.size()
+                          && text.at(i + 1).isLowSurrogate();
+        if (pair)
+            code = QChar::surrogateToUcs4(c, text.at(i + 1));
+        // On a terminal, what reorders or hides text (U+202E, U+FEFF) or breaks a line
+        // unseen (U+2028) would make a line read as something it does not say.
+        if (terminal && Hoxa::Internal::isDeceptiveCharacter(code)) {
+            shown.append(QStringLiteral("\\u%1").arg(uint(code), 4, 16, QLatin1Char('0')));
+        } else {
+            shown.append(c);
+            if (pair)
+                shown.append(text.at(i + 1));
+        }
+        if (pair)
+            ++i;
     }
     return shown;
 }
@@ -71,12 +110,19 @@ void TerminalWriter::line(int kind, const QString &text)
     for (const QStringView part : parts) {
         if (sgr)
             bytes.append(sgr);
-        bytes.append(visible(part).toUtf8());
+        bytes.append(visible(part, m_terminal).toUtf8());
         if (sgr)
             bytes.append(RESET);
         bytes.append('\n');
     }
     m_progressShown = false;
+    write(bytes);
+    showProgress();
+}
+
+void TerminalWriter::plain(const QByteArray &bytes)
+{
+    clearProgress();
     write(bytes);
     showProgress();
 }
@@ -112,7 +158,7 @@ void TerminalWriter::showProgress()
     if (!m_terminal || m_progress.isEmpty())
         return;
     // A progress line that wraps could no longer be taken back with a carriage return.
-    QString shown = visible(m_progress);
+    QString shown = visible(m_progress, m_terminal);
     const int room = terminalColumns() - 1;
     if (room > 0 && shown.size() > room) {
         qsizetype cut = room;
@@ -136,23 +182,72 @@ int TerminalWriter::terminalColumns() const
 
 void TerminalWriter::write(const QByteArray &bytes)
 {
-    qsizetype written = 0;
-    while (!m_broken && written < bytes.size()) {
-        const ssize_t n = ::write(m_fd, bytes.constData() + written,
-                                  size_t(bytes.size() - written));
-        if (n > 0) {
-            written += n;
-        } else if (n < 0 && errno == EINTR) {
+    if (m_broken)
+        return;
+    m_pending += bytes;
+    flush(0);
+    if (m_pending.size() > PendingLimit)
+        flush(-1);
+    if (!m_pending.isEmpty())
+        watchWritable();
+}
+
+// Writes only what the output takes without blocking, so that a signal can always end the
+// wait: a reader that stalls would otherwise hold the program inside write().
+bool TerminalWriter::flush(int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever)
+                                                : QDeadlineTimer(timeoutMs));
+    while (!m_broken && !m_pending.isEmpty()) {
+        pollfd watched[2] = {{m_fd, POLLOUT, 0}, {m_wakeFd, POLLIN, 0}};
+        const int ready = ::poll(watched, m_wakeFd >= 0 ? 2 : 1,
+                                 int(qMin<qint64>(deadline.remainingTime(), INT_MAX)));
+        if (ready < 0 && errno == EINTR)
             continue;
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            // An output left non-blocking by whoever started us: wait until it takes more.
-            pollfd out{m_fd, POLLOUT, 0};
-            if (::poll(&out, 1, -1) < 0 && errno != EINTR)
-                m_broken = true;
-        } else {
+        if (ready < 0) {
             m_broken = true;
+            break;
         }
+        if (ready == 0)
+            return true;
+        if (m_wakeFd >= 0 && watched[1].revents != 0)
+            return false;
+        const ssize_t n = ::write(m_fd, m_pending.constData(),
+                                  size_t(qMin(m_pending.size(), m_chunk)));
+        if (n > 0)
+            m_pending.remove(0, n);
+        else if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+            continue;
+        else
+            m_broken = true; // the reader has gone
     }
+    if (m_broken)
+        m_pending.clear();
+    if (m_pending.isEmpty() && m_writable)
+        m_writable->setEnabled(false);
+    return true;
+}
+
+void TerminalWriter::watchWritable()
+{
+    if (!QCoreApplication::instance()) {
+        flush(-1);
+        return;
+    }
+    if (!m_writable) {
+        m_writable = std::make_unique<QSocketNotifier>(qintptr(m_fd), QSocketNotifier::Write);
+        QObject::connect(m_writable.get(), &QSocketNotifier::activated, m_writable.get(),
+                         [this] { flush(0); });
+    }
+    m_writable->setEnabled(true);
+}
+
+void TerminalWriter::drain(int limitMs)
+{
+    flush(limitMs);
+    m_pending.clear();
+    if (m_writable)
+        m_writable->setEnabled(false);
 }
 
 } // namespace Internal

@@ -5,6 +5,7 @@
 
 #include <logfilewriter.h>
 #include <loglinecodec.h>
+#include <safefilewrite.h>
 
 #include <QCloseEvent>
 #include <QDir>
@@ -15,9 +16,6 @@
 #include <QMetaType>
 #include <QPushButton>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 #include <utility>
 
 namespace VessanZULManagerPlugin {
@@ -158,34 +156,29 @@ void RegistrationLogDialog::saveLog()
         }
     }
 
-    // Without following a link that appeared meanwhile.
-    const int descriptor = ::open(QFile::encodeName(fileName).constData(),
-                                  O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (descriptor < 0 && errno == ELOOP) {
-        refuseLink();
-        return;
-    }
-    QFile file;
-    if (descriptor < 0
-        || !file.open(descriptor, QIODevice::WriteOnly | QIODevice::Text,
-                      QFileDevice::AutoCloseHandle)) {
-        if (descriptor >= 0)
-            ::close(descriptor);
+    // A new file beside it, renamed over it once complete: never through a link that
+    // appeared meanwhile, never into a FIFO or a device.
+    SafeFileWrite file(fileName);
+    QString error;
+    if (!file.open(&error)) {
+        if (QFileInfo(fileName).isSymLink()) {
+            refuseLink();
+            return;
+        }
         QMessageBox::warning(this, tr("File error"),
                              QString::fromLatin1(FILE_ERROR_PATTERN)
                                  .arg(tr("Unable to open file"), fileName));
         return;
     }
+    QFile *device = file.device();
     LogFileWriter writer(
-        [&file](QByteArrayView bytes) {
-            return file.write(bytes.data(), bytes.size()) == bytes.size();
+        [device](QByteArrayView bytes) {
+            return device->write(bytes.data(), bytes.size()) == bytes.size();
         },
         &LogDocument::appendSavedText);
     m_appender->writeTo(writer);
-    const bool written = writer.finish() && file.flush();
-    file.close();
     // A full disk must not pass for a saved log.
-    if (!written || file.error() != QFileDevice::NoError) {
+    if (!writer.finish() || !file.commit(&error)) {
         QMessageBox::warning(this, tr("File error"),
                              QString::fromLatin1(FILE_ERROR_PATTERN)
                                  .arg(tr("Unable to write file"), fileName));

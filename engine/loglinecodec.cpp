@@ -73,7 +73,7 @@ QLatin1String referenceOf(QChar c)
 
 bool isControl(char16_t c)
 {
-    return (c < 0x20 && c != u'\t') || (c >= 0x80 && c <= 0x9f);
+    return (c < 0x20 && c != u'\t') || (c >= 0x7f && c <= 0x9f);
 }
 
 // A control character as the saved log shows it: visible, so that a terminal that shows the

@@ -13,6 +13,7 @@
 
 #include <QEventLoop>
 #include <QMessageBox>
+#include <QSocketNotifier>
 #include <QTimer>
 
 namespace VessanZULManagerPlugin {
@@ -35,6 +36,7 @@ RunInIde::RunInIde(QObject *parent)
 
 RunInIde::~RunInIde()
 {
+    watchQuitSignals(false);
     LogWindowFrontEnd::install();
     finishProgress();
 }
@@ -74,6 +76,12 @@ bool RunInIde::mayQuit()
     if (answer != QMessageBox::Yes)
         return false;
     m_quitting = true;
+    stopRunForQuit();
+    return true;
+}
+
+void RunInIde::stopRunForQuit()
+{
     // Each running command's remote process group is ended before the IDE closes the
     // connections, which would leave the command running on the machine.
     if (m_run && m_running) {
@@ -87,7 +95,39 @@ bool RunInIde::mayQuit()
     // What is left of the run goes now: its window would otherwise ask its stop question while
     // the IDE closes it, and hold the IDE open.
     delete m_run.data();
-    return true;
+}
+
+void RunInIde::watchQuitSignals(bool on)
+{
+    if (on == bool(m_quitSignals))
+        return;
+    if (!on) {
+        // Possibly from within its own activation.
+        m_quitSignalNotifier->setEnabled(false);
+        std::exchange(m_quitSignalNotifier, nullptr)->deleteLater();
+        m_quitSignals.reset(); // the IDE's own handling is back
+        return;
+    }
+    m_quitSignals = std::make_unique<SignalPipe>();
+    if (!m_quitSignals->isValid()) {
+        m_quitSignals.reset();
+        return;
+    }
+    m_quitSignalNotifier = new QSocketNotifier(qintptr(m_quitSignals->readFd()),
+                                               QSocketNotifier::Read, this);
+    connect(m_quitSignalNotifier, &QSocketNotifier::activated, this, &RunInIde::quitOnSignal);
+}
+
+// Whoever ends the IDE (a session's logout, a service manager, kill) gets what Quit and Yes
+// give: the machines are left with nothing running, then the IDE quits.
+void RunInIde::quitOnSignal()
+{
+    if (!m_quitSignals || m_quitSignals->takeSignals() == 0 || m_quitting)
+        return;
+    m_quitting = true;
+    stopRunForQuit();
+    watchQuitSignals(false); // a further signal ends the IDE at once
+    Core::ICore::exit();
 }
 
 void RunInIde::runStarted(int total)
@@ -97,6 +137,7 @@ void RunInIde::runStarted(int total)
         m_progress->setKeepOnFinish(Core::FutureProgress::HideOnFinish);
     finishProgress();
     m_running = true;
+    watchQuitSignals(true);
     // Another pre-close listener may have kept the IDE open after all.
     m_quitting = false;
     m_progressFuture = QFutureInterface<void>();
@@ -123,6 +164,7 @@ void RunInIde::componentDone(int done, int total)
 void RunInIde::runEnded(const QString &recapHeading, bool hidden)
 {
     m_running = false;
+    watchQuitSignals(false);
     const bool tell = hidden && !m_quitting;
     // Kept, so that a click on it still brings the window back.
     if (tell && m_progress)
@@ -149,6 +191,7 @@ void RunInIde::runReleased()
         m_progress->setKeepOnFinish(Core::FutureProgress::HideOnFinish);
     m_progress.clear();
     m_running = false;
+    watchQuitSignals(false);
     finishProgress();
     m_run.clear();
 }

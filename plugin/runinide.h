@@ -2,6 +2,7 @@
 
 #include <logwindowfrontend.h>
 #include <registrator.h>
+#include <signalpipe.h>
 
 #include <coreplugin/progressmanager/futureprogress.h>
 
@@ -10,13 +11,18 @@
 #include <QObject>
 #include <QPointer>
 
+#include <memory>
+
+class QSocketNotifier;
+
 namespace VessanZULManagerPlugin {
 namespace Internal {
 
 // A run in the IDE's own places for background work: its progress entry (cancel asks the stop
 // question, a click brings its window back), and, for a run that ended with its window closed,
 // a line in General Messages and an info bar entry that shows the log. Before the IDE quits
-// during a run it asks, and stops the run.
+// during a run it asks, and stops the run; SIGTERM (or SIGINT, SIGHUP) during a run stops it
+// and quits as the question answered Yes does.
 class RunInIde : public QObject
 {
     Q_OBJECT
@@ -46,6 +52,10 @@ private:
 
     void showWindow();
     void cancelRequested();
+    // Ends the run's commands on the machines (at most QUIT_WAIT_MS) and lets the run go.
+    void stopRunForQuit();
+    void watchQuitSignals(bool on);
+    void quitOnSignal();
     void finishProgress();
     static void removeInfoBarEntry();
 
@@ -58,6 +68,9 @@ private:
     // so the entry goes on with a new one; the old ones end with the run.
     QList<QFutureInterface<void>> m_cancelledFutures;
     QPointer<Core::FutureProgress> m_progress;
+    // While a run goes on: a signal that would end the IDE ends the run first.
+    std::unique_ptr<SignalPipe> m_quitSignals;
+    QSocketNotifier *m_quitSignalNotifier = nullptr;
 };
 
 } // namespace Internal

@@ -33,6 +33,9 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <csignal>
+#include <unistd.h>
+
 namespace VessanZULManagerPlugin {
 namespace Internal {
 
@@ -488,6 +491,24 @@ void VessanZULManagerTests::testQuitDuringARunAnsweredNoLeavesTheIdeAndTheRunGoi
     QVERIFY(ide->isRunning());
     QTRY_VERIFY_WITH_TIMEOUT(!ide->isRunning(), 60000);
     QVERIFY(RunUser::logLines(window).contains(FINISHED));
+}
+
+// Quits the IDE: run alone by tst_ide, which then looks at the machine and the IDE's end.
+void VessanZULManagerTests::testTermSignalDuringARunStopsItAndQuitsTheIde()
+{
+    SKIP_WITHOUT_SANDBOX();
+    if (!qEnvironmentVariableIsSet("VZM_CHECK_QUIT_SIGNAL"))
+        QSKIP("it quits the IDE: tst_ide runs it in an IDE of its own");
+    RunInIde *ide = runInIde(m_plugin);
+    QVERIFY(ide);
+    const QPointer<RegistrationLogDialog> window = startRunAndEscape();
+    QVERIFY(window);
+    QVERIFY(ide->isRunning());
+    QCOMPARE(::kill(::getpid(), SIGTERM), 0);
+    // As Quit answered Yes: the run stops, lets go of everything, and the IDE closes.
+    QTRY_VERIFY_WITH_TIMEOUT(!ide->run(), 10000);
+    QVERIFY(!window);
+    QTRY_VERIFY_WITH_TIMEOUT(!Core::ICore::mainWindow()->isVisible(), 10000);
 }
 
 } // namespace Internal

@@ -37,6 +37,7 @@ private slots:
     void testProgressEntryCancelAsksTheStopQuestion_data();
     void testProgressEntryCancelAsksTheStopQuestion();
     void testQuitDuringARunAnsweredNoLeavesTheIdeAndTheRunGoingOn();
+    void testTermSignalDuringARunStopsItAndQuitsTheIde();
 
     void cleanup();
 

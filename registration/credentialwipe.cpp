@@ -13,5 +13,10 @@ void wipeCredential(QString &text)
     text.clear();
 }
 
+QString credentialCopy(const QString &text)
+{
+    return QString(text.constData(), text.size());
+}
+
 } // namespace Internal
 } // namespace VessanZULManagerPlugin

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "buildtargetentry.h"
+#include "coredumpguard.h"
 #include "earlyconnections.h"
 #include "runlifetime.h"
 #include "runrecap.h"
@@ -108,6 +109,8 @@ private:
     void reportProgress();
     void wipeCredentials();
 
+    // A run holds credentials from its dialog on: no core dump may hold them.
+    CoreDumpGuard m_noCoreDumps;
     QString m_login;
     QString m_password;
     QList<Hoxa::BuildEngine *> m_buildEngines;

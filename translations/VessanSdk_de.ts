@@ -210,6 +210,10 @@
         <source>the file grew beyond the %1 MiB an SDK configuration may have while it was read</source>
         <translation>die Datei ist beim Lesen über die %1 MiB hinausgewachsen, die eine SDK-Konfiguration haben darf</translation>
     </message>
+    <message>
+        <source>must not contain invisible format characters (U+%1 at character %2)</source>
+        <translation>darf keine unsichtbaren Formatzeichen enthalten (U+%1 bei Zeichen %2)</translation>
+    </message>
 </context>
 <context>
     <name>Hoxa::VirtualMachine</name>
@@ -339,6 +343,26 @@
     <message>
         <source>The master closed the control connection (%1).</source>
         <translation>Der Master hat die Steuerverbindung geschlossen (%1).</translation>
+    </message>
+    <message>
+        <source>Cannot tell who listens on the control socket: %1</source>
+        <translation>Es lässt sich nicht feststellen, wer am Steuer-Socket lauscht: %1</translation>
+    </message>
+    <message>
+        <source>The control socket is held by process %1 of user %2, not by the ssh master (process %3): nothing was sent to it.</source>
+        <translation>Der Steuer-Socket gehört Prozess %1 des Benutzers %2, nicht dem ssh-Master (Prozess %3): es wurde nichts an ihn gesendet.</translation>
+    </message>
+    <message>
+        <source>The master answered another request.</source>
+        <translation>Der Master hat auf eine andere Anfrage geantwortet.</translation>
+    </message>
+    <message>
+        <source>The ssh master connection did not open a session within %1 s.</source>
+        <translation>Die ssh-Master-Verbindung hat innerhalb von %1 s keine Sitzung geöffnet.</translation>
+    </message>
+    <message>
+        <source>%1 did not start the command.</source>
+        <translation>%1 hat den Befehl nicht gestartet.</translation>
     </message>
 </context>
 <context>

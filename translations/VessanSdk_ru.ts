@@ -210,6 +210,10 @@
         <source>the file grew beyond the %1 MiB an SDK configuration may have while it was read</source>
         <translation>во время чтения файл вырос больше %1 МиБ, допустимых для конфигурации SDK</translation>
     </message>
+    <message>
+        <source>must not contain invisible format characters (U+%1 at character %2)</source>
+        <translation>не должно содержать невидимых символов форматирования (U+%1 в символе %2)</translation>
+    </message>
 </context>
 <context>
     <name>Hoxa::VirtualMachine</name>
@@ -339,6 +343,26 @@
     <message>
         <source>The master closed the control connection (%1).</source>
         <translation>Мастер закрыл управляющее соединение (%1).</translation>
+    </message>
+    <message>
+        <source>Cannot tell who listens on the control socket: %1</source>
+        <translation>Не удаётся определить, кто слушает управляющий сокет: %1</translation>
+    </message>
+    <message>
+        <source>The control socket is held by process %1 of user %2, not by the ssh master (process %3): nothing was sent to it.</source>
+        <translation>Управляющий сокет занят процессом %1 пользователя %2, а не ssh-мастером (процесс %3): ему ничего не отправлено.</translation>
+    </message>
+    <message>
+        <source>The master answered another request.</source>
+        <translation>Мастер ответил на другой запрос.</translation>
+    </message>
+    <message>
+        <source>The ssh master connection did not open a session within %1 s.</source>
+        <translation>Основное ssh-соединение не открыло сеанс за %1 с.</translation>
+    </message>
+    <message>
+        <source>%1 did not start the command.</source>
+        <translation>%1 не запустил команду.</translation>
     </message>
 </context>
 <context>

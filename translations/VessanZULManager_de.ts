@@ -400,6 +400,21 @@ Das Protokoll wird nicht über einen Link gespeichert; wählen Sie einen anderen
     </message>
 </context>
 <context>
+    <name>VessanZULManagerPlugin::Internal::SafeFileWrite</name>
+    <message>
+        <source>%1 is a symbolic link; nothing is written through a link.</source>
+        <translation>%1 ist ein symbolischer Link; durch einen Link wird nichts geschrieben.</translation>
+    </message>
+    <message>
+        <source>%1 is not a regular file.</source>
+        <translation>%1 ist keine reguläre Datei.</translation>
+    </message>
+    <message>
+        <source>%1 cannot be written: %2</source>
+        <translation>%1 kann nicht geschrieben werden: %2</translation>
+    </message>
+</context>
+<context>
     <name>VessanZULManagerPlugin::Internal::VessanZULManagerPluginPlugin</name>
     <message>
         <source>ZUL Registration</source>

@@ -400,6 +400,21 @@ The log is not saved through a link; choose another name.</source>
     </message>
 </context>
 <context>
+    <name>VessanZULManagerPlugin::Internal::SafeFileWrite</name>
+    <message>
+        <source>%1 is a symbolic link; nothing is written through a link.</source>
+        <translation>%1 — символическая ссылка; через ссылку ничего не записывается.</translation>
+    </message>
+    <message>
+        <source>%1 is not a regular file.</source>
+        <translation>%1 не является обычным файлом.</translation>
+    </message>
+    <message>
+        <source>%1 cannot be written: %2</source>
+        <translation>не удаётся записать %1: %2</translation>
+    </message>
+</context>
+<context>
     <name>VessanZULManagerPlugin::Internal::VessanZULManagerPluginPlugin</name>
     <message>
         <source>ZUL Registration</source>

@@ -311,16 +311,6 @@ bricht das Programm sofort ab, statt zu warten.
         <translation>nach abgelehntem Benutzernamen oder Passwort auch die übrigen Komponenten versuchen (sonst werden sie nicht erreicht: ein falsches Passwort wird einmal versucht)</translation>
     </message>
     <message>
-        <source>The first Ctrl-C stops the run once the running command has ended; a second one
-cancels the running command at once. SIGTERM stops the run and cancels the
-running command at once; the recap follows.
-</source>
-        <translation>Das erste Strg+C hält den Lauf an, sobald der laufende Befehl beendet ist; ein
-zweites bricht den laufenden Befehl sofort ab. SIGTERM hält den Lauf an und
-bricht den laufenden Befehl sofort ab; die Übersicht folgt.
-</translation>
-    </message>
-    <message>
         <source>%1 is %2 or %3, not &quot;%4&quot;</source>
         <translation>%1 ist %2 oder %3, nicht „%4“</translation>
     </message>
@@ -371,7 +361,19 @@ bricht den laufenden Befehl sofort ab; die Übersicht folgt.
         <translation>(inventory) YAML (Vorgabe) oder JSON</translation>
     </message>
     <message>
-        <source>Exit status (where several apply, the first of 130, 3, 1, 4):
+        <source>The first Ctrl-C stops the run once the running command has ended; a second one
+cancels the running command at once. SIGTERM and SIGHUP (a CI job&apos;s deadline, a
+closing terminal) stop the run and cancel the running command at once; the
+recap follows.
+</source>
+        <translation>Das erste Strg+C hält den Lauf an, sobald der laufende Befehl beendet ist; ein
+zweites bricht den laufenden Befehl sofort ab. SIGTERM und SIGHUP (die Frist
+eines CI-Jobs, ein Terminal, das sich schließt) halten den Lauf an und brechen
+den laufenden Befehl sofort ab; die Übersicht folgt.
+</translation>
+    </message>
+    <message>
+        <source>Exit status (where several apply, the first of 130 or 129, 3, 1, 4):
   0    every component registered (list: every machine answers; inventory:
        it was written)
   1    a registration, refresh or installation failed, or a component was
@@ -379,9 +381,10 @@ bricht den laufenden Befehl sofort ab; die Übersicht folgt.
   2    usage or configuration error
   3    authorization failed: the user name or password was refused
   4    a machine could not be reached or connected
+  129  stopped by SIGHUP
   130  stopped by SIGINT or SIGTERM
 </source>
-        <translation>Exit-Status (treffen mehrere zu, der erste von 130, 3, 1, 4):
+        <translation>Exit-Status (treffen mehrere zu, der erste von 130 oder 129, 3, 1, 4):
   0    jede Komponente wurde registriert (list: jede Maschine antwortet;
        inventory: die Ausgabe wurde geschrieben)
   1    eine Registrierung, Aktualisierung oder Installation ist
@@ -389,6 +392,7 @@ bricht den laufenden Befehl sofort ab; die Übersicht folgt.
   2    Fehler im Aufruf oder in der Konfiguration
   3    Autorisierung fehlgeschlagen: Benutzername oder Passwort abgelehnt
   4    eine Maschine war nicht erreichbar oder nicht zu verbinden
+  129  angehalten durch SIGHUP
   130  angehalten durch SIGINT oder SIGTERM
 </translation>
     </message>
@@ -445,6 +449,10 @@ bricht den laufenden Befehl sofort ab; die Übersicht folgt.
     <message>
         <source>it is longer than %1 characters</source>
         <translation>er ist länger als %1 Zeichen</translation>
+    </message>
+    <message>
+        <source>nothing came from it within %1 s</source>
+        <translation>innerhalb von %1 s kam nichts daraus</translation>
     </message>
 </context>
 <context>
@@ -593,6 +601,14 @@ bricht den laufenden Befehl sofort ab; die Übersicht folgt.
     <message>
         <source>the recap file %1: %2</source>
         <translation>die Übersichtsdatei %1: %2</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; must list at most %2 components, not %3</source>
+        <translation>„%1“ darf höchstens %2 Komponenten aufführen, nicht %3</translation>
+    </message>
+    <message>
+        <source>the recap file %1 is not a regular file</source>
+        <translation>die Übersichtsdatei %1 ist keine reguläre Datei</translation>
     </message>
 </context>
 <context>

@@ -311,16 +311,6 @@ fails at once instead of waiting.
         <translation>после отклонения имени пользователя или пароля пробовать и остальные компоненты (без этого они не затрагиваются: неверный пароль пробуется один раз)</translation>
     </message>
     <message>
-        <source>The first Ctrl-C stops the run once the running command has ended; a second one
-cancels the running command at once. SIGTERM stops the run and cancels the
-running command at once; the recap follows.
-</source>
-        <translation>Первое Ctrl+C останавливает регистрацию после завершения текущей команды;
-второе сразу отменяет текущую команду. SIGTERM останавливает регистрацию и
-сразу отменяет текущую команду; затем выводится итог.
-</translation>
-    </message>
-    <message>
         <source>%1 is %2 or %3, not &quot;%4&quot;</source>
         <translation>%1 — это %2 или %3, а не «%4»</translation>
     </message>
@@ -371,7 +361,19 @@ running command at once; the recap follows.
         <translation>(inventory) YAML (по умолчанию) или JSON</translation>
     </message>
     <message>
-        <source>Exit status (where several apply, the first of 130, 3, 1, 4):
+        <source>The first Ctrl-C stops the run once the running command has ended; a second one
+cancels the running command at once. SIGTERM and SIGHUP (a CI job&apos;s deadline, a
+closing terminal) stop the run and cancel the running command at once; the
+recap follows.
+</source>
+        <translation>Первое Ctrl+C останавливает регистрацию после завершения текущей команды;
+второе сразу отменяет текущую команду. SIGTERM и SIGHUP (срок задания CI,
+закрытие терминала) останавливают регистрацию и сразу отменяют текущую
+команду; затем выводится итог.
+</translation>
+    </message>
+    <message>
+        <source>Exit status (where several apply, the first of 130 or 129, 3, 1, 4):
   0    every component registered (list: every machine answers; inventory:
        it was written)
   1    a registration, refresh or installation failed, or a component was
@@ -379,9 +381,10 @@ running command at once; the recap follows.
   2    usage or configuration error
   3    authorization failed: the user name or password was refused
   4    a machine could not be reached or connected
+  129  stopped by SIGHUP
   130  stopped by SIGINT or SIGTERM
 </source>
-        <translation>Код возврата (если подходят несколько, первый из 130, 3, 1, 4):
+        <translation>Код возврата (если подходят несколько, первый из 130 или 129, 3, 1, 4):
   0    все компоненты зарегистрированы (list: все машины отвечают;
        inventory: вывод записан)
   1    регистрация, обновление или установка не удались, или компонент
@@ -389,6 +392,7 @@ running command at once; the recap follows.
   2    ошибка вызова или конфигурации
   3    авторизация не удалась: имя пользователя или пароль отклонены
   4    машина недоступна или к ней не удалось подключиться
+  129  остановлено сигналом SIGHUP
   130  остановлено сигналом SIGINT или SIGTERM
 </translation>
     </message>
@@ -445,6 +449,10 @@ running command at once; the recap follows.
     <message>
         <source>it is longer than %1 characters</source>
         <translation>оно длиннее %1 символов</translation>
+    </message>
+    <message>
+        <source>nothing came from it within %1 s</source>
+        <translation>из него ничего не пришло за %1 с</translation>
     </message>
 </context>
 <context>
@@ -593,6 +601,14 @@ running command at once; the recap follows.
     <message>
         <source>the recap file %1: %2</source>
         <translation>файл итога %1: %2</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; must list at most %2 components, not %3</source>
+        <translation>«%1» может перечислять не более %2 компонентов, а не %3</translation>
+    </message>
+    <message>
+        <source>the recap file %1 is not a regular file</source>
+        <translation>файл итога %1 не является обычным файлом</translation>
     </message>
 </context>
 <context>

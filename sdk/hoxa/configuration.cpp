@@ -67,6 +67,7 @@ public:
 
     bool read(Configuration *configuration);
     QString errorString() const { return m_errorString; }
+    static QString componentNameFault(const QString &name) { return nameFault(name); }
 
 private:
     bool fail(const QString &entry, const QString &fault)
@@ -265,9 +266,15 @@ QString ConfigurationReader::nameFault(const QString &name)
             return tr("must not contain bidirectional text controls (U+%1 at character %2)")
                 .arg(code, position);
         }
+        // Invisible (U+FEFF, U+200B): two names would look alike.
+        if (isDeceptiveCharacter(c)) {
+            return tr("must not contain invisible format characters (U+%1 at character %2)")
+                .arg(code, position);
+        }
     }
     return QString();
 }
+
 
 bool ConfigurationReader::checkUnique(const QString &name, const QString &entry,
                                       QHash<QString, QString> *seen)
@@ -796,6 +803,29 @@ bool readConfiguration(const QString &fileName, Configuration *configuration,
     if (errorString)
         *errorString = reader.errorString();
     return false;
+}
+
+bool isDeceptiveCharacter(char32_t c)
+{
+    if (isBidirectionalControl(c))
+        return true;
+    switch (QChar::category(c)) {
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    case QChar::Other_Format:
+        // Invisible between letters; the joiners shape scripts and emoji, the number signs
+        // and tags are shown or make up a flag.
+        return c == 0x00AD || c == 0x180E || c == 0x200B || (c >= 0x2060 && c <= 0x2064)
+               || c == 0xFEFF;
+    default:
+        return false;
+    }
+}
+
+QString componentNameFault(const QString &name)
+{
+    return ConfigurationReader::componentNameFault(name);
 }
 
 } // namespace Internal

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/types.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -33,6 +34,33 @@ bool sessionsOverControlSocket()
     return s_sessionsOverControlSocket;
 }
 
+static bool s_standInAllowed = false;
+
+void setControlSocketStandInAllowed(bool allowed)
+{
+    s_standInAllowed = allowed;
+}
+
+bool isOurMaster(int socket, qint64 masterPid, QString *reason)
+{
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) {
+        *reason = SshRemoteProcessRunner::tr("Cannot tell who listens on the control socket: %1")
+                      .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    const bool ourPid = (masterPid > 0 && peer.pid == masterPid)
+                        || (s_standInAllowed && peer.pid == ::getpid());
+    if (peer.uid == ::geteuid() && ourPid)
+        return true;
+    *reason = SshRemoteProcessRunner::tr("The control socket is held by process %1 of user %2, "
+                                         "not by the ssh master (process %3): nothing was sent "
+                                         "to it.")
+                  .arg(peer.pid).arg(peer.uid).arg(masterPid);
+    return false;
+}
+
 namespace {
 
 // The protocol's numbers.
@@ -43,6 +71,7 @@ const quint32 MsgPermissionDenied = 0x80000002;
 const quint32 MsgFailure = 0x80000003;
 const quint32 MsgExitMessage = 0x80000004;
 const quint32 MsgSessionOpened = 0x80000006;
+const quint32 MsgTtyAllocFail = 0x80000008;
 const quint32 NoEscapeChar = 0xffffffff;
 const quint32 RequestId = 1;
 
@@ -50,6 +79,9 @@ const quint32 RequestId = 1;
 const quint32 MaxMessage = 256 * 1024;
 // Read per turn of the event loop and stream, so that endless output cannot starve the loop.
 const qsizetype MaxReadPerTurn = 1024 * 1024;
+// The control connection carries a few words per session: a master that floods it is
+// read in small turns, so that it cannot hold up the event loop either.
+const qsizetype MaxControlReadPerTurn = 64 * 1024;
 // A full listen queue: tried again for a while, then the command goes to a client.
 const int ConnectRetryMs = 2;
 const int ConnectAttempts = 1000;
@@ -139,6 +171,8 @@ public:
     void readOutput(int &fd, QSocketNotifier *&notifier, bool &done, bool standardError);
     void flushInput();
     void fail(const QString &reason, bool masterUnusable);
+    void failHard(const QString &reason);
+    void protocolFault();
     void maybeFinish();
     void closeAll();
     QSocketNotifier *notifier(int fd, QSocketNotifier::Type type, void (Private::*handler)());
@@ -148,6 +182,10 @@ public:
     bool closed = false;
     QString socketPath;
     QByteArray command;
+    qint64 masterPid = 0;
+    QTimer openLimit;
+    quint32 sessionId = 0;
+    QString protocolError;
     QTimer connectRetry;
     int connectAttempts = 0;
     bool socketDidNotAnswer = false;
@@ -208,6 +246,11 @@ void MuxClient::Private::connectSocket()
         result = ::connect(control, reinterpret_cast<sockaddr *>(&address), sizeof address);
     } while (result != 0 && errno == EINTR);
     if (result == 0) {
+        QString reason;
+        if (!isOurMaster(control, masterPid, &reason)) {
+            failHard(reason);
+            return;
+        }
         connected();
         return;
     }
@@ -299,7 +342,7 @@ void MuxClient::Private::flushControl()
 void MuxClient::Private::readControl()
 {
     char buffer[4096];
-    for (;;) {
+    for (qsizetype total = 0; total < MaxControlReadPerTurn;) {
         const ssize_t n = ::recv(control, buffer, sizeof buffer, 0);
         if (n < 0 && errno == EINTR)
             continue;
@@ -309,6 +352,7 @@ void MuxClient::Private::readControl()
             controlEnded(n == 0 ? QString() : systemError(errno));
             return;
         }
+        total += n;
         controlIn.append(buffer, n);
         if (!handleMessages())
             return;
@@ -320,10 +364,14 @@ bool MuxClient::Private::handleMessages()
     while (controlIn.size() >= 4) {
         const quint32 length = uint32At(controlIn, 0);
         if (length < 4 || length > MaxMessage) {
-            if (stage < Stage::Open)
-                fail(SshRemoteProcessRunner::tr("The master sent a malformed message."), true);
+            const QString malformed
+                = SshRemoteProcessRunner::tr("The master sent a malformed message.");
+            if (stage < Stage::Requested)
+                fail(malformed, true); // it never read the request
+            else if (stage == Stage::Requested)
+                failHard(malformed);
             else
-                controlEnded(QString());
+                protocolFault();
             return false;
         }
         if (controlIn.size() < 4 + qsizetype(length))
@@ -357,12 +405,21 @@ void MuxClient::Private::handleMessage(const QByteArray &body)
         stage = Stage::Requested; // asked for already
         return;
     case Stage::Requested:
-        if (type == MsgSessionOpened && body.size() >= 8 && uint32At(body, 4) == RequestId) {
+        // As OpenSSH's own client: a reply to another request, or one of another kind, is
+        // a fault of the master, never something to wait past. The master has the request
+        // and may be running the command: no client may run it a second time.
+        if (body.size() < 8 || uint32At(body, 4) != RequestId) {
+            failHard(SshRemoteProcessRunner::tr("The master answered another request."));
+            return;
+        }
+        if (type == MsgSessionOpened && body.size() >= 12) {
             stage = Stage::Open;
+            sessionId = uint32At(body, 8);
+            openLimit.stop();
             flushInput();
             return;
         }
-        if ((type == MsgPermissionDenied || type == MsgFailure) && body.size() >= 8) {
+        if (type == MsgPermissionDenied || type == MsgFailure) {
             QString reason;
             if (body.size() >= 12) {
                 const quint32 length = uint32At(body, 8);
@@ -373,18 +430,23 @@ void MuxClient::Private::handleMessage(const QByteArray &body)
                  false);
             return;
         }
-        if (type == MsgExitMessage) { // opened and over before we saw it open
-            stage = Stage::Open;
-            handleMessage(body);
-        }
-        return; // an OK, or what else a later master may say
+        failHard(SshRemoteProcessRunner::tr("The master sent a malformed message."));
+        return;
     case Stage::Open:
         // Our end stays open until the master closes it: a passenger gone while the master
         // still drains the command's output into our pipes would lose the rest of it.
-        if (type == MsgExitMessage && body.size() >= 12) {
+        // One exit message, for our session; a failed tty is only news (we ask for none).
+        if (body.size() < 8 || uint32At(body, 4) != sessionId) {
+            protocolFault();
+            return;
+        }
+        if (type == MsgExitMessage && body.size() >= 12 && !hasExitStatus) {
             hasExitStatus = true;
             exitStatus = int(uint32At(body, 8));
+            return;
         }
+        if (type != MsgTtyAllocFail)
+            protocolFault();
         return;
     case Stage::Idle:
     case Stage::Connecting:
@@ -483,6 +545,24 @@ void MuxClient::Private::fail(const QString &reason, bool masterUnusable)
     });
 }
 
+void MuxClient::Private::failHard(const QString &reason)
+{
+    closeAll();
+    stage = Stage::Ended;
+    QTimer::singleShot(0, q, [this, reason] {
+        if (!closed)
+            emit q->failed(reason);
+    });
+}
+
+// The session ran, but what the master says of it cannot be believed any more.
+void MuxClient::Private::protocolFault()
+{
+    protocolError = SshRemoteProcessRunner::tr("The master sent a malformed message.");
+    hasExitStatus = false;
+    controlEnded(QString());
+}
+
 void MuxClient::Private::maybeFinish()
 {
     if (stage == Stage::Ended || !controlDone || !outputDone || !errorDone)
@@ -495,6 +575,7 @@ void MuxClient::Private::maybeFinish()
 void MuxClient::Private::closeAll()
 {
     connectRetry.stop();
+    openLimit.stop();
     for (QSocketNotifier **n : {&controlRead, &controlWrite, &inputWrite, &outputRead,
                                 &errorRead}) {
         delete std::exchange(*n, nullptr);
@@ -513,6 +594,14 @@ MuxClient::MuxClient(QObject *parent)
 {
     d->connectRetry.setSingleShot(true);
     connect(&d->connectRetry, &QTimer::timeout, this, [this] { d->connectSocket(); });
+    // A master that accepts and never answers (stopped, or not a master at all) would hold
+    // the command forever; a client of its own would meet the same silence.
+    d->openLimit.setSingleShot(true);
+    connect(&d->openLimit, &QTimer::timeout, this, [this] {
+        d->failHard(SshRemoteProcessRunner::tr(
+                        "The ssh master connection did not open a session within %1 s.")
+                        .arg((d->openLimit.interval() + 999) / 1000));
+    });
 }
 
 MuxClient::~MuxClient()
@@ -520,10 +609,13 @@ MuxClient::~MuxClient()
     close();
 }
 
-void MuxClient::start(const QString &socketPath, const QByteArray &command)
+void MuxClient::start(const QString &socketPath, const QByteArray &command, qint64 masterPid,
+                      int openLimitMs)
 {
     d->socketPath = socketPath;
     d->command = command;
+    d->masterPid = masterPid;
+    d->openLimit.start(openLimitMs);
     d->stage = Private::Stage::Connecting;
 
     // The input is a socket, not a pipe: a write after the master closed it fails with EPIPE
@@ -607,6 +699,11 @@ QByteArray MuxClient::takeUnsentInput()
 bool MuxClient::isWriteChannelClosing() const
 {
     return d->closeInput;
+}
+
+QString MuxClient::protocolError() const
+{
+    return d->protocolError;
 }
 
 } // namespace Internal

@@ -15,6 +15,13 @@ namespace Internal {
 // each start an ssh client, as the runner did before; for measuring the two side by side.
 QTCSSH_EXPORT void setSessionsOverControlSocket(bool on);
 QTCSSH_EXPORT bool sessionsOverControlSocket();
+// Lets a listener of this very process stand in for a master on its control socket, for
+// tests that need a master misbehaving on demand. Nobody else passes the peer check.
+QTCSSH_EXPORT void setControlSocketStandInAllowed(bool allowed);
+
+// Whether the listener on a connected control socket is the master we started: our user,
+// and the master's process (SO_PEERCRED). *reason says who it is otherwise.
+bool isOurMaster(int socket, qint64 masterPid, QString *reason);
 
 // One command in a new session of a running ssh master, asked for over the master's control
 // socket in OpenSSH's multiplexing protocol (version 4). The command's standard input, output
@@ -30,7 +37,10 @@ public:
     ~MuxClient() override;
 
     // Connects and asks for the session; every outcome is signalled from the event loop.
-    void start(const QString &socketPath, const QByteArray &command);
+    // Nothing is sent before the listener proved to be the process masterPid; the session
+    // must be open within openLimitMs.
+    void start(const QString &socketPath, const QByteArray &command, qint64 masterPid,
+               int openLimitMs);
     // Input is held until the session is open, so that it can still go to a client instead.
     void write(const QByteArray &data);
     // The command reads end-of-file once what was written has gone.
@@ -47,6 +57,9 @@ public:
     // that takes over after unavailable().
     QByteArray takeUnsentInput();
     bool isWriteChannelClosing() const;
+    // After finished(): the master broke the protocol once the session was open (an exit
+    // message for another session, a second one, an unknown message); its status is void.
+    QString protocolError() const;
 
 signals:
     void standardOutputRead(const QByteArray &data);
@@ -55,6 +68,11 @@ signals:
     // does not speak the protocol (another version, no hello, a malformed message), so
     // that later commands need not ask it again.
     void unavailable(const QString &reason, bool masterUnusable);
+    // The master cannot be used, and a client would meet the same: the listener is not our
+    // master (nothing was sent to it), it did not open the session in time, or it answered
+    // the request against the protocol (the command may have started: no client may run it
+    // again).
+    void failed(const QString &reason);
     // The session is over and both outputs have ended. No exit status when the master closed
     // the session without one (it ended, or lost its connection).
     void finished(bool hasExitStatus, int exitStatus);

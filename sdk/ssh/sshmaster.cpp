@@ -1,6 +1,7 @@
 #include "sshmaster.h"
 
 #include "knownhostsfile.h"
+#include "muxclient.h"
 #include "sshremoteprocessrunner.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -260,6 +262,33 @@ bool SshMaster::isAlive() const
     return isRunning() && socketAnswers(m_socketPath);
 }
 
+qint64 SshMaster::processId() const
+{
+    return m_process ? m_process->processId() : 0;
+}
+
+bool SshMaster::listenerIsOurs(QString *reason) const
+{
+    const QByteArray native = QFile::encodeName(m_socketPath);
+    sockaddr_un address{};
+    if (native.size() >= int(sizeof(address.sun_path))) {
+        *reason = SshRemoteProcessRunner::tr("The control socket path is too long.");
+        return false;
+    }
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, native.constData(), native.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+        // Nothing listens: the client finds that out by itself and says so.
+        if (fd >= 0)
+            ::close(fd);
+        return true;
+    }
+    const bool ours = isOurMaster(fd, processId(), reason);
+    ::close(fd);
+    return ours;
+}
+
 bool SshMaster::isRunning() const
 {
     return m_state == State::Ready && m_process->state() == QProcess::Running;
@@ -435,6 +464,18 @@ void SshMasterRegistry::startJanitor()
     m_janitor->start("/bin/sh", {"-c", QLatin1String(script), "sh", m_socketDir});
 }
 
+// A runtime folder that another user can write to lets that user rename our socket folder
+// and listen in its place: it is used only when it is ours, mode 0700 and no link. /tmp is
+// sticky, so there nobody but us can rename our folder.
+static bool isPrivateFolder(const QString &path)
+{
+    struct stat info{};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()
+           && (info.st_mode & 07777) == 0700;
+}
+
 bool SshMasterRegistry::ensureSocketDir(QString *error)
 {
     if (!m_socketDir.isEmpty())
@@ -442,7 +483,7 @@ bool SshMasterRegistry::ensureSocketDir(QString *error)
     // A short folder: a socket path must fit into sockaddr_un (about 104 bytes).
     QStringList bases;
     const QString runtime = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
-    if (!runtime.isEmpty() && runtime.size() < 40)
+    if (!runtime.isEmpty() && runtime.size() < 40 && isPrivateFolder(runtime))
         bases << runtime;
     bases << "/tmp";
     for (const QString &base : std::as_const(bases)) {
@@ -499,6 +540,11 @@ SshMaster *SshMasterRegistry::master(const SshConnectionParameters &parameters, 
     connect(master, &SshMaster::idle, this, [this, master] { closeIdle(master); });
     master->start();
     return master;
+}
+
+void SshMasterRegistry::discard(SshMaster *master)
+{
+    closeIdle(master);
 }
 
 void SshMasterRegistry::closeIdle(SshMaster *master)

@@ -58,6 +58,10 @@ public:
     // master a turn of its own).
     bool isRunning() const;
     QString socketPath() const { return m_socketPath; }
+    // The master's process: the only one that may listen on its socket.
+    qint64 processId() const;
+    // Connects to the socket and checks who listens there; *reason says who it is otherwise.
+    bool listenerIsOurs(QString *reason) const;
     QByteArray standardError() const;
     // Whether commands may ask it for sessions over its control socket: not once it has
     // shown that it does not speak that protocol.
@@ -122,6 +126,9 @@ public:
     // Starts the masters of these places ahead of their use, at most MaxOpening at a time;
     // a place a command needs earlier gets its master at once, as always.
     void open(const QList<SshConnectionParameters> &places);
+    // A master that cannot be trusted or does not answer: ended, the next command makes a
+    // new one.
+    void discard(SshMaster *master);
     static constexpr int MaxOpening = 4;
 
 private:

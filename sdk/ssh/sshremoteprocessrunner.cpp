@@ -65,19 +65,42 @@ static QString commandIdText(quint64 id)
 // then SIGKILL for what is left. The entry looked for is put together by the shell: written out
 // here it would stand in this session's own environment wherever sshd passes the command on
 // (SSH_ORIGINAL_COMMAND under a ForceCommand), and the session would end itself.
+// k SIGNAL signals them (the group last: the remote watcher below is a member), a tells
+// whether any is left; the group's id is in $g.
+static QString killFunctions(quint64 commandId)
+{
+    return QString("t=%2; v=\"%1=$t\"; "
+                   "k() { for f in $(grep -lsF \"$v\" /proc/[0-9]*/environ 2>/dev/null); do "
+                   "f=${f#/proc/}; kill -s $1 \"${f%/environ}\" 2>/dev/null; done; "
+                   "kill -s $1 -- -$g 2>/dev/null; }; "
+                   "a() { kill -s 0 -- -$g 2>/dev/null || "
+                   "grep -qsF \"$v\" /proc/[0-9]*/environ 2>/dev/null; }; ")
+        .arg(QLatin1String(CommandIdVariable), commandIdText(commandId));
+}
+
 static QString groupKillCommand(qint64 group, quint64 commandId)
 {
-    return QString("g=%1; t=%3; v=\"%2=$t\"; "
-                   "k() { kill -s $1 -- -$g 2>/dev/null; "
-                   "for f in $(grep -lsF \"$v\" /proc/[0-9]*/environ 2>/dev/null); do "
-                   "f=${f#/proc/}; kill -s $1 \"${f%/environ}\" 2>/dev/null; done; }; "
-                   "a() { kill -s 0 -- -$g 2>/dev/null || "
-                   "grep -qsF \"$v\" /proc/[0-9]*/environ 2>/dev/null; }; "
-                   "k TERM; i=0; while [ $i -lt 20 ] && a; do "
-                   "sleep 0.1 2>/dev/null || sleep 1; i=$((i+1)); done; "
-                   "k KILL; exit 0")
-        .arg(group)
-        .arg(QLatin1String(CommandIdVariable), commandIdText(commandId));
+    return QString("g=%1; ").arg(group) + killFunctions(commandId)
+           + "k TERM; i=0; while [ $i -lt 20 ] && a; do "
+             "sleep 0.1 2>/dev/null || sleep 1; i=$((i+1)); done; "
+             "k KILL; exit 0";
+}
+
+// Without a tty sshd signals nothing when the connection goes (a killed master, a killed
+// application, a dropped network): the command would run on for good. A watcher in the
+// background, holding none of the session's descriptors, looks once a second whether the
+// session's sshd (the parent of the session's leader) is still there, and when it has gone
+// while the command runs, ends the command as a cancel does. Forked twice, so that it is
+// no child of the command's shell (a bare `wait` there would wait for it); without /proc it
+// does nothing.
+static QString connectionWatcher(quint64 commandId)
+{
+    return "( exec </dev/null >/dev/null 2>&1; ( [ -n \"$g\" ] && "
+           "read -r s </proc/$$/stat && set -- ${s##*) } && read -r s </proc/$4/stat && "
+           "set -- ${s##*) } && p=$2 && [ \"$p\" -gt 1 ] || exit 0; "
+           "while [ -d /proc/$p ] && kill -s 0 $$; do sleep 1 || exit 0; done; "
+           "kill -s 0 $$ || exit 0; trap '' TERM; "
+           + killFunctions(commandId) + "k TERM; sleep 2; k KILL ) & ); ";
 }
 
 static QString shellQuoted(const QString &text)
@@ -102,6 +125,8 @@ public:
     void startClient();
     void startSession();
     void sessionUnavailable(const QString &reason, bool masterUnusable);
+    void sessionFailed(const QString &reason);
+    int sessionOpenLimitMs() const;
     void handleSessionFinished(bool hasExitStatus, int exitStatus);
     void disposeSession();
     QString remoteCommand() const;
@@ -284,7 +309,7 @@ QString SshRemoteProcessRunner::Private::remoteCommand() const
     // numbers the command's lines as sh -c does; dash names it in its messages
     // ("/bin/sh: 1: eval: zypper: not found"). The lookup's variables and positional
     // parameters are gone before the command sees the shell.
-    return QString::fromLatin1(RemoteGroupLookup)
+    return QString::fromLatin1(RemoteGroupLookup) + connectionWatcher(commandId)
            + QString("printf '%1%s\\036' \"$g\"; unset g s; set --; export %2=%3; eval %4")
                  .arg(QString::fromLatin1(startMarker).replace('\x1e', "\\036"),
                       QLatin1String(CommandIdVariable), commandIdText(commandId),
@@ -302,14 +327,37 @@ void SshRemoteProcessRunner::Private::startSession()
                      [this](const QString &reason, bool masterUnusable) {
                          sessionUnavailable(reason, masterUnusable);
                      });
+    QObject::connect(session, &MuxClient::failed, q,
+                     [this](const QString &reason) { sessionFailed(reason); });
     QObject::connect(session, &MuxClient::finished, q, [this](bool hasExitStatus, int status) {
         handleSessionFinished(hasExitStatus, status);
     });
-    session->start(master->socketPath(), remoteCommand().toUtf8());
+    session->start(master->socketPath(), remoteCommand().toUtf8(), master->processId(),
+                   sessionOpenLimitMs());
     if (!pendingInput.isEmpty())
         session->write(std::exchange(pendingInput, QByteArray()));
     if (inputClosing)
         session->closeWriteChannel();
+}
+
+int SshRemoteProcessRunner::Private::sessionOpenLimitMs() const
+{
+    // Opening a session over a live connection is one round trip: the connect limit is ample.
+    return int(qMin<qint64>(qint64(qMax(1, parameters.timeoutSeconds)) * 1000, 3600 * 1000));
+}
+
+// The listener is not our master, or the master is silent: nothing went to it, and a client
+// of our own would meet the same.
+void SshRemoteProcessRunner::Private::sessionFailed(const QString &reason)
+{
+    disposeSession();
+    if (master)
+        SshMasterRegistry::instance()->discard(master);
+    if (cancelled) {
+        finishCancelled();
+        return;
+    }
+    failConnection(reason);
 }
 
 // The command did not run: it goes to an ssh client of its own, as it always could.
@@ -351,10 +399,15 @@ void SshRemoteProcessRunner::Private::handleSessionFinished(bool hasExitStatus, 
         standardOutput.append(beforeStart);
         beforeStart.clear();
     }
+    const QString protocolError = session->protocolError();
     disposeSession();
     if (cancelled) {
         if (!groupKiller && !groupKillSession) // otherwise reported once the group is gone
             finishCancelled();
+        return;
+    }
+    if (!protocolError.isEmpty()) {
+        failConnection(protocolError);
         return;
     }
     if (hasExitStatus) {
@@ -372,7 +425,10 @@ void SshRemoteProcessRunner::Private::handleSessionFinished(bool hasExitStatus, 
         return;
     }
     if (!started) {
-        failConnection(QString());
+        // The session opened, but the machine did not run the command (an exec refused):
+        // its words are in the command's error output.
+        failConnection(SshRemoteProcessRunner::tr("%1 did not start the command.")
+                           .arg(parameters.host()));
         return;
     }
     masterSettleTimer.start(MasterSettleMs);
@@ -406,6 +462,12 @@ void SshRemoteProcessRunner::Private::startClient()
     if (master)
         QObject::disconnect(master, nullptr, q, nullptr);
     state = State::Running;
+    // ssh's own client hands its input to whatever listens on the control path.
+    if (QString reason; master && !master->listenerIsOurs(&reason)) {
+        SshMasterRegistry::instance()->discard(master);
+        emitLater([this, reason] { failConnection(reason); });
+        return;
+    }
     process = new QProcess;
     process->setInputChannelMode(inputMode);
     setParentDeathSignal(process);
@@ -591,8 +653,10 @@ void SshRemoteProcessRunner::Private::startGroupKill()
         killer->deleteLater();
         startGroupKillClient();
     });
+    QObject::connect(groupKillSession, &MuxClient::failed, q, [this] { endGroupKill(); });
     groupKillSession->start(master->socketPath(),
-                            groupKillCommand(remoteGroup, commandId).toUtf8());
+                            groupKillCommand(remoteGroup, commandId).toUtf8(),
+                            master->processId(), sessionOpenLimitMs());
     groupKillSession->closeWriteChannel();
 }
 

@@ -2,6 +2,11 @@
 
 #include <QtTest>
 
+#include <climits>
+#include <csignal>
+#include <thread>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +23,8 @@ private slots:
     void firstLineOfTheInputIsTheValue();
     void passwordFileHoldsThePasswordAlone_data();
     void passwordFileHoldsThePasswordAlone();
+    void aPasswordFifoNeverHoldsTheProgram_data();
+    void aPasswordFifoNeverHoldsTheProgram();
     void wipingOverwritesTheTextItAloneHolds();
 
 private:
@@ -180,6 +187,50 @@ void tst_Credentials::passwordFileHoldsThePasswordAlone()
         QVERIFY2(givenWarning.isEmpty(), qPrintable(givenWarning));
     else
         QVERIFY2(givenWarning.contains(warning), qPrintable(givenWarning));
+}
+
+void tst_Credentials::aPasswordFifoNeverHoldsTheProgram_data()
+{
+    QTest::addColumn<int>("blankLines"); // after the password; -1: no writer at all
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("expected"); // the password, or a part of the error
+    QTest::newRow("the password, then the end") << 3 << true << "secret";
+    QTest::newRow("blank lines without end") << INT_MAX << false << "holds more than one line";
+    QTest::newRow("nobody at its other end") << -1 << false << "nothing came from it within";
+}
+
+void tst_Credentials::aPasswordFifoNeverHoldsTheProgram()
+{
+    QFETCH(int, blankLines);
+    QFETCH(bool, ok);
+    QFETCH(QString, expected);
+
+    ::signal(SIGPIPE, SIG_IGN); // the writer learns of the reader's end by EPIPE
+    const QString fifo = m_dir.filePath(QTest::currentDataTag());
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    std::thread writer;
+    if (blankLines >= 0) {
+        writer = std::thread([fifo, blankLines] {
+            const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_CLOEXEC);
+            if (fd < 0)
+                return;
+            bool going = ::write(fd, "secret\n", 7) == 7;
+            for (int i = 0; going && i < blankLines; ++i)
+                going = ::write(fd, "\n", 1) == 1;
+            ::close(fd);
+        });
+    }
+    QString password;
+    QString warning;
+    QString error;
+    const bool read = Credentials::readPasswordFile(fifo, &password, &warning, &error);
+    if (writer.joinable())
+        writer.join();
+    QCOMPARE(read, ok);
+    if (ok)
+        QCOMPARE(password, expected);
+    else
+        QVERIFY2(error.contains(expected), qPrintable(error));
 }
 
 void tst_Credentials::wipingOverwritesTheTextItAloneHolds()

@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include <csignal>
+
 using namespace VessanZULManagerPlugin::Internal;
 
 using Outcomes = QList<RunRecap::Outcome>;
@@ -21,42 +23,46 @@ void tst_ExitStatus::theStatusSaysWhatToDoNext_data()
 {
     using O = RunRecap::Outcome;
     QTest::addColumn<Outcomes>("outcomes");
-    QTest::addColumn<bool>("stopped");
+    QTest::addColumn<int>("stoppedBy"); // the signal, 0: none
     QTest::addColumn<int>("status");
 
-    QTest::newRow("nothing to register") << Outcomes{} << false << 0;
-    QTest::newRow("everything registered") << Outcomes{O::Registered, O::Registered} << false
+    QTest::newRow("nothing to register") << Outcomes{} << 0 << 0;
+    QTest::newRow("everything registered") << Outcomes{O::Registered, O::Registered} << 0
                                            << 0;
     QTest::newRow("a stop after everything had registered")
-        << Outcomes{O::Registered} << true << 0;
-    QTest::newRow("a refresh failed") << Outcomes{O::Registered, O::RefreshFailed} << false << 1;
-    QTest::newRow("an installation failed") << Outcomes{O::InstallationFailed} << false << 1;
-    QTest::newRow("skipped: gone from the SDK") << Outcomes{O::Skipped} << false << 1;
-    QTest::newRow("a machine off") << Outcomes{O::Registered, O::ConnectionFailed} << false << 4;
-    QTest::newRow("a wrong password") << Outcomes{O::AuthorizationFailed} << false << 3;
+        << Outcomes{O::Registered} << SIGINT << 0;
+    QTest::newRow("a refresh failed") << Outcomes{O::Registered, O::RefreshFailed} << 0 << 1;
+    QTest::newRow("an installation failed") << Outcomes{O::InstallationFailed} << 0 << 1;
+    QTest::newRow("skipped: gone from the SDK") << Outcomes{O::Skipped} << 0 << 1;
+    QTest::newRow("a machine off") << Outcomes{O::Registered, O::ConnectionFailed} << 0 << 4;
+    QTest::newRow("a wrong password") << Outcomes{O::AuthorizationFailed} << 0 << 3;
     QTest::newRow("the rest not reached after a wrong password")
-        << Outcomes{O::AuthorizationFailed, O::NotReached, O::NotReached} << false << 3;
+        << Outcomes{O::AuthorizationFailed, O::NotReached, O::NotReached} << 0 << 3;
     QTest::newRow("a wrong password comes before a failure and a machine off")
-        << Outcomes{O::ConnectionFailed, O::RefreshFailed, O::AuthorizationFailed} << false
+        << Outcomes{O::ConnectionFailed, O::RefreshFailed, O::AuthorizationFailed} << 0
         << 3;
     QTest::newRow("a failure comes before a machine off")
-        << Outcomes{O::ConnectionFailed, O::RefreshFailed} << false << 1;
+        << Outcomes{O::ConnectionFailed, O::RefreshFailed} << 0 << 1;
     QTest::newRow("stopped comes first")
-        << Outcomes{O::AuthorizationFailed, O::Stopped, O::NotReached} << true << 130;
-    QTest::newRow("not reached without a reason of its own") << Outcomes{O::NotReached} << false
+        << Outcomes{O::AuthorizationFailed, O::Stopped, O::NotReached} << SIGINT << 130;
+    // A closing terminal, a CI host ending the job: 128 + SIGHUP, in the same place.
+    QTest::newRow("stopped by a hang-up comes first")
+        << Outcomes{O::AuthorizationFailed, O::Stopped, O::NotReached} << SIGHUP << 129;
+    QTest::newRow("stopped by SIGTERM") << Outcomes{O::Stopped} << SIGTERM << 130;
+    QTest::newRow("not reached without a reason of its own") << Outcomes{O::NotReached} << 0
                                                              << 1;
 }
 
 void tst_ExitStatus::theStatusSaysWhatToDoNext()
 {
     QFETCH(Outcomes, outcomes);
-    QFETCH(bool, stopped);
+    QFETCH(int, stoppedBy);
     QFETCH(int, status);
 
     RunRecap recap;
     for (const RunRecap::Outcome outcome : std::as_const(outcomes))
         recap.add(RunRecap::Entry{{}, outcome, 0});
-    QCOMPARE(ExitStatus::ofRun(recap, stopped), status);
+    QCOMPARE(ExitStatus::ofRun(recap, stoppedBy), status);
 }
 
 QTEST_GUILESS_MAIN(tst_ExitStatus)

@@ -12,13 +12,13 @@ class tst_StopSignals : public QObject
     Q_OBJECT
 
 private slots:
-    void firstSignalAsksToStopEveryLaterOneOrSigtermToCancel_data();
-    void firstSignalAsksToStopEveryLaterOneOrSigtermToCancel();
+    void firstSignalAsksToStopEveryLaterOneOrSigtermOrSighupToCancel_data();
+    void firstSignalAsksToStopEveryLaterOneOrSigtermOrSighupToCancel();
     void theHandlingBeforeComesBackWhenItGoes();
     void aNewerPipeTakesTheSignalsWhileItLives();
 };
 
-void tst_StopSignals::firstSignalAsksToStopEveryLaterOneOrSigtermToCancel_data()
+void tst_StopSignals::firstSignalAsksToStopEveryLaterOneOrSigtermOrSighupToCancel_data()
 {
     QTest::addColumn<QList<int>>("signalNumbers");
     QTest::addColumn<QList<int>>("cancelsAfter"); // after each signal, the cancels so far
@@ -28,9 +28,12 @@ void tst_StopSignals::firstSignalAsksToStopEveryLaterOneOrSigtermToCancel_data()
     QTest::newRow("SIGTERM, then Ctrl-C") << QList<int>{SIGTERM, SIGINT} << QList<int>{1, 2};
     QTest::newRow("Ctrl-C, then SIGTERM twice") << QList<int>{SIGINT, SIGTERM, SIGTERM}
                                                 << QList<int>{0, 1, 2};
+    // A closing terminal, a CI host ending the job: as SIGTERM.
+    QTest::newRow("SIGHUP twice") << QList<int>{SIGHUP, SIGHUP} << QList<int>{1, 2};
+    QTest::newRow("Ctrl-C, then SIGHUP") << QList<int>{SIGINT, SIGHUP} << QList<int>{0, 1};
 }
 
-void tst_StopSignals::firstSignalAsksToStopEveryLaterOneOrSigtermToCancel()
+void tst_StopSignals::firstSignalAsksToStopEveryLaterOneOrSigtermOrSighupToCancel()
 {
     QFETCH(QList<int>, signalNumbers);
     QFETCH(QList<int>, cancelsAfter);
@@ -46,6 +49,8 @@ void tst_StopSignals::firstSignalAsksToStopEveryLaterOneOrSigtermToCancel()
         QTRY_COMPARE(stopSignals.signalsReceived(), i + 1);
         QCOMPARE(stops.count(), 1);
         QCOMPARE(cancels.count(), cancelsAfter.at(i));
+        // The exit status tells a hang-up from the others: the first signal's.
+        QCOMPARE(stopSignals.stoppedBy(), signalNumbers.first());
     }
 }
 
@@ -65,14 +70,17 @@ void tst_StopSignals::theHandlingBeforeComesBackWhenItGoes()
     };
     const auto interruptBefore = handlerOf(SIGINT);
     const auto terminateBefore = handlerOf(SIGTERM);
+    const auto hangUpBefore = handlerOf(SIGHUP);
     QVERIFY(interruptBefore == SIG_IGN);
     {
         StopSignals stopSignals;
         QVERIFY(handlerOf(SIGINT) != interruptBefore);
         QVERIFY(handlerOf(SIGTERM) != terminateBefore);
+        QVERIFY(handlerOf(SIGHUP) != hangUpBefore);
     }
     QVERIFY(handlerOf(SIGINT) == interruptBefore);
     QVERIFY(handlerOf(SIGTERM) == terminateBefore);
+    QVERIFY(handlerOf(SIGHUP) == hangUpBefore);
 }
 
 void tst_StopSignals::aNewerPipeTakesTheSignalsWhileItLives()

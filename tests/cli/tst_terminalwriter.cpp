@@ -158,6 +158,12 @@ void tst_TerminalWriter::linesAreColouredOnATerminalAndPlainElsewhere_data()
     QTest::newRow("a carriage return cannot overwrite the line")
         << 3 << "registered\rfailed" << QByteArray("\x1b[32mregistered\\x0dfailed\x1b[0m\n")
         << QByteArray("registered\\x0dfailed\n");
+    // Remote output that would make the line read otherwise on a terminal; a pipe or file
+    // gets the text as the saved log has it.
+    QTest::newRow("format characters and separators are shown on a terminal")
+        << 1 << QString::fromUtf16(u"ok\u202Eliaf\u2028x\uFEFFy\u200Dz")
+        << QString::fromUtf16(u"ok\\u202eliaf\\u2028x\\ufeffy\u200Dz\n").toUtf8()
+        << QString::fromUtf16(u"ok\u202Eliaf\u2028x\uFEFFy\u200Dz\n").toUtf8();
     QTest::newRow("tabs and other characters stay")
         << 1 << QString::fromUtf16(u"a\tb \u00e4\u4e2d\U0001F600")
         << QString::fromUtf16(u"a\tb \u00e4\u4e2d\U0001F600\n").toUtf8()

@@ -63,6 +63,8 @@ private slots:
     void passwordSourcesAreTakenAsTheyCome_data();
     void passwordSourcesAreTakenAsTheyCome();
     void onlyWithAnUnknownNameListsTheKnownOnes();
+    void filesNamedForItAreNeverFollowedNorWaitedFor_data();
+    void filesNamedForItAreNeverFollowedNorWaitedFor();
     void retryTakesItsRecapFile_data();
     void retryTakesItsRecapFile();
     void textsAreInTheLanguageOfTheEnvironment_data();
@@ -256,7 +258,8 @@ void tst_VessanZul::helpAndVersionExitWithZero_data()
     QTest::addColumn<QStringList>("shown");
 
     const QStringList help{"Usage: vessan-zul register", "--password-stdin", "Exit status (",
-                           "  130  stopped", "never taken from the command line",
+                           "  129  stopped by SIGHUP", "  130  stopped",
+                           "never taken from the command line",
                            "\n       vessan-zul inventory [--sdk FILE] [--format yaml|json]\n",
                            "\n  inventory "};
     QTest::newRow("--help") << QStringList{"--help"} << help;
@@ -530,10 +533,84 @@ void tst_VessanZul::retryTakesItsRecapFile_data()
     QTest::newRow("no such recap file")
         << QByteArray() << 2 << ""
         << "vessan-zul: the recap file @F@ cannot be read: No such file or directory\n";
+    QTest::newRow("a name that reorders the text")
+        << recap(QString(R"({"kind": "emulator", "name": "A%1B", "outcome": "stopped",
+                             "timeMs": 4})").arg(QChar(0x202E)).toUtf8(), 0, 0)
+        << 2 << ""
+        << "vessan-zul: the recap file @F@: components[0].name: must not contain bidirectional "
+           "text controls (U+202E at character 2)\n";
+    QTest::newRow("an engine name with a line separator")
+        << recap(QString(R"({"kind": "build-target", "name": "t1", "buildEngine": "E%1",
+                             "outcome": "stopped", "timeMs": 4})").arg(QChar(0x2028)).toUtf8(),
+                 0, 0)
+        << 2 << ""
+        << "vessan-zul: the recap file @F@: components[0].buildEngine: must not contain line or "
+           "paragraph separators (U+2028 at character 2)\n";
+    QByteArray many;
+    for (int i = 0; i < 10001; ++i)
+        many += QByteArray(i ? "," : "") + R"({"kind": "emulator", "name": "A", "outcome": )"
+                R"("stopped", "timeMs": 4})";
+    QTest::newRow("more components than an SDK has")
+        << recap(many, 0, 0) << 2 << ""
+        << "vessan-zul: the recap file @F@: \"components\" must list at most 10000 components, "
+           "not 10001\n";
     QTest::newRow("a recap that is not one")
         << QByteArray(R"({"format": "other"})") << 2 << ""
         << "vessan-zul: the recap file @F@: \"format\" must be \"vessan-zul-recap\": it is not "
            "a recap of this program\n";
+}
+
+void tst_VessanZul::filesNamedForItAreNeverFollowedNorWaitedFor_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("kind"); // what the named path is
+    QTest::addColumn<QString>("message");
+    const QString link = "is a symbolic link; nothing is written through a link.";
+    const QString odd = "is not a regular file";
+    QTest::newRow("--log naming a link") << "--log" << "link" << link;
+    QTest::newRow("--log naming a dangling link") << "--log" << "dangling" << link;
+    QTest::newRow("--log naming a FIFO nobody reads") << "--log" << "fifo" << odd;
+    QTest::newRow("--recap-json naming a link") << "--recap-json" << "link" << link;
+    QTest::newRow("--recap-json naming a device") << "--recap-json" << "device" << odd;
+    QTest::newRow("--retry naming a FIFO nobody writes") << "--retry" << "fifo" << odd;
+}
+
+// Refused before anything is asked or done; what the path names stays as it was.
+void tst_VessanZul::filesNamedForItAreNeverFollowedNorWaitedFor()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString victim = dir.filePath("victim");
+    {
+        QFile file(victim);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("precious\n");
+    }
+    QString path = dir.filePath("named");
+    if (kind == "link")
+        QVERIFY(QFile::link(victim, path));
+    else if (kind == "dangling")
+        QVERIFY(QFile::link(dir.filePath("made"), path));
+    else if (kind == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else
+        path = "/dev/null";
+    const Result result = run({"register", "--sdk", m_sdkFile, "--user", "developer",
+                               "--password-stdin", option, path},
+                              QByteArray(PASSWORD) + '\n');
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY2(result.err.contains(message.toUtf8()), result.err.constData());
+    QCOMPARE(result.out, QByteArray());
+    QFile file(victim);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("precious\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                         | QDir::NoDotAndDotDot).size(),
+             kind == "device" ? 1 : 2);
 }
 
 void tst_VessanZul::retryTakesItsRecapFile()

@@ -89,7 +89,9 @@ void tst_VessanZulLinks::engineCodeIsInTheEngineAlone()
     for (const char *symbol : {"VessanZULManagerPlugin::Internal::Registrator::staticMetaObject",
                                "VessanZULManagerPlugin::Internal::EmulatorZULRegistrator::"
                                "staticMetaObject",
-                               "VessanZULManagerPlugin::Internal::LogLineCodec::plainLine"}) {
+                               "VessanZULManagerPlugin::Internal::LogLineCodec::plainLine",
+                               "VessanZULManagerPlugin::Internal::SafeFileWrite::commit",
+                               "VessanZULManagerPlugin::Internal::SignalPipe::takeSignals"}) {
         QVERIFY2(symbols.contains(QLatin1String(symbol)) == defines,
                  qPrintable(QStringLiteral("%1 %2 %3").arg(file, defines ? "lacks" : "defines",
                                                            QLatin1String(symbol))));

@@ -5,6 +5,11 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // Two engines and two emulators, one of them powered off (its start command would boot it).
@@ -108,12 +113,15 @@ private slots:
     void jobsKeepEachComponentsLinesTogetherAndTheRecapInOrder();
     void ctrlCStopsTheRunAndLeavesNothingOnTheMachine_data();
     void ctrlCStopsTheRunAndLeavesNothingOnTheMachine();
+    void aRunLostOrStalledLeavesNothingOnTheMachine_data();
+    void aRunLostOrStalledLeavesNothingOnTheMachine();
     void aStopEndsEveryRunningGroupAndReachesNoOther_data();
     void aStopEndsEveryRunningGroupAndReachesNoOther();
     void checkSaysWhereARunCouldGoThroughAndChangesNothing_data();
     void checkSaysWhereARunCouldGoThroughAndChangesNothing();
     void checkRefusesAChangedHostKey();
-    void sigtermCancelsTheRunningCommandAtOnce();
+    void sigtermOrSighupCancelsTheRunningCommandAtOnce_data();
+    void sigtermOrSighupCancelsTheRunningCommandAtOnce();
     void quietShowsErrorLinesAndTheRecapOnly();
     void jsonLinesTellTheRunEventByEvent_data();
     void jsonLinesTellTheRunEventByEvent();
@@ -519,6 +527,73 @@ void tst_VessanZulSandbox::ctrlCStopsTheRunAndLeavesNothingOnTheMachine()
     QVERIFY2(nothingLeftOn(sandbox, "emu1", &left), qPrintable(left));
 }
 
+void tst_VessanZulSandbox::aRunLostOrStalledLeavesNothingOnTheMachine_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<int>("times");
+    QTest::addColumn<bool>("stalledReader"); // stdout a pipe that nobody reads
+    QTest::addColumn<int>("exitCode");       // -1: killed
+    // A closing terminal or a CI host ending the job: served as SIGTERM is.
+    QTest::newRow("SIGHUP twice") << int(SIGHUP) << 2 << false << 129;
+    // Endless output into a full pipe: the signals are still served.
+    QTest::newRow("SIGINT twice, the output stalled") << int(SIGINT) << 2 << true << 130;
+    QTest::newRow("SIGTERM twice, the output stalled") << int(SIGTERM) << 2 << true << 130;
+    // Nothing of ours can act: the remote side sees the connection end.
+    QTest::newRow("SIGKILL") << int(SIGKILL) << 1 << false << -1;
+}
+
+void tst_VessanZulSandbox::aRunLostOrStalledLeavesNothingOnTheMachine()
+{
+    QFETCH(int, signal);
+    QFETCH(int, times);
+    QFETCH(bool, stalledReader);
+    QFETCH(int, exitCode);
+
+    VzmTest::Sandbox sandbox;
+    VZM_SANDBOX_UP(sandbox, SCENARIO);
+    QVERIFY(sandbox.set("emu1", stalledReader ? "endless" : "hang", "zul.register"));
+    QProcess process;
+    const QString fifo = sandbox.dir() + "/stalled";
+    int reader = -1;
+    const auto closeReader = qScopeGuard([&] {
+        if (reader >= 0)
+            ::close(reader);
+    });
+    if (stalledReader) {
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        QVERIFY(reader >= 0);
+        process.setStandardOutputFile(fifo);
+    }
+    process.start(VZM_CLI_PROGRAM,
+                  registerArguments(sandbox) + QStringList{"--only", "Emulator One"});
+    process.closeWriteChannel();
+    QVERIFY(process.waitForStarted());
+    const auto zulRuns = [&] {
+        const QMap<int, QByteArray> processes = sandbox.machineProcesses("emu1");
+        return std::any_of(processes.cbegin(), processes.cend(),
+                           [](const QByteArray &line) { return line.contains("zul"); });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(zulRuns(), 30000);
+    QCOMPARE(process.state(), QProcess::Running);
+    if (stalledReader)
+        QTest::qWait(1500); // the pipe is full by now
+    for (int i = 0; i < times; ++i) {
+        QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
+        QTest::qWait(300);
+    }
+    QVERIFY2(process.state() == QProcess::NotRunning || process.waitForFinished(30000),
+             process.readAllStandardError().constData());
+    if (exitCode < 0) {
+        QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    } else {
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), exitCode);
+    }
+    QString left;
+    QVERIFY2(nothingLeftOn(sandbox, "emu1", &left), qPrintable(left));
+}
+
 void tst_VessanZulSandbox::aStopEndsEveryRunningGroupAndReachesNoOther_data()
 {
     QTest::addColumn<int>("signal");
@@ -791,8 +866,20 @@ void tst_VessanZulSandbox::aPasswordEndingInABlankRegistersAsTypedInTheDialog()
     QCOMPARE(run.exitCode, 0);
 }
 
-void tst_VessanZulSandbox::sigtermCancelsTheRunningCommandAtOnce()
+void tst_VessanZulSandbox::sigtermOrSighupCancelsTheRunningCommandAtOnce_data()
 {
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<int>("exitCode");
+    // A CI runner's deadline; a closing terminal or a CI host ending the job.
+    QTest::newRow("SIGTERM") << int(SIGTERM) << 130;
+    QTest::newRow("SIGHUP") << int(SIGHUP) << 129;
+}
+
+void tst_VessanZulSandbox::sigtermOrSighupCancelsTheRunningCommandAtOnce()
+{
+    QFETCH(int, signal);
+    QFETCH(int, exitCode);
+
     VzmTest::Sandbox sandbox;
     VZM_SANDBOX_UP(sandbox, SCENARIO);
     // A command that never ends by itself: only a cancel ends it.
@@ -809,11 +896,11 @@ void tst_VessanZulSandbox::sigtermCancelsTheRunningCommandAtOnce()
     };
     QTRY_VERIFY_WITH_TIMEOUT(zulRuns(), 30000);
 
-    QCOMPARE(::kill(pid_t(process.processId()), SIGTERM), 0);
+    QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
     // Sooner than the stop's own grace (10 s) would cancel it.
     QVERIFY(process.waitForFinished(8000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), 130);
+    QCOMPARE(process.exitCode(), exitCode);
     const QByteArray out = process.readAllStandardOutput();
     QCOMPARE(out, readAll(log));
     // The return code of the cancelled command, then what it means in words.

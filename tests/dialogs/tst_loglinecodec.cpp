@@ -96,9 +96,9 @@ void tst_LogLineCodec::plainLineRoundTrips_data()
         << controls(0x01, 0x1f, {u'\n', u'\r'}) << controls(0x01, 0x1f, {u'\n', u'\r'})
         << "\\x01\\x02\\x03\\x04\\x05\\x06\\x07\\x08\t\\x0b\\x0c\\x0e\\x0f"
            "\\x10\\x11\\x12\\x13\\x14\\x15\\x16\\x17\\x18\\x19\\x1a\\x1b\\x1c\\x1d\\x1e\\x1f";
-    QTest::newRow("DEL kept, C1 controls saved visibly")
+    QTest::newRow("DEL and C1 controls saved visibly")
         << controls(0x7f, 0x9f) << controls(0x7f, 0x9f)
-        << "\x7f\\x80\\x81\\x82\\x83\\x84\\x85\\x86\\x87\\x88\\x89\\x8a\\x8b\\x8c\\x8d\\x8e"
+        << "\\x7f\\x80\\x81\\x82\\x83\\x84\\x85\\x86\\x87\\x88\\x89\\x8a\\x8b\\x8c\\x8d\\x8e"
            "\\x8f\\x90\\x91\\x92\\x93\\x94\\x95\\x96\\x97\\x98\\x99\\x9a\\x9b\\x9c\\x9d\\x9e\\x9f";
     same("astral characters", QString::fromUtf16(u"\U0001F600 \U00010348\U0001F4A9"));
     same("astral characters between markup characters",
@@ -185,8 +185,9 @@ void tst_LogLineCodec::markupEntriesAreReadAsTheImportReadsThem_data()
         QString("Name: %1.").arg(LogLineCodec::plainLine(QString("A\rEmulator B: failed\nC"))),
         "Name: A\\u2028Emulator B: failed\\u2028C.");
     row("outside controls inside a pattern",
-        QString("Command: %1").arg(LogLineCodec::plainLine(QString("\x1b[2J\x1b]0;x\x07"))),
-        "Command: \\x1b[2J\\x1b]0;x\\x07");
+        QString("Command: %1").arg(LogLineCodec::plainLine(QString("\x1b[2J\x1b]0;x\x07\x7f"))),
+        "Command: \\x1b[2J\\x1b]0;x\\x07\\x7f");
+    row("a DEL in markup", "<b>rm</b>\x7f", "rm\\x7f");
     row("a plain line's frame around a tag",
         "<span style=\"white-space:pre-wrap;\">a<b>b</b></span>", "ab");
     row("a plain line's frame around an unknown reference",

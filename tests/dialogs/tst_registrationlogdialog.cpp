@@ -29,6 +29,7 @@
 #include <functional>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using VessanZULManagerPlugin::Internal::RegistrationLogDialog;
 
@@ -298,6 +299,7 @@ private slots:
     void failedWriteIsReportedNotPassedAsSaved();
     void saveNeverWritesThroughALink_data();
     void saveNeverWritesThroughALink();
+    void saveNeverWaitsOnAFifo();
     void saveWorksInEveryState_data();
     void saveWorksInEveryState();
 
@@ -607,7 +609,7 @@ void tst_RegistrationLogDialog::plainTextLineIsShownAndSavedAsWritten_data()
     QTest::newRow("control characters, saved visibly")
         << QString::fromUtf16(u"\u0001\u0008\u000b\u000c\u001f\u007f")
         << QString::fromUtf16(u"\u0001\u0008\u000b\u000c\u001f\u007f")
-        << QString::fromUtf16(u"\\x01\\x08\\x0b\\x0c\\x1f\u007f");
+        << QString::fromUtf16(u"\\x01\\x08\\x0b\\x0c\\x1f\\x7f");
     QTest::newRow("C1 control characters, saved visibly")
         << QString::fromUtf16(u"a\u0080\u0085\u009fb")
         << QString::fromUtf16(u"a\u0080\u0085\u009fb") << QString("a\\x80\\x85\\x9fb");
@@ -994,6 +996,34 @@ void tst_RegistrationLogDialog::saveNeverWritesThroughALink()
     clickSave(dialog);
     QVERIFY(driver.finished());
     QCOMPARE(readFile(folder.filePath("elsewhere.txt")), QByteArray("line\n"));
+}
+
+// A FIFO with nobody at its other end would hold the IDE inside open() for ever.
+void tst_RegistrationLogDialog::saveNeverWaitsOnAFifo()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString fifo = folder.filePath("log.txt");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    RegistrationLogDialog dialog;
+    dialog.updateLogText("line", RegistrationLogDialog::INFO);
+    ModalDriver driver;
+    driver.fileDialog(fifo);
+    driver.messageBox(QMessageBox::Yes); // the file dialog's own overwrite question
+    driver.messageBox(QMessageBox::Ok);
+    clickSave(dialog);
+    QVERIFY(driver.finished());
+
+    const MessageBoxSeen box = driver.boxes.last();
+    QCOMPARE(box.title, QString("File error"));
+    QCOMPARE(box.text, QString("Unable to open file '%1'").arg(fifo));
+    struct stat info{};
+    QCOMPARE(::lstat(QFile::encodeName(fifo).constData(), &info), 0);
+    QVERIFY(S_ISFIFO(info.st_mode)); // left as it was
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                           | QDir::NoDotAndDotDot),
+             QStringList({"log.txt"}));
 }
 
 void tst_RegistrationLogDialog::saveWorksInEveryState_data()

@@ -428,6 +428,11 @@ void tst_HoxaSdk::badConfigurationIsReportedAndPreviousComponentsStay_data()
         << emulatorNamed(QString("Emu") + QChar(0x2028) + "Emulator B: authorization failed")
         << QStringList{"emulators[0].name: must not contain line or paragraph separators "
                        "(U+2028 at character 4)"};
+    // Invisible: "Emu\uFEFF1" would look like another machine's "Emu1".
+    QTest::newRow("zero-width no-break space in an emulator name")
+        << emulatorNamed(QString("Emu") + QChar(0xFEFF) + "1")
+        << QStringList{"emulators[0].name: must not contain invisible format characters "
+                       "(U+FEFF at character 4)"};
     QTest::newRow("paragraph separator in a target name")
         << withMachine(R"({"buildEngines": [{"name": "E", "machine": @M@,
                               "targets": [{"name": "T\u2029x"}]}]})")

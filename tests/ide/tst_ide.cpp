@@ -45,6 +45,15 @@ bool passed(const IdeRun &run, const QString &check)
                                + check + "()");
 }
 
+// A machine's processes, a command line each.
+QByteArray processList(const QMap<int, QByteArray> &processes)
+{
+    QByteArray list;
+    for (const QByteArray &commandLine : processes)
+        list += commandLine + '\n';
+    return list;
+}
+
 bool writeFile(const QString &path, const QByteArray &content)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -65,6 +74,7 @@ private slots:
     void malformedSdkConfigurationIsNamedAndTheIdeRuns_data();
     void malformedSdkConfigurationIsNamedAndTheIdeRuns();
     void runsInTheBackgroundOfTheIdeOnTheSandbox();
+    void termSignalDuringARunEndsItAndTheIdeInOrder();
 
 private:
     IdeRun runIde(const QStringList &arguments, const QMap<QString, QString> &environment,
@@ -312,10 +322,28 @@ void tst_Ide::runsInTheBackgroundOfTheIdeOnTheSandbox()
     }
     // Every run ended: nothing of a command is left on the machine.
     const QMap<int, QByteArray> left = sandbox.machineProcesses("engine");
-    QByteArray processes;
-    for (const QByteArray &commandLine : left)
-        processes += commandLine + '\n';
-    QVERIFY2(left.size() == 1, processes.constData()); // sshd itself
+    QVERIFY2(left.size() == 1, processList(left).constData()); // sshd itself
+}
+
+void tst_Ide::termSignalDuringARunEndsItAndTheIdeInOrder()
+{
+    VzmTest::Sandbox sandbox;
+    VZM_SANDBOX_UP(sandbox, R"({"buildEngines": [{"id": "engine", "name": "Build Engine",
+        "targets": [], "behaviour": {"hang": "zul.register"}}], "emulators": []})");
+
+    const IdeRun run = runIde({"-noload", "all", "-load", "core", "-load", "vessansdk", "-load",
+                               "vessanzulmanager", "-vessan-sdk", sandbox.sdkFile(), "-test",
+                               "vessanzulmanager,testTermSignalDuringARunStopsItAndQuitsTheIde"},
+                              {{"VZM_SANDBOX_LOGIN", sandbox.login()},
+                               {"VZM_SANDBOX_PASSWORD", sandbox.password()},
+                               {"VZM_CHECK_QUIT_SIGNAL", "1"}},
+                              {});
+    const QString context = "IDE output:\n" + run.output;
+    // Ended in order, not by the signal.
+    QVERIFY2(run.exitCode == 0, qPrintable(context));
+    QVERIFY2(passed(run, "testTermSignalDuringARunStopsItAndQuitsTheIde"), qPrintable(context));
+    const QMap<int, QByteArray> left = sandbox.machineProcesses("engine");
+    QVERIFY2(left.size() == 1, processList(left).constData()); // sshd itself
 }
 
 QTEST_GUILESS_MAIN(tst_Ide)

@@ -7,6 +7,7 @@
 #include <authorizationdialog.h>
 #include <buildengine.h>
 #include <buildenginezulregistrator.h>
+#include <coredumpguard.h>
 #include <emulator.h>
 #include <emulatorzulregistrator.h>
 #include <logwindowfrontend.h>
@@ -26,6 +27,8 @@
 #include <QTest>
 #include <QTextBrowser>
 
+#include <sys/resource.h>
+
 using namespace VessanZULManagerPlugin::Internal;
 using VzmTest::ObjectWatch;
 using VzmTest::RunUser;
@@ -36,6 +39,18 @@ using VzmTest::TestSdk;
 Q_DECLARE_METATYPE(VzmTest::ScriptedReply)
 
 namespace {
+
+// Core dumps allowed as far as the hard limit lets a user, until the end of the scope: a
+// run's guard must be seen to take them away.
+auto coreDumpsAsAUserMayAllow()
+{
+    rlimit before{};
+    ::getrlimit(RLIMIT_CORE, &before);
+    rlimit raised = before;
+    raised.rlim_cur = raised.rlim_max;
+    ::setrlimit(RLIMIT_CORE, &raised);
+    return qScopeGuard([before] { ::setrlimit(RLIMIT_CORE, &before); });
+}
 
 const char LOGIN[] = "developer";
 const char PASSWORD[] = "s3cret pass";
@@ -877,6 +892,8 @@ void tst_Registrator::retryAfterAHiddenEndAsksForThePasswordOnceItIsForgotten()
     QCOMPARE(LogWindowFrontEnd::hiddenCredentialsLimit(), std::chrono::minutes(15));
     if (forgotten)
         LogWindowFrontEnd::setHiddenCredentialsLimit(std::chrono::milliseconds(1));
+    const auto dumps = coreDumpsAsAUserMayAllow();
+    const bool dumpsAllowed = CoreDumpGuard::coreDumpsAllowed(); // as the limits let it
     QVERIFY2(m_sdk->load({"A"}, {}), qPrintable(m_sdk->errorString()));
     setAllCommandsSucceeding({});
     ScriptedRunner::setReplies("zul register", {held(), {}});
@@ -898,6 +915,7 @@ void tst_Registrator::retryAfterAHiddenEndAsksForThePasswordOnceItIsForgotten()
     QTRY_COMPARE(finishedSpy.count(), 1);
     QTest::qWait(20);
     QCOMPARE(registrator->holdsCredentials(), true); // the user name stays for the question
+    QVERIFY(!CoreDumpGuard::coreDumpsAllowed()); // nor may a core file hold them meanwhile
     const qsizetype firstRuns = ScriptedRunner::runs().size();
 
     RunUser again;
@@ -939,6 +957,7 @@ void tst_Registrator::retryAfterAHiddenEndAsksForThePasswordOnceItIsForgotten()
         QVERIFY(!again.retryOfferedAtClose());
     }
     verifyEverythingReleased();
+    QCOMPARE(CoreDumpGuard::coreDumpsAllowed(), dumpsAllowed);
 }
 
 void tst_Registrator::componentRemovedFromTheSdkDuringTheRunIsSkipped_data()

@@ -170,6 +170,21 @@ void FakeMaster::handle(int connection)
 {
     if (m_behaviour == ClosesAtOnce)
         return;
+    if (m_behaviour == Silent) {
+        char buffer[4096];
+        while (!m_stop && readable(connection, 100)) {
+            const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                return;
+            m_bytes += int(n);
+        }
+        while (!m_stop) { // accepted, and never a word
+            pollfd p{connection, POLLIN, 0};
+            if (::poll(&p, 1, 100) == 1 && ::recv(connection, buffer, sizeof buffer, 0) <= 0)
+                return;
+        }
+        return;
+    }
     QByteArray message;
     if (!readMessage(connection, &message) || uint32At(message, 0) != Hello)
         return;
@@ -189,7 +204,9 @@ void FakeMaster::handle(int connection)
             for (int &fd : descriptors)
                 fd = receiveDescriptor(connection);
         }
-        if (m_behaviour == ServesInPieces && type == NewSession) {
+        if (type == NewSession && m_behaviour >= AnswersAnotherRequest) {
+            misbehave(connection, requestId, descriptors);
+        } else if (m_behaviour == ServesInPieces && type == NewSession) {
             // After the id: the reserved string, four flags, the escape character, the
             // terminal type, then the command.
             qsizetype at = 8;
@@ -207,6 +224,39 @@ void FakeMaster::handle(int connection)
         if (type == NewSession)
             return;
     }
+}
+
+// What a master breaking the protocol, or a machine refusing the exec, sends for a session.
+void FakeMaster::misbehave(int connection, quint32 requestId, int descriptors[3])
+{
+    const quint32 session = 7;
+    QByteArray opened;
+    putUint32(opened, SessionOpened);
+    putUint32(opened, m_behaviour == AnswersAnotherRequest ? requestId + 1 : requestId);
+    putUint32(opened, session);
+    sendMessage(connection, opened, false);
+    const auto exitMessage = [&](quint32 forSession, quint32 status) {
+        QByteArray exit;
+        putUint32(exit, ExitMessage);
+        putUint32(exit, forSession);
+        putUint32(exit, status);
+        sendMessage(connection, exit, false);
+    };
+    if (m_behaviour == RefusesExec) {
+        const char refusal[] = "exec request failed\r\n";
+        [[maybe_unused]] const ssize_t n = ::write(descriptors[2], refusal, sizeof refusal - 1);
+    }
+    for (int i : {0, 1, 2}) {
+        ::close(descriptors[i]);
+        descriptors[i] = -1;
+    }
+    if (m_behaviour == ExitsForAnotherSession)
+        exitMessage(session + 1, 0);
+    if (m_behaviour == ExitsTwice) {
+        exitMessage(session, 0);
+        exitMessage(session, 1);
+    }
+    readable(connection, Patience); // until the peer has read it all and gone
 }
 
 // Runs the command here in a session of its own, as sshd would on the machine.

@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -19,9 +22,11 @@
 #include <keptoutput.h>
 
 #include <csignal>
+#include <optional>
 #include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -160,12 +165,70 @@ static void takeSshWarnings(QtMsgType type, const QMessageLogContext &context,
         s_otherMessages(type, context, message);
 }
 
+// The runner's warnings into s_sshWarnings, from none, until the end of the scope.
+static auto sshWarningsTaken()
+{
+    s_sshWarnings.clear();
+    s_otherMessages = qInstallMessageHandler(takeSshWarnings);
+    return qScopeGuard([] { qInstallMessageHandler(s_otherMessages); });
+}
+
 // Commands over the master's control socket, or through an ssh client each, until the end of
 // the scope.
 static auto sessionsOverControlSocket(bool on)
 {
     QSsh::Internal::setSessionsOverControlSocket(on);
     return qScopeGuard([] { QSsh::Internal::setSessionsOverControlSocket(true); });
+}
+
+// A listener of this test in a master's place, until the end of the scope.
+static auto standInAllowed()
+{
+    QSsh::Internal::setControlSocketStandInAllowed(true);
+    return qScopeGuard([] { QSsh::Internal::setControlSocketStandInAllowed(false); });
+}
+
+// A listener of this test in the place of a master's control socket, taken for our master's;
+// the real socket is put aside meanwhile and back when it goes.
+class StandInMaster
+{
+public:
+    StandInMaster(const QString &socket, FakeMaster::Behaviour behaviour)
+        : m_socket(socket)
+        , m_asideAt(socket + ".real")
+        , m_aside(!socket.isEmpty() && QFile::rename(socket, m_asideAt))
+    {
+        QSsh::Internal::setControlSocketStandInAllowed(true);
+        if (m_aside)
+            m_fake.emplace(socket, behaviour);
+    }
+    ~StandInMaster()
+    {
+        m_fake.reset();
+        QSsh::Internal::setControlSocketStandInAllowed(false);
+        if (m_aside)
+            QFile::rename(m_asideAt, m_socket);
+    }
+    StandInMaster(const StandInMaster &) = delete;
+    StandInMaster &operator=(const StandInMaster &) = delete;
+
+    bool isListening() const { return m_fake && m_fake->isListening(); }
+    FakeMaster *operator->() { return &*m_fake; }
+
+private:
+    const QString m_socket;
+    const QString m_asideAt;
+    const bool m_aside;
+    std::optional<FakeMaster> m_fake;
+};
+
+// Processes anywhere whose arguments, joined by blanks, are exactly this.
+static int processesRunning(const QByteArray &commandLine)
+{
+    const QList<ProcessInfo> processes = allProcesses();
+    return int(std::count_if(processes.cbegin(), processes.cend(), [&](const ProcessInfo &p) {
+        return QByteArray(p.commandLine).replace('\0', ' ').trimmed() == commandLine;
+    }));
 }
 
 static int processesWith(const QByteArray &token)
@@ -188,6 +251,8 @@ private slots:
 
     void exitCodeOfTheRemoteCommandIsReported_data();
     void exitCodeOfTheRemoteCommandIsReported();
+    void commandRunsAsTheLoginShellRunsIt_data();
+    void commandRunsAsTheLoginShellRunsIt();
     void outputBytesArriveUnchanged_data();
     void outputBytesArriveUnchanged();
     void outputReadLateArrivesWhole();
@@ -211,6 +276,10 @@ private slots:
     void aMasterWhoseSocketNoLongerAnswersIsReplaced_data();
     void aMasterWhoseSocketNoLongerAnswersIsReplaced();
     void messagesAndOutputInPiecesAreTakenWhole();
+    void aListenerThatIsNotOurMasterIsSentNothing_data();
+    void aListenerThatIsNotOurMasterIsSentNothing();
+    void aMasterBreakingTheProtocolGivesAConnectionError_data();
+    void aMasterBreakingTheProtocolGivesAConnectionError();
     void commandsLeaveNoDescriptorOpen();
     void severalCommandsToOnePlaceCostOneHandshake();
     void passwordWrittenToStdinIsInNoProcessTable();
@@ -244,6 +313,7 @@ private:
     SshConnectionParameters connectedPlaceOfItsOwn(const QTemporaryDir &temp);
 
     VzmTest::Sandbox m_sandbox;
+    QString m_loginShell; // "sh" or "bash"
 };
 
 void tst_SshRemoteProcessRunner::initTestCase()
@@ -251,12 +321,25 @@ void tst_SshRemoteProcessRunner::initTestCase()
     // box: most tests; counted: handshake count from zero; victim: killed mid-command;
     // spare: powered off, so its port refuses connections; leader: a command's shell leads
     // its process group there, as without a forced command.
-    VZM_SANDBOX_UP(m_sandbox, R"({
+    QJsonObject scenario = QJsonDocument::fromJson(R"({
         "buildEngines": [{"id": "box", "targets": []},
                          {"id": "counted", "targets": []},
                          {"id": "leader", "targets": [], "loginExec": true}],
         "emulators": [{"id": "victim", "defaultUser": "yodsdk"},
-                      {"id": "spare", "defaultUser": "kavo", "poweredOff": true}]})");
+                      {"id": "spare", "defaultUser": "kavo", "poweredOff": true}]})")
+                               .object();
+    // The whole suite once more with bash as the users' login shell (a ctest entry of its own).
+    m_loginShell = qEnvironmentVariable("VZM_SANDBOX_LOGIN_SHELL", "sh");
+    for (const char *kind : {"buildEngines", "emulators"}) {
+        QJsonArray machines = scenario.value(kind).toArray();
+        for (QJsonValueRef machine : machines) {
+            QJsonObject object = machine.toObject();
+            object.insert("loginShell", m_loginShell);
+            machine = object;
+        }
+        scenario.insert(kind, machines);
+    }
+    VZM_SANDBOX_UP(m_sandbox, QJsonDocument(scenario).toJson());
 }
 
 void tst_SshRemoteProcessRunner::cleanupTestCase()
@@ -305,6 +388,35 @@ void tst_SshRemoteProcessRunner::exitCodeOfTheRemoteCommandIsReported()
     QCOMPARE(runner.command(), command);
     QVERIFY(!runner.isProcessRunning());
     QVERIFY(runner.lastConnectionErrorString().isEmpty());
+}
+
+void tst_SshRemoteProcessRunner::commandRunsAsTheLoginShellRunsIt_data()
+{
+    // Where dash and bash differ from each other, and an eval from a shell's own -c.
+    QTest::addColumn<QString>("command");
+    QTest::newRow("$0 names the login shell") << "echo \"$0\"";
+    QTest::newRow("return outside a function") << "return 3; echo after";
+    QTest::newRow("return inside a function") << "f() { return 4; }; f; echo $?";
+    QTest::newRow("an alias defined a line before its use") << "alias say='echo said'\nsay it";
+    QTest::newRow("bash's own words") << "[[ a == a ]] && echo double; echo ${BASH_VERSION:+bash}";
+}
+
+// As ssh runs a command: the login shell's -c, whatever that shell is (the suite runs on a
+// dash login and on a bash login).
+void tst_SshRemoteProcessRunner::commandRunsAsTheLoginShellRunsIt()
+{
+    QFETCH(QString, command);
+    command.replace("\\n", "\n");
+
+    QProcess local;
+    local.start(m_loginShell == "bash" ? "/bin/bash" : "/bin/sh", {"-c", command});
+    QVERIFY(local.waitForFinished(LongWait));
+    SshRemoteProcessRunner runner;
+    Recorder recorder(&runner);
+    QVERIFY(runToEnd(runner, recorder, command, m_sandbox.parameters("box", "yodsdk")));
+    QCOMPARE(recorder.events, QStringList({"started", "closed"}));
+    QCOMPARE(runner.readAllStandardOutput(), local.readAllStandardOutput());
+    QCOMPARE(runner.processExitCode(), local.exitCode());
 }
 
 void tst_SshRemoteProcessRunner::outputBytesArriveUnchanged_data()
@@ -567,14 +679,18 @@ SshConnectionParameters tst_SshRemoteProcessRunner::connectedPlaceOfItsOwn(
 void tst_SshRemoteProcessRunner::masterEndingDuringACommandGivesConnectionError_data()
 {
     QTest::addColumn<int>("signalNumber");
-    QTest::newRow("master killed") << int(SIGKILL);
-    QTest::newRow("master terminated") << int(SIGTERM);
+    QTest::addColumn<bool>("overControlSocket");
+    QTest::newRow("master killed") << int(SIGKILL) << true;
+    QTest::newRow("master terminated") << int(SIGTERM) << true;
+    QTest::newRow("master killed, through a client") << int(SIGKILL) << false;
 }
 
 void tst_SshRemoteProcessRunner::masterEndingDuringACommandGivesConnectionError()
 {
     QFETCH(int, signalNumber);
+    QFETCH(bool, overControlSocket);
 
+    const auto way = sessionsOverControlSocket(overControlSocket);
     QTemporaryDir temp;
     const SshConnectionParameters parameters = connectedPlaceOfItsOwn(temp);
     QVERIFY(!parameters.host().isEmpty());
@@ -582,7 +698,8 @@ void tst_SshRemoteProcessRunner::masterEndingDuringACommandGivesConnectionError(
     QVERIFY(master > 0);
     SshRemoteProcessRunner runner;
     Recorder recorder(&runner);
-    runner.run("echo before; cat", parameters);
+    // Neither reads its input nor writes: only the end of the connection can end it.
+    runner.run("echo before; sleep 310 </dev/null", parameters);
     QByteArray output;
     QTRY_VERIFY_WITH_TIMEOUT((output += runner.readAllStandardOutput()) == "before\n", LongWait);
     QCOMPARE(recorder.events, QStringList({"started"}));
@@ -593,6 +710,8 @@ void tst_SshRemoteProcessRunner::masterEndingDuringACommandGivesConnectionError(
              qPrintable(runner.lastConnectionErrorString()));
     QCOMPARE(runner.processExitCode(), 255);
     QCOMPARE(output + runner.readAllStandardOutput(), QByteArray("before\n"));
+    // Without a tty sshd ends nothing when the connection goes; the command's watcher does.
+    QTRY_COMPARE_WITH_TIMEOUT(processesRunning("sleep 310"), 0, 10000);
 
     // The next command gets a new master.
     Recorder again(&runner);
@@ -716,15 +835,10 @@ void tst_SshRemoteProcessRunner::aMasterThatTakesNoSessionsLeavesTheCommandToACl
     const SshConnectionParameters parameters = connectedPlaceOfItsOwn(temp);
     QVERIFY(!parameters.host().isEmpty());
     const QString socket = masterNaming(parameters.knownHostsFile).second;
-    QVERIFY(!socket.isEmpty());
-    QVERIFY(QFile::rename(socket, socket + ".real"));
-    const auto restore = qScopeGuard([&] { QFile::rename(socket + ".real", socket); });
-    FakeMaster fake(socket, FakeMaster::Behaviour(behaviour));
+    StandInMaster fake(socket, FakeMaster::Behaviour(behaviour));
     QVERIFY(fake.isListening());
 
-    s_sshWarnings.clear();
-    s_otherMessages = qInstallMessageHandler(takeSshWarnings);
-    const auto messages = qScopeGuard([] { qInstallMessageHandler(s_otherMessages); });
+    const auto warnings = sshWarningsTaken();
     for (int i = 0; i < 2; ++i) {
         SshRemoteProcessRunner runner;
         Recorder recorder(&runner);
@@ -747,7 +861,7 @@ void tst_SshRemoteProcessRunner::aMasterThatTakesNoSessionsLeavesTheCommandToACl
                  qPrintable(warning));
         QVERIFY2(warning.endsWith(" through an ssh client of its own."), qPrintable(warning));
     }
-    QVERIFY(fake.connections() > fallbacks); // the clients tried it too
+    QVERIFY(fake->connections() > fallbacks); // the clients tried it too
 }
 
 void tst_SshRemoteProcessRunner::aMasterWhoseSocketNoLongerAnswersIsReplaced_data()
@@ -773,9 +887,7 @@ void tst_SshRemoteProcessRunner::aMasterWhoseSocketNoLongerAnswersIsReplaced()
     const auto cleanup = qScopeGuard([&] { QFile::remove(socket + ".gone"); });
 
     const auto way = sessionsOverControlSocket(overControlSocket);
-    s_sshWarnings.clear();
-    s_otherMessages = qInstallMessageHandler(takeSshWarnings);
-    const auto messages = qScopeGuard([] { qInstallMessageHandler(s_otherMessages); });
+    const auto warnings = sshWarningsTaken();
     const int logins = m_sandbox.acceptedLogins("box");
     SshRemoteProcessRunner runner;
     Recorder recorder(&runner);
@@ -797,10 +909,7 @@ void tst_SshRemoteProcessRunner::messagesAndOutputInPiecesAreTakenWhole()
     const SshConnectionParameters parameters = connectedPlaceOfItsOwn(temp);
     QVERIFY(!parameters.host().isEmpty());
     const QString socket = masterNaming(parameters.knownHostsFile).second;
-    QVERIFY(!socket.isEmpty());
-    QVERIFY(QFile::rename(socket, socket + ".real"));
-    const auto restore = qScopeGuard([&] { QFile::rename(socket + ".real", socket); });
-    FakeMaster fake(socket, FakeMaster::ServesInPieces);
+    StandInMaster fake(socket, FakeMaster::ServesInPieces);
     QVERIFY(fake.isListening());
 
     SshRemoteProcessRunner runner;
@@ -813,8 +922,99 @@ void tst_SshRemoteProcessRunner::messagesAndOutputInPiecesAreTakenWhole()
     QCOMPARE(runner.processExitCode(), 42);
     QCOMPARE(runner.readAllStandardOutput(), QByteArray("out:a line"));
     QCOMPARE(runner.readAllStandardError(), QByteArray("err"));
-    QCOMPARE(fake.sessionsServed(), 1);
+    QCOMPARE(fake->sessionsServed(), 1);
     QVERIFY(m_sandbox.commandsReceived("box").filter("out:%s").isEmpty());
+}
+
+void tst_SshRemoteProcessRunner::aListenerThatIsNotOurMasterIsSentNothing_data()
+{
+    QTest::addColumn<bool>("overControlSocket");
+    QTest::addColumn<bool>("standIn");
+    QTest::addColumn<QString>("reason");
+    // Another process in the master's place (here: the test itself), as a second user who
+    // renamed the socket folder would be.
+    const QString notOurs = "not by the ssh master";
+    QTest::newRow("asked for a session") << true << false << notOurs;
+    QTest::newRow("through a client") << false << false << notOurs;
+    // Ours, but it never answers (a stopped master): a time limit, not a wait for ever.
+    QTest::newRow("silent") << true << true
+                            << "The ssh master connection did not open a session within 1 s.";
+}
+
+void tst_SshRemoteProcessRunner::aListenerThatIsNotOurMasterIsSentNothing()
+{
+    QFETCH(bool, overControlSocket);
+    QFETCH(bool, standIn);
+    QFETCH(QString, reason);
+
+    const auto way = sessionsOverControlSocket(overControlSocket);
+    QTemporaryDir temp;
+    SshConnectionParameters parameters = connectedPlaceOfItsOwn(temp);
+    QVERIFY(!parameters.host().isEmpty());
+    parameters.timeoutSeconds = 1;
+    const auto [master, socket] = masterNaming(parameters.knownHostsFile);
+    QVERIFY(master > 0);
+    QVERIFY(QFile::rename(socket, socket + ".real"));
+    const auto cleanup = qScopeGuard([&] { QFile::remove(socket + ".real"); });
+    std::optional<decltype(standInAllowed())> allowed;
+    if (standIn)
+        allowed.emplace(standInAllowed());
+    FakeMaster fake(socket, FakeMaster::Silent);
+    QVERIFY(fake.isListening());
+
+    SshRemoteProcessRunner runner;
+    Recorder recorder(&runner);
+    connect(&runner, &SshRemoteProcessRunner::processStarted, this,
+            [&runner] { runner.writeDataToProcess("developer\nsecret\n"); });
+    runner.writeDataToProcess("developer\nsecret\n");
+    QVERIFY(runToEnd(runner, recorder, "zul register", parameters));
+    QCOMPARE(recorder.events, QStringList({"connectionError"}));
+    QVERIFY2(runner.lastConnectionErrorString().contains(reason),
+             qPrintable(runner.lastConnectionErrorString()));
+    if (!standIn)
+        QCOMPARE(fake.bytesReceived(), 0);
+    QTRY_VERIFY(fake.connections() >= 1); // accepted in its own time
+    // The master is given up: the next command has a new one.
+    QTRY_VERIFY_WITH_TIMEOUT(::kill(master, 0) != 0, LongWait);
+}
+
+void tst_SshRemoteProcessRunner::aMasterBreakingTheProtocolGivesAConnectionError_data()
+{
+    QTest::addColumn<int>("behaviour");
+    QTest::addColumn<QString>("reason");
+    // No client after it: the master has the request and may be running the command.
+    QTest::newRow("a reply to another request")
+        << int(FakeMaster::AnswersAnotherRequest) << "The master answered another request.";
+    QTest::newRow("an exit message for another session")
+        << int(FakeMaster::ExitsForAnotherSession) << "The master sent a malformed message.";
+    QTest::newRow("two exit messages")
+        << int(FakeMaster::ExitsTwice) << "The master sent a malformed message.";
+    QTest::newRow("the exec refused after the session opened")
+        << int(FakeMaster::RefusesExec)
+        << "127.0.0.1 did not start the command.\nexec request failed";
+}
+
+void tst_SshRemoteProcessRunner::aMasterBreakingTheProtocolGivesAConnectionError()
+{
+    QFETCH(int, behaviour);
+    QFETCH(QString, reason);
+
+    QTemporaryDir temp;
+    const SshConnectionParameters parameters = connectedPlaceOfItsOwn(temp);
+    QVERIFY(!parameters.host().isEmpty());
+    const QString socket = masterNaming(parameters.knownHostsFile).second;
+    StandInMaster fake(socket, FakeMaster::Behaviour(behaviour));
+    QVERIFY(fake.isListening());
+
+    const auto warnings = sshWarningsTaken();
+    SshRemoteProcessRunner runner;
+    Recorder recorder(&runner);
+    QVERIFY(runToEnd(runner, recorder, "exit 0", parameters));
+    QCOMPARE(recorder.events, QStringList({"connectionError"}));
+    QCOMPARE(runner.processExitCode(), 255);
+    QVERIFY2(runner.lastConnectionErrorString().contains(reason),
+             qPrintable(runner.lastConnectionErrorString()));
+    QCOMPARE(s_sshWarnings, QStringList()); // no client was tried
 }
 
 void tst_SshRemoteProcessRunner::commandsLeaveNoDescriptorOpen()
@@ -1208,12 +1408,13 @@ void tst_SshRemoteProcessRunner::cancelLeavesNothingOfTheCommandRunning()
 
     const auto way = sessionsOverControlSocket(overControlSocket);
     // The machine is of the shape the row names: a command's shell leads its group or not.
+    // A bash login replaces itself with the forced command, so there every shell leads.
     SshRemoteProcessRunner shape;
     Recorder shapeEvents(&shape);
     QVERIFY(runToEnd(shape, shapeEvents, "kill -s 0 -- -$$ 2>/dev/null && echo leads || echo not",
                      m_sandbox.parameters(machine, user)));
     QCOMPARE(shape.readAllStandardOutput(),
-             QByteArray(machine == "leader" ? "leads\n" : "not\n"));
+             QByteArray(machine == "leader" || m_loginShell == "bash" ? "leads\n" : "not\n"));
     // The sandbox's tools honour a delay with sleep; with its input gone zul still waits.
     QVERIFY(m_sandbox.set(machine, "zul.delay", "304"));
     // Looked for everywhere: a process whose parent ended is no longer below the machine's sshd.
@@ -1362,19 +1563,29 @@ void tst_SshRemoteProcessRunner::environmentSwitchStartsAClientPerCommand()
 void tst_SshRemoteProcessRunner::runtimeFolderOfAnyNameServesTheSockets_data()
 {
     QTest::addColumn<QString>("pattern");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("used");
     // ssh expands %-tokens in a control path, and a blank would end the option.
-    QTest::newRow("percent h") << "/tmp/vzm-rt%h-XXXXXX";
-    QTest::newRow("blank") << "/tmp/vzm-rt sp-XXXXXX";
-    QTest::newRow("quote, backslash and percent sign") << "/tmp/vzm \"q\\%%-XXXXXX";
+    QTest::newRow("percent h") << "/tmp/vzm-rt%h-XXXXXX" << 0700 << true;
+    QTest::newRow("blank") << "/tmp/vzm-rt sp-XXXXXX" << 0700 << true;
+    QTest::newRow("quote, backslash and percent sign") << "/tmp/vzm \"q\\%%-XXXXXX" << 0700
+                                                       << true;
+    // Another user could rename our folder there and listen in its place.
+    QTest::newRow("writable by everyone") << "/tmp/vzm-rt-XXXXXX" << 0777 << false;
+    QTest::newRow("sticky, writable by everyone") << "/tmp/vzm-rt-XXXXXX" << 01777 << false;
+    QTest::newRow("readable by everyone") << "/tmp/vzm-rt-XXXXXX" << 0755 << false;
 }
 
 void tst_SshRemoteProcessRunner::runtimeFolderOfAnyNameServesTheSockets()
 {
     QFETCH(QString, pattern);
+    QFETCH(int, mode);
+    QFETCH(bool, used);
 
     // A process of its own: the socket folder is chosen once per application.
     QTemporaryDir runtime(pattern);
     QVERIFY(runtime.isValid());
+    QCOMPARE(::chmod(QFile::encodeName(runtime.path()).constData(), mode_t(mode)), 0);
     QProcess helper;
     helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -1383,9 +1594,13 @@ void tst_SshRemoteProcessRunner::runtimeFolderOfAnyNameServesTheSockets()
     helper.start(QCoreApplication::applicationDirPath() + "/tst_ssh_helper",
                  {"127.0.0.1", QString::number(m_sandbox.port("box")), "root",
                   m_sandbox.keyFile("box", "root"), m_sandbox.knownHostsFile(),
-                  "echo done; exit 3"});
+                  "sleep 1; exit 3"});
+    QByteArray output;
+    QTRY_COMPARE_WITH_TIMEOUT(output += helper.readAllStandardOutput(), QByteArray("started\n"),
+                              LongWait);
+    // The command runs: its master's socket folder is there.
+    QCOMPARE(QDir(runtime.path()).entryList({"vzm-ssh-*"}, QDir::Dirs).size(), used ? 1 : 0);
     QVERIFY(helper.waitForFinished(LongWait));
-    QCOMPARE(helper.readAllStandardOutput(), QByteArray("started\n"));
     QCOMPARE(helper.exitCode(), 3);
 }
 

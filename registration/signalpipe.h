@@ -7,7 +7,8 @@
 namespace VessanZULManagerPlugin {
 namespace Internal {
 
-// SIGINT and SIGTERM turned into bytes on a pipe, so that a poll or an event loop can take
+// SIGINT, SIGTERM and SIGHUP (a closing terminal, a CI host ending the job; served as
+// SIGTERM is) turned into bytes on a pipe, so that a poll or an event loop can take
 // them up where anything may be done, not inside a signal handler. While one lives, a newer
 // one (a prompt during a run) takes the signals; the handling before each comes back when it
 // goes.
@@ -31,8 +32,7 @@ private:
     int m_writeFd = -1;
     int m_previousWriteFd = -1;
     bool m_installed = false;
-    struct sigaction m_oldInterrupt = {};
-    struct sigaction m_oldTerminate = {};
+    struct sigaction m_oldActions[3] = {};
 };
 
 } // namespace Internal

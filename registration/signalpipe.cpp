@@ -1,6 +1,7 @@
 #include "signalpipe.h"
 
 #include <cerrno>
+#include <iterator>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,6 +11,8 @@ namespace Internal {
 
 namespace {
 volatile sig_atomic_t signalWriteFd = -1;
+// The signals that ask a run to stop; each is one byte on the pipe.
+const int StopSignalNumbers[] = {SIGINT, SIGTERM, SIGHUP};
 
 extern "C" void writeSignalByte(int signalNumber)
 {
@@ -36,8 +39,9 @@ SignalPipe::SignalPipe()
     sigemptyset(&action.sa_mask);
     // Whatever else is waiting in a system call goes on waiting; the pipe wakes the reader.
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, &m_oldInterrupt);
-    ::sigaction(SIGTERM, &action, &m_oldTerminate);
+    static_assert(std::size(StopSignalNumbers) == std::size(decltype(m_oldActions){}));
+    for (size_t i = 0; i < std::size(StopSignalNumbers); ++i)
+        ::sigaction(StopSignalNumbers[i], &action, &m_oldActions[i]);
     m_installed = true;
 }
 
@@ -46,8 +50,8 @@ SignalPipe::~SignalPipe()
     if (m_installed) {
         // The pipe first: a signal in between then still reaches the one before, if any.
         signalWriteFd = m_previousWriteFd;
-        ::sigaction(SIGINT, &m_oldInterrupt, nullptr);
-        ::sigaction(SIGTERM, &m_oldTerminate, nullptr);
+        for (size_t i = 0; i < std::size(StopSignalNumbers); ++i)
+            ::sigaction(StopSignalNumbers[i], &m_oldActions[i], nullptr);
     }
     if (m_readFd >= 0)
         ::close(m_readFd);
