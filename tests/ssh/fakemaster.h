@@ -9,12 +9,22 @@
 // A control socket in place of a real master's, for what a real master does not do on
 // demand: it speaks another protocol version, closes at once, refuses every session, or
 // serves a session itself, running the command here with every byte of its messages and
-// of the command's output handed on apart. Serves its connections one after the other in a
+// of the command's output handed on apart, or ends its first session without a status and
+// answers the next ones late, as a master on a busy machine may. Serves its connections one after the other in a
 // thread of its own, with blocking calls and time limits.
 class FakeMaster
 {
 public:
-    enum Behaviour { OtherVersion, ClosesAtOnce, RefusesSessions, ServesInPieces };
+    enum Behaviour {
+        OtherVersion,
+        ClosesAtOnce,
+        RefusesSessions,
+        ServesInPieces,
+        // The first session without a status; the next ones, after a while, served with one
+        // (the connection works) or closed unopened (the connection is gone).
+        EndsWithoutStatusThenServesLate,
+        EndsWithoutStatusThenClosesLate,
+    };
 
     FakeMaster(const QString &path, Behaviour behaviour);
     ~FakeMaster();
@@ -24,12 +34,14 @@ public:
     int sessionsServed() const { return m_served; }
 
     static constexpr char RefusalReason[] = "no sessions here";
+    // Longer than a runner may take a dropped connection's news to come by any fixed time.
+    static constexpr int LateMs = 1500;
 
 private:
     void serve();
     void handle(int connection);
     void runCommand(int connection, quint32 requestId, const QByteArray &command,
-                    int descriptors[3]);
+                    int descriptors[3], bool withStatus);
 
     QByteArray m_path;
     Behaviour m_behaviour;

@@ -211,6 +211,8 @@ private slots:
     void aMasterWhoseSocketNoLongerAnswersIsReplaced_data();
     void aMasterWhoseSocketNoLongerAnswersIsReplaced();
     void messagesAndOutputInPiecesAreTakenWhole();
+    void anEndWithoutStatusIsTheConnectionsOnlyWhenItIsGone_data();
+    void anEndWithoutStatusIsTheConnectionsOnlyWhenItIsGone();
     void commandsLeaveNoDescriptorOpen();
     void severalCommandsToOnePlaceCostOneHandshake();
     void passwordWrittenToStdinIsInNoProcessTable();
@@ -815,6 +817,45 @@ void tst_SshRemoteProcessRunner::messagesAndOutputInPiecesAreTakenWhole()
     QCOMPARE(runner.readAllStandardError(), QByteArray("err"));
     QCOMPARE(fake.sessionsServed(), 1);
     QVERIFY(m_sandbox.commandsReceived("box").filter("out:%s").isEmpty());
+}
+
+void tst_SshRemoteProcessRunner::anEndWithoutStatusIsTheConnectionsOnlyWhenItIsGone_data()
+{
+    QTest::addColumn<int>("behaviour");
+    QTest::addColumn<QStringList>("events");
+
+    QTest::newRow("the connection answers late: the command's own end")
+        << int(FakeMaster::EndsWithoutStatusThenServesLate) << QStringList({"started", "closed"});
+    QTest::newRow("the connection is gone, which shows late: a connection error")
+        << int(FakeMaster::EndsWithoutStatusThenClosesLate)
+        << QStringList({"started", "connectionError"});
+}
+
+// A session closed without a status after the command started: a command ended by a signal,
+// or a connection going away that the master notices late on a busy machine. The master's
+// process runs and its socket answers all along; only the connection itself can tell.
+void tst_SshRemoteProcessRunner::anEndWithoutStatusIsTheConnectionsOnlyWhenItIsGone()
+{
+    QFETCH(int, behaviour);
+    QFETCH(QStringList, events);
+
+    QTemporaryDir temp;
+    const SshConnectionParameters parameters = connectedPlaceOfItsOwn(temp);
+    QVERIFY(!parameters.host().isEmpty());
+    const QString socket = masterNaming(parameters.knownHostsFile).second;
+    QVERIFY(!socket.isEmpty());
+    QVERIFY(QFile::rename(socket, socket + ".real"));
+    const auto restore = qScopeGuard([&] { QFile::rename(socket + ".real", socket); });
+    FakeMaster fake(socket, FakeMaster::Behaviour(behaviour));
+    QVERIFY(fake.isListening());
+
+    SshRemoteProcessRunner runner;
+    Recorder recorder(&runner);
+    QVERIFY(runToEnd(runner, recorder, "echo before", parameters));
+    QCOMPARE(recorder.events, events);
+    QCOMPARE(runner.processExitCode(), 255);
+    QCOMPARE(runner.readAllStandardOutput(), QByteArray("before\n"));
+    QCOMPARE(fake.sessionsServed(), events.contains("closed") ? 2 : 1);
 }
 
 void tst_SshRemoteProcessRunner::commandsLeaveNoDescriptorOpen()
