@@ -668,30 +668,26 @@ void tst_EmulatorZULRegistrator::stopIsAnsweredWhileALargeOutputIsLogged()
     connect(&dialog, &RegistrationLogDialog::stopRegistration, &agent, &Agent::stopRegistration);
     QPushButton *abort = dialog.findChild<QDialogButtonBox *>("buttonBox")
                              ->button(QDialogButtonBox::Abort);
-    // Abort is pressed as soon as the output starts to come.
+    // Abort is pressed as soon as the output starts to come; the question is answered Yes at
+    // the first line logged while it is shown. Not from a timer or a posted event: on a busy
+    // machine those came after the whole output, and the run went on to its next command.
+    qsizetype loggedWhenAsked = -1;
     bool pressed = false;
     connect(&agent, &Agent::logStep, abort, [&](const QString &text) {
         if (text == "Output:" && !pressed) {
             pressed = true;
             QTimer::singleShot(0, abort, &QAbstractButton::click);
+            return;
         }
-    });
-    // The question is answered Yes as soon as it is shown.
-    qsizetype loggedWhenAsked = -1;
-    QTimer user;
-    user.setInterval(0);
-    connect(&user, &QTimer::timeout, [&] {
         auto box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box || loggedWhenAsked >= 0)
             return;
         loggedWhenAsked = recorder.lines.size();
         box->button(QMessageBox::Yes)->click();
     });
-    user.start();
 
     agent.startRegistration(LOGIN, PASSWORD, emulator());
     QTRY_COMPARE_WITH_TIMEOUT(recorder.results, QList<Agent::Status>{Agent::Stopped}, 120000);
-    user.stop();
 
     // The question came while the command's output was still being logged.
     QVERIFY(loggedWhenAsked > 0);
