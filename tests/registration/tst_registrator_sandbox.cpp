@@ -26,6 +26,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <unistd.h>
+
 using namespace VessanZULManagerPlugin::Internal;
 using VzmTest::ObjectWatch;
 using VzmTest::RunUser;
@@ -173,6 +175,8 @@ private slots:
 
 void tst_RegistratorSandbox::initTestCase()
 {
+    if (geteuid() != 0)
+        QSKIP("the sandbox's machines are real sshd instances: run as root");
     ObjectWatch::install();
 }
 
