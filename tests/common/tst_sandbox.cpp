@@ -81,6 +81,7 @@ class tst_Sandbox : public QObject
 
 private slots:
     void initTestCase();
+    void cleanup();
 
     void machineToolsBehaveAsConfigured_data();
     void machineToolsBehaveAsConfigured();
@@ -96,6 +97,11 @@ private:
     VzmTest::Sandbox m_sandbox;
     QTemporaryDir m_files;
 };
+
+void tst_Sandbox::cleanup()
+{
+    QVERIFY2(m_sandbox.restore(), qPrintable(m_sandbox.errorString()));
+}
 
 void tst_Sandbox::initTestCase()
 {

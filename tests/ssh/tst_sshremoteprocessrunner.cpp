@@ -185,6 +185,7 @@ class tst_SshRemoteProcessRunner : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void cleanup();
 
     void exitCodeOfTheRemoteCommandIsReported_data();
     void exitCodeOfTheRemoteCommandIsReported();
@@ -247,6 +248,12 @@ private:
 
     VzmTest::Sandbox m_sandbox;
 };
+
+// What a test that failed halfway left switched on or halted is mended for the next one.
+void tst_SshRemoteProcessRunner::cleanup()
+{
+    QVERIFY2(m_sandbox.restore(), qPrintable(m_sandbox.errorString()));
+}
 
 void tst_SshRemoteProcessRunner::initTestCase()
 {
