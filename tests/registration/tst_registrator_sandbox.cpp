@@ -132,18 +132,6 @@ int remoteCommands(const VzmTest::Sandbox &sandbox, const QString &machine,
     return count;
 }
 
-bool abortVisible(RegistrationLogDialog *dialog)
-{
-    return dialog->findChild<QDialogButtonBox *>("buttonBox")
-        ->button(QDialogButtonBox::Abort)->isVisible();
-}
-
-void clickAbort(RegistrationLogDialog *dialog)
-{
-    QTimer::singleShot(0, dialog->findChild<QDialogButtonBox *>("buttonBox")
-                              ->button(QDialogButtonBox::Abort), &QAbstractButton::click);
-}
-
 QStringList runLines(const QStringList &log)
 {
     QStringList own;
@@ -372,18 +360,11 @@ void tst_RegistratorSandbox::confirmedStopHoldsWhenTheConnectionThenBreaks()
     RunUser user;
     user.setPatience(60000);
     user.enterCredentials(sandbox.login(), sandbox.password());
-    user.onLogDialog([&](RegistrationLogDialog *dialog) {
-        if (remoteCommands(sandbox, "emu", "zul register") == 0)
-            return false;
-        clickAbort(dialog);
-        return true;
-    });
+    user.clickAbortWhen([&] { return remoteCommands(sandbox, "emu", "zul register") > 0; });
     user.answerStopQuestion(QMessageBox::Yes);
     // Confirmed; before the agent's cancel comes, the machine drops the connection.
     bool halted = false;
-    user.onLogDialog([&](RegistrationLogDialog *dialog) {
-        if (abortVisible(dialog))
-            return false;
+    user.whenStopConfirmed([&] {
         halted = sandbox.halt("emu");
         return true;
     });
