@@ -273,6 +273,7 @@ void tst_AgentMachinery::machineryTextsAreTranslatedInTheAgentsOwnContext()
     QStringList outputLines; // as the log gets them
     VzmTest::AnsweringMachine later;
     QObject context;
+    VzmTest::HeldPort silent;
     quint16 port = m_machine->port();
     QJsonObject start;
     if (path == "broken") {
@@ -287,7 +288,7 @@ void tst_AgentMachinery::machineryTextsAreTranslatedInTheAgentsOwnContext()
         ScriptedRunner::setReply(commands.at(0), reply(1, longLine + '\n'));
     } else {
         ScriptedRunner::setReply(commands.at(0), reply(0));
-        port = VzmTest::AnsweringMachine::silentPort();
+        port = silent.port();
         const QStringList program = path == "started" ? QStringList{"/bin/true"}
                                     : path == "fails" ? QStringList{"/bin/false"}
                                                       : QStringList{"/bin/sleep", "30"};
@@ -297,9 +298,9 @@ void tst_AgentMachinery::machineryTextsAreTranslatedInTheAgentsOwnContext()
     if (path == "started") {
         Hoxa::VirtualMachine *machine = Driver::machine(kind);
         connect(machine, &Hoxa::VirtualMachine::stateChanged, &context,
-                [&later, machine, port] {
+                [&later, &silent, machine] {
                     if (machine->state() == Hoxa::VirtualMachine::Starting)
-                        later.listen(port);
+                        later.listen(silent);
                 });
     }
 

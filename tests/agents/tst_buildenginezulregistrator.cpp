@@ -742,7 +742,8 @@ void tst_BuildEngineZULRegistrator::connectedMachineRunsTheRegistrationAtOnce()
 void tst_BuildEngineZULRegistrator::machineNeedingStartIsStartedFirst()
 {
     VzmTest::AnsweringMachine later;
-    const quint16 port = VzmTest::AnsweringMachine::silentPort();
+    VzmTest::HeldPort silent;
+    const quint16 port = silent.port();
     const QJsonObject start = VzmTest::TestSdk::start("/bin/true", {}, 20000);
     QString errorString;
     QVERIFY2(loadEngine(m_sdk->machine(port, "keys/engine/id_yodsdk", start), &errorString),
@@ -755,7 +756,7 @@ void tst_BuildEngineZULRegistrator::machineNeedingStartIsStartedFirst()
     connect(machine, &Hoxa::VirtualMachine::stateChanged, this, [&] {
         ++stateChanges;
         if (machine->state() == Hoxa::VirtualMachine::Starting)
-            later.listen(port);
+            later.listen(silent);
     });
     scriptPath(engineCommands(), {0, 0, 0});
     Agent agent(LOGIN, PASSWORD, nullptr);
@@ -794,7 +795,8 @@ void tst_BuildEngineZULRegistrator::machineThatNeverConnectsEndsWithConnectionEr
 {
     QFETCH(QJsonObject, start);
 
-    const quint16 port = VzmTest::AnsweringMachine::silentPort();
+    VzmTest::HeldPort silent;
+    const quint16 port = silent.port();
     QString errorString;
     QVERIFY2(loadEngine(m_sdk->machine(port, "keys/engine/id_yodsdk", start), &errorString),
              qPrintable(errorString));
@@ -833,7 +835,8 @@ void tst_BuildEngineZULRegistrator::stopWhileWaitingForTheMachineEndsAtOnce()
     QFETCH(bool, comesUpLater);
 
     VzmTest::AnsweringMachine later;
-    const quint16 port = VzmTest::AnsweringMachine::silentPort();
+    VzmTest::HeldPort silent;
+    const quint16 port = silent.port();
     const QJsonObject start = VzmTest::TestSdk::start("/bin/sleep", {"30"}, 3000);
     QString errorString;
     QVERIFY2(loadEngine(m_sdk->machine(port, "keys/engine/id_yodsdk", start), &errorString),
@@ -851,7 +854,7 @@ void tst_BuildEngineZULRegistrator::stopWhileWaitingForTheMachineEndsAtOnce()
     const qsizetype lineCount = recorder.lines.size();
 
     if (comesUpLater) {
-        QVERIFY(later.listen(port));
+        QVERIFY(later.listen(silent));
         QTRY_COMPARE_WITH_TIMEOUT(machine->state(), Hoxa::VirtualMachine::Connected, 10000);
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(machine->state(), Hoxa::VirtualMachine::Failed, 10000);
@@ -889,10 +892,11 @@ void tst_BuildEngineZULRegistrator::componentNameIsTextInEveryLine()
     QFETCH(QStringList, expected);
 
     VzmTest::AnsweringMachine later;
+    VzmTest::HeldPort silent;
     quint16 port = m_machine->port();
     QJsonObject start;
     if (path != "connected") {
-        port = VzmTest::AnsweringMachine::silentPort();
+        port = silent.port();
         start = VzmTest::TestSdk::start(path == "started" ? "/bin/true" : "/bin/false", {},
                                         20000);
     }
@@ -903,7 +907,7 @@ void tst_BuildEngineZULRegistrator::componentNameIsTextInEveryLine()
     Hoxa::VirtualMachine *machine = engine()->virtualMachine();
     connect(machine, &Hoxa::VirtualMachine::stateChanged, this, [&] {
         if (path == "started" && machine->state() == Hoxa::VirtualMachine::Starting)
-            later.listen(port);
+            later.listen(silent);
     });
     scriptPath(engineCommands(), {0, 0, 0});
 

@@ -710,7 +710,8 @@ void tst_EmulatorZULRegistrator::stopIsAnsweredWhileALargeOutputIsLogged()
 void tst_EmulatorZULRegistrator::machineNeedingStartIsStartedFirst()
 {
     VzmTest::AnsweringMachine later;
-    const quint16 port = VzmTest::AnsweringMachine::silentPort();
+    VzmTest::HeldPort silent;
+    const quint16 port = silent.port();
     QString errorString;
     QVERIFY2(loadEmulator(m_sdk->machine(port, "keys/emu1/id_kavo",
                                          VzmTest::TestSdk::start("/bin/true", {}, 20000)),
@@ -721,7 +722,7 @@ void tst_EmulatorZULRegistrator::machineNeedingStartIsStartedFirst()
     connect(machine, &Hoxa::VirtualMachine::stateChanged, this, [&] {
         ++stateChanges;
         if (machine->state() == Hoxa::VirtualMachine::Starting)
-            later.listen(port);
+            later.listen(silent);
     });
     scriptPath({{REGISTER, 0}, {UPDATE, 0}, {REFRESH, 0}});
 
@@ -742,7 +743,8 @@ void tst_EmulatorZULRegistrator::machineNeedingStartIsStartedFirst()
 
 void tst_EmulatorZULRegistrator::machineThatNeverConnectsEndsWithConnectionError()
 {
-    const quint16 port = VzmTest::AnsweringMachine::silentPort();
+    VzmTest::HeldPort silent;
+    const quint16 port = silent.port();
     QString errorString;
     QVERIFY2(loadEmulator(m_sdk->machine(port, "keys/emu1/id_kavo",
                                          VzmTest::TestSdk::start("/bin/false", {}, 20000)),
@@ -765,7 +767,8 @@ void tst_EmulatorZULRegistrator::machineThatNeverConnectsEndsWithConnectionError
 void tst_EmulatorZULRegistrator::stopWhileWaitingForTheMachineEndsAtOnce()
 {
     VzmTest::AnsweringMachine later;
-    const quint16 port = VzmTest::AnsweringMachine::silentPort();
+    VzmTest::HeldPort silent;
+    const quint16 port = silent.port();
     QString errorString;
     QVERIFY2(loadEmulator(m_sdk->machine(port, "keys/emu1/id_kavo",
                                          VzmTest::TestSdk::start("/bin/sleep", {"30"}, 20000)),
@@ -783,7 +786,7 @@ void tst_EmulatorZULRegistrator::stopWhileWaitingForTheMachineEndsAtOnce()
     QCOMPARE(recorder.results, QList<Agent::Status>{Agent::Stopped});
     const qsizetype lineCount = recorder.lines.size();
 
-    QVERIFY(later.listen(port));
+    QVERIFY(later.listen(silent));
     QTRY_COMPARE_WITH_TIMEOUT(machine->state(), Hoxa::VirtualMachine::Connected, 10000);
     VzmTest::settle();
     QCOMPARE(recorder.results, QList<Agent::Status>{Agent::Stopped});
@@ -814,7 +817,8 @@ void tst_EmulatorZULRegistrator::componentNameIsTextInEveryLine()
     QFETCH(QStringList, expected);
 
     VzmTest::AnsweringMachine later;
-    const quint16 port = VzmTest::AnsweringMachine::silentPort();
+    VzmTest::HeldPort silent;
+    const quint16 port = silent.port();
     QString errorString;
     QVERIFY2(loadEmulator(m_sdk->machine(port, "keys/emu1/id_kavo",
                                          VzmTest::TestSdk::start(comesUp ? "/bin/true"
@@ -825,7 +829,7 @@ void tst_EmulatorZULRegistrator::componentNameIsTextInEveryLine()
     Hoxa::VirtualMachine *machine = emulator()->virtualMachine();
     connect(machine, &Hoxa::VirtualMachine::stateChanged, this, [&] {
         if (comesUp && machine->state() == Hoxa::VirtualMachine::Starting)
-            later.listen(port);
+            later.listen(silent);
     });
     scriptPath({{REGISTER, 0}, {UPDATE, 0}, {REFRESH, 0}});
 
