@@ -9,6 +9,7 @@
 
 #include <buildengine.h>
 #include <emulator.h>
+#include <markingtranslator.h>
 #include <registrationcommands.h>
 #include <registrationlogdialog.h>
 #include <scriptedrunner.h>
@@ -112,26 +113,6 @@ private:
 
     Kind m_kind;
     std::unique_ptr<QObject> m_agent;
-};
-
-// Marks every text with the context it was looked up in: the two agents' translations are the
-// same words, so only this shows whose context a text came from.
-class ContextMarkingTranslator : public QTranslator
-{
-public:
-    bool isEmpty() const override { return false; }
-
-    QString translate(const char *context, const char *sourceText, const char *disambiguation,
-                      int n) const override
-    {
-        Q_UNUSED(disambiguation)
-        Q_UNUSED(n)
-        const QByteArray name(context);
-        if (!name.startsWith("VessanZULManagerPlugin::Internal::"))
-            return {};
-        return '<' + QString::fromLatin1(name.mid(name.lastIndexOf(':') + 1)) + "> "
-               + QString::fromUtf8(sourceText);
-    }
 };
 
 QString joined(const QList<LogLine> &lines)
@@ -263,7 +244,7 @@ void tst_AgentMachinery::machineryTextsAreTranslatedInTheAgentsOwnContext()
     QFETCH(QString, path);
     QFETCH(QStringList, expected);
 
-    ContextMarkingTranslator translator;
+    VzmTest::MarkingTranslator translator;
     QVERIFY(QCoreApplication::installTranslator(&translator));
     const auto uninstall = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
 
