@@ -41,6 +41,33 @@ static void enterPrivateMountNamespace()
 }
 Q_CONSTRUCTOR_FUNCTION(enterPrivateMountNamespace)
 
+// A fake in the place of a running master's control socket; the real socket is put back when
+// it goes.
+class FakeMasterInPlace
+{
+public:
+    FakeMasterInPlace(const QString &socket, FakeMaster::Behaviour behaviour)
+        : m_socket(socket)
+    {
+        if (QFile::rename(socket, socket + ".real"))
+            m_fake = std::make_unique<FakeMaster>(socket, behaviour);
+    }
+    ~FakeMasterInPlace()
+    {
+        if (!m_fake)
+            return;
+        m_fake.reset();
+        QFile::rename(m_socket + ".real", m_socket);
+    }
+    bool isValid() const { return m_fake != nullptr; }
+    FakeMaster &master() { return *m_fake; }
+    QString socket() const { return m_socket; }
+
+private:
+    QString m_socket;
+    std::unique_ptr<FakeMaster> m_fake;
+};
+
 // Every signal of one runner, in the order they came.
 class Recorder : public QObject
 {
@@ -245,6 +272,10 @@ private:
                   const SshConnectionParameters &parameters);
     // The box as root, as a place of its own (a known hosts file in TEMP), connected.
     SshConnectionParameters connectedPlaceOfItsOwn(const QTemporaryDir &temp);
+    // Such a place whose master's control socket a fake takes over; null when it cannot.
+    std::unique_ptr<FakeMasterInPlace> fakeMasterOfItsOwn(const QTemporaryDir &temp,
+                                                          FakeMaster::Behaviour behaviour,
+                                                          SshConnectionParameters *parameters);
 
     VzmTest::Sandbox m_sandbox;
 };
@@ -691,6 +722,20 @@ void tst_SshRemoteProcessRunner::standardInputOfAnySizeReachesTheCommand()
              QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex() + "  -\n");
 }
 
+std::unique_ptr<FakeMasterInPlace> tst_SshRemoteProcessRunner::fakeMasterOfItsOwn(
+    const QTemporaryDir &temp, FakeMaster::Behaviour behaviour,
+    SshConnectionParameters *parameters)
+{
+    *parameters = connectedPlaceOfItsOwn(temp);
+    const QString socket = parameters->host().isEmpty()
+                               ? QString()
+                               : masterNaming(parameters->knownHostsFile).second;
+    if (socket.isEmpty())
+        return {};
+    auto fake = std::make_unique<FakeMasterInPlace>(socket, behaviour);
+    return fake->isValid() ? std::move(fake) : nullptr;
+}
+
 void tst_SshRemoteProcessRunner::aMasterThatTakesNoSessionsLeavesTheCommandToAClient_data()
 {
     QTest::addColumn<int>("behaviour");
@@ -722,14 +767,10 @@ void tst_SshRemoteProcessRunner::aMasterThatTakesNoSessionsLeavesTheCommandToACl
     QFETCH(QString, reason);
 
     QTemporaryDir temp;
-    const SshConnectionParameters parameters = connectedPlaceOfItsOwn(temp);
-    QVERIFY(!parameters.host().isEmpty());
-    const QString socket = masterNaming(parameters.knownHostsFile).second;
-    QVERIFY(!socket.isEmpty());
-    QVERIFY(QFile::rename(socket, socket + ".real"));
-    const auto restore = qScopeGuard([&] { QFile::rename(socket + ".real", socket); });
-    FakeMaster fake(socket, FakeMaster::Behaviour(behaviour));
-    QVERIFY(fake.isListening());
+    SshConnectionParameters parameters;
+    const std::unique_ptr<FakeMasterInPlace> fake
+        = fakeMasterOfItsOwn(temp, FakeMaster::Behaviour(behaviour), &parameters);
+    QVERIFY(fake && fake->master().isListening());
 
     s_sshWarnings.clear();
     s_otherMessages = qInstallMessageHandler(takeSshWarnings);
@@ -751,12 +792,12 @@ void tst_SshRemoteProcessRunner::aMasterThatTakesNoSessionsLeavesTheCommandToACl
     }
     QCOMPARE(s_sshWarnings.size(), fallbacks);
     for (const QString &warning : std::as_const(s_sshWarnings)) {
-        QVERIFY2(warning.startsWith("ssh: no session over the control socket " + socket
+        QVERIFY2(warning.startsWith("ssh: no session over the control socket " + fake->socket()
                                     + " of the master for 127.0.0.1: " + reason),
                  qPrintable(warning));
         QVERIFY2(warning.endsWith(" through an ssh client of its own."), qPrintable(warning));
     }
-    QVERIFY(fake.connections() > fallbacks); // the clients tried it too
+    QVERIFY(fake->master().connections() > fallbacks); // the clients tried it too
 }
 
 void tst_SshRemoteProcessRunner::aMasterWhoseSocketNoLongerAnswersIsReplaced_data()
@@ -803,14 +844,10 @@ void tst_SshRemoteProcessRunner::messagesAndOutputInPiecesAreTakenWhole()
     // The fake runs the command itself and hands on every byte apart: the control messages,
     // the start marker and the output all arrive in pieces.
     QTemporaryDir temp;
-    const SshConnectionParameters parameters = connectedPlaceOfItsOwn(temp);
-    QVERIFY(!parameters.host().isEmpty());
-    const QString socket = masterNaming(parameters.knownHostsFile).second;
-    QVERIFY(!socket.isEmpty());
-    QVERIFY(QFile::rename(socket, socket + ".real"));
-    const auto restore = qScopeGuard([&] { QFile::rename(socket + ".real", socket); });
-    FakeMaster fake(socket, FakeMaster::ServesInPieces);
-    QVERIFY(fake.isListening());
+    SshConnectionParameters parameters;
+    const std::unique_ptr<FakeMasterInPlace> fake
+        = fakeMasterOfItsOwn(temp, FakeMaster::ServesInPieces, &parameters);
+    QVERIFY(fake && fake->master().isListening());
 
     SshRemoteProcessRunner runner;
     Recorder recorder(&runner);
@@ -822,7 +859,7 @@ void tst_SshRemoteProcessRunner::messagesAndOutputInPiecesAreTakenWhole()
     QCOMPARE(runner.processExitCode(), 42);
     QCOMPARE(runner.readAllStandardOutput(), QByteArray("out:a line"));
     QCOMPARE(runner.readAllStandardError(), QByteArray("err"));
-    QCOMPARE(fake.sessionsServed(), 1);
+    QCOMPARE(fake->master().sessionsServed(), 1);
     QVERIFY(m_sandbox.commandsReceived("box").filter("out:%s").isEmpty());
 }
 
@@ -847,14 +884,10 @@ void tst_SshRemoteProcessRunner::anEndWithoutStatusIsTheConnectionsOnlyWhenItIsG
     QFETCH(QStringList, events);
 
     QTemporaryDir temp;
-    const SshConnectionParameters parameters = connectedPlaceOfItsOwn(temp);
-    QVERIFY(!parameters.host().isEmpty());
-    const QString socket = masterNaming(parameters.knownHostsFile).second;
-    QVERIFY(!socket.isEmpty());
-    QVERIFY(QFile::rename(socket, socket + ".real"));
-    const auto restore = qScopeGuard([&] { QFile::rename(socket + ".real", socket); });
-    FakeMaster fake(socket, FakeMaster::Behaviour(behaviour));
-    QVERIFY(fake.isListening());
+    SshConnectionParameters parameters;
+    const std::unique_ptr<FakeMasterInPlace> fake
+        = fakeMasterOfItsOwn(temp, FakeMaster::Behaviour(behaviour), &parameters);
+    QVERIFY(fake && fake->master().isListening());
 
     SshRemoteProcessRunner runner;
     Recorder recorder(&runner);
@@ -862,7 +895,7 @@ void tst_SshRemoteProcessRunner::anEndWithoutStatusIsTheConnectionsOnlyWhenItIsG
     QCOMPARE(recorder.events, events);
     QCOMPARE(runner.processExitCode(), 255);
     QCOMPARE(runner.readAllStandardOutput(), QByteArray("before\n"));
-    QCOMPARE(fake.sessionsServed(), events.contains("closed") ? 2 : 1);
+    QCOMPARE(fake->master().sessionsServed(), events.contains("closed") ? 2 : 1);
 }
 
 void tst_SshRemoteProcessRunner::commandsLeaveNoDescriptorOpen()
