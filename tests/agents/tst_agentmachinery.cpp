@@ -9,6 +9,7 @@
 
 #include <buildengine.h>
 #include <emulator.h>
+#include <machinewait.h>
 #include <markingtranslator.h>
 #include <registrationcommands.h>
 #include <registrationlogdialog.h>
@@ -194,11 +195,7 @@ bool tst_AgentMachinery::load(Kind kind, quint16 port, const QJsonObject &start)
     }
     if (!start.isEmpty())
         return true;
-    Hoxa::VirtualMachine *machine = Driver::machine(kind);
-    QObject context;
-    machine->connectTo({}, &context, [](bool) {});
-    return QTest::qWaitFor(
-        [machine] { return machine->state() == Hoxa::VirtualMachine::Connected; });
+    return VzmTest::connectMachine(Driver::machine(kind));
 }
 
 void tst_AgentMachinery::machineryTextsAreTranslatedInTheAgentsOwnContext_data()

@@ -4,6 +4,8 @@
 
 #include "agenttestsupport.h"
 
+#include <machinewait.h>
+
 #include <buildengine.h>
 #include <registrationcommands.h>
 #include <registrationlogdialog.h>
@@ -142,11 +144,7 @@ bool tst_BuildEngineZULRegistrator::loadConnectedEngine()
         qWarning() << errorString;
         return false;
     }
-    Hoxa::VirtualMachine *machine = engine()->virtualMachine();
-    QObject context;
-    machine->connectTo({}, &context, [](bool) {});
-    return QTest::qWaitFor(
-        [machine] { return machine->state() == Hoxa::VirtualMachine::Connected; });
+    return VzmTest::connectMachine(engine()->virtualMachine());
 }
 
 Hoxa::BuildEngine *tst_BuildEngineZULRegistrator::engine() const

@@ -4,6 +4,8 @@
 
 #include "agenttestsupport.h"
 
+#include <machinewait.h>
+
 #include <commandoutputlog.h>
 #include <emulator.h>
 #include <registrationlogdialog.h>
@@ -156,10 +158,7 @@ void tst_EmulatorZULRegistrator::init()
     QString errorString;
     QVERIFY2(loadEmulator(m_sdk->machine(m_machine->port(), "keys/emu1/id_kavo"), &errorString),
              qPrintable(errorString));
-    Hoxa::VirtualMachine *machine = emulator()->virtualMachine();
-    QObject context;
-    machine->connectTo({}, &context, [](bool) {});
-    QTRY_COMPARE(machine->state(), Hoxa::VirtualMachine::Connected);
+    QVERIFY(VzmTest::connectMachine(emulator()->virtualMachine()));
 }
 
 void tst_EmulatorZULRegistrator::cleanup()
