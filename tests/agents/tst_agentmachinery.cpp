@@ -76,6 +76,14 @@ public:
         }
     }
 
+    void stop()
+    {
+        if (m_kind == Kind::Engine)
+            static_cast<BuildEngineZULRegistrator *>(m_agent.get())->stopRegistration();
+        else
+            static_cast<EmulatorZULRegistrator *>(m_agent.get())->stopRegistration();
+    }
+
     // The SDK's one component of each kind.
     static Hoxa::BuildEngine *engine() { return Hoxa::Sdk::buildEngines().value(0); }
     static Hoxa::Emulator *emulator() { return Hoxa::Sdk::emulators().value(0); }
@@ -116,6 +124,12 @@ private:
     std::unique_ptr<QObject> m_agent;
 };
 
+int stoppedStatus(Kind kind)
+{
+    return kind == Kind::Engine ? int(BuildEngineZULRegistrator::Stopped)
+                                : int(EmulatorZULRegistrator::Stopped);
+}
+
 QString joined(const QList<LogLine> &lines)
 {
     QStringList texts;
@@ -153,6 +167,10 @@ private slots:
     void outputKeepsItsFirstAndLastLines();
     void removedComponentsOutputEndsBeforeItsAgent_data();
     void removedComponentsOutputEndsBeforeItsAgent();
+    void stopAfterTheEndChangesNothing_data();
+    void stopAfterTheEndChangesNothing();
+    void stopWhileWaitingForTheMachineEndsAtOnce_data();
+    void stopWhileWaitingForTheMachineEndsAtOnce();
 
 private:
     bool load(Kind kind, quint16 port, const QJsonObject &start = {});
@@ -493,6 +511,85 @@ void tst_AgentMachinery::removedComponentsOutputEndsBeforeItsAgent()
     expected.append(VzmTest::error(
         VzmTest::nameText(COMPONENT_NAME) + " was removed from the SDK during its registration"));
     QCOMPARE(driver.lines.mid(first), expected);
+}
+
+void tst_AgentMachinery::stopAfterTheEndChangesNothing_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<int>("registerExit");
+    QTest::addColumn<int>("status"); // AuthorizationError is 2 for both
+
+    QTest::newRow("build engine, registered") << Kind::Engine << 0 << 0;
+    QTest::newRow("build engine, authorization failed") << Kind::Engine << 1 << 2;
+    QTest::newRow("emulator, registered") << Kind::Emulator << 0 << 0;
+    QTest::newRow("emulator, authorization failed") << Kind::Emulator << 1 << 2;
+}
+
+void tst_AgentMachinery::stopAfterTheEndChangesNothing()
+{
+    QFETCH(Kind, kind);
+    QFETCH(int, registerExit);
+    QFETCH(int, status);
+
+    QVERIFY(load(kind, m_machine->port()));
+    const QStringList commands = commandsOf(kind);
+    ScriptedRunner::setReply(commands.at(0), reply(registerExit));
+    ScriptedRunner::setReply(commands.at(1), reply(0));
+    ScriptedRunner::setReply(commands.at(2), reply(0));
+    Driver driver(kind);
+    driver.start();
+    QTRY_COMPARE(driver.results, QList<int>{status});
+    const qsizetype lineCount = driver.lines.size();
+
+    driver.stop();
+    VzmTest::settle();
+    QCOMPARE(driver.lines.size(), lineCount);
+    QCOMPARE(driver.results, QList<int>{status});
+    QCOMPARE(ScriptedRunner::cancelCount(), 0);
+}
+
+void tst_AgentMachinery::stopWhileWaitingForTheMachineEndsAtOnce_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<bool>("comesUpLater");
+
+    QTest::newRow("build engine that comes up later") << Kind::Engine << true;
+    QTest::newRow("build engine that never comes up") << Kind::Engine << false;
+    QTest::newRow("emulator that comes up later") << Kind::Emulator << true;
+    QTest::newRow("emulator that never comes up") << Kind::Emulator << false;
+}
+
+void tst_AgentMachinery::stopWhileWaitingForTheMachineEndsAtOnce()
+{
+    QFETCH(Kind, kind);
+    QFETCH(bool, comesUpLater);
+
+    VzmTest::AnsweringMachine later;
+    VzmTest::HeldPort silent;
+    const int bootLimitMs = comesUpLater ? 20000 : 3000;
+    QVERIFY(load(kind, silent.port(), VzmTest::TestSdk::start("/bin/sleep", {"30"}, bootLimitMs)));
+    Hoxa::VirtualMachine *machine = Driver::machine(kind);
+    for (const QString &command : commandsOf(kind))
+        ScriptedRunner::setReply(command, reply(0));
+
+    Driver driver(kind);
+    driver.start();
+    QTRY_COMPARE(machine->state(), Hoxa::VirtualMachine::Starting);
+
+    driver.stop();
+    QCOMPARE(driver.results, QList<int>{stoppedStatus(kind)});
+    const qsizetype lineCount = driver.lines.size();
+
+    if (comesUpLater) {
+        QVERIFY(later.listen(silent));
+        QTRY_COMPARE_WITH_TIMEOUT(machine->state(), Hoxa::VirtualMachine::Connected, 10000);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(machine->state(), Hoxa::VirtualMachine::Failed, 10000);
+    }
+    VzmTest::settle();
+    QCOMPARE(driver.results, QList<int>{stoppedStatus(kind)});
+    QCOMPARE(driver.lines.size(), lineCount);
+    QVERIFY(ScriptedRunner::commands().isEmpty());
 }
 
 QTEST_MAIN(tst_AgentMachinery)

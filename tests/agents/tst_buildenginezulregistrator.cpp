@@ -97,7 +97,6 @@ private slots:
     void stopTakesEffectWhenTheRunningCommandCloses();
     void connectionErrorEndsTheRegistration_data();
     void connectionErrorEndsTheRegistration();
-    void stopAfterTheEndChangesNothing();
     void confirmedStopCancelsACommandThatHangs();
 
     void outputIsSplitIntoLines_data();
@@ -111,8 +110,6 @@ private slots:
     void machineNeedingStartIsStartedFirst();
     void machineThatNeverConnectsEndsWithConnectionError_data();
     void machineThatNeverConnectsEndsWithConnectionError();
-    void stopWhileWaitingForTheMachineEndsAtOnce_data();
-    void stopWhileWaitingForTheMachineEndsAtOnce();
     void componentNameIsTextInEveryLine_data();
     void componentNameIsTextInEveryLine();
 
@@ -491,22 +488,6 @@ void tst_BuildEngineZULRegistrator::connectionErrorEndsTheRegistration()
     QCOMPARE(recorder.lines.mid(recorder.lines.size() - expected.size()), expected);
 }
 
-void tst_BuildEngineZULRegistrator::stopAfterTheEndChangesNothing()
-{
-    scriptPath(engineCommands(), {0, 0, 0});
-    Agent agent(LOGIN, PASSWORD, nullptr);
-    Recorder recorder(&agent);
-    startEngine(&agent);
-    QTRY_COMPARE(recorder.results, QList<Agent::Status>{Agent::Success});
-    const qsizetype lineCount = recorder.lines.size();
-
-    agent.stopRegistration();
-    VzmTest::settle();
-    QCOMPARE(recorder.lines.size(), lineCount);
-    QCOMPARE(recorder.results, QList<Agent::Status>{Agent::Success});
-    QCOMPARE(ScriptedRunner::cancelCount(), 0);
-}
-
 void tst_BuildEngineZULRegistrator::confirmedStopCancelsACommandThatHangs()
 {
     scriptPath({"zul register"}, {0}, "zul updaterepos");
@@ -818,49 +799,6 @@ void tst_BuildEngineZULRegistrator::machineThatNeverConnectsEndsWithConnectionEr
                  qPrintable(last.text));
     }
     QCOMPARE(recorder.lines.value(1), VzmTest::startingLine(ENGINE_NAME));
-}
-
-void tst_BuildEngineZULRegistrator::stopWhileWaitingForTheMachineEndsAtOnce_data()
-{
-    QTest::addColumn<bool>("comesUpLater");
-
-    QTest::newRow("machine fails later") << false;
-    QTest::newRow("machine comes up later") << true;
-}
-
-void tst_BuildEngineZULRegistrator::stopWhileWaitingForTheMachineEndsAtOnce()
-{
-    QFETCH(bool, comesUpLater);
-
-    VzmTest::AnsweringMachine later;
-    VzmTest::HeldPort silent;
-    const quint16 port = silent.port();
-    const QJsonObject start = VzmTest::TestSdk::start("/bin/sleep", {"30"}, 3000);
-    QString errorString;
-    QVERIFY2(loadEngine(m_sdk->machine(port, "keys/engine/id_yodsdk", start), &errorString),
-             qPrintable(errorString));
-    Hoxa::VirtualMachine *machine = engine()->virtualMachine();
-    scriptPath(engineCommands(), {0, 0, 0});
-
-    Agent agent(LOGIN, PASSWORD, nullptr);
-    Recorder recorder(&agent);
-    startEngine(&agent);
-    QTRY_COMPARE(machine->state(), Hoxa::VirtualMachine::Starting);
-
-    agent.stopRegistration();
-    QCOMPARE(recorder.results, QList<Agent::Status>{Agent::Stopped});
-    const qsizetype lineCount = recorder.lines.size();
-
-    if (comesUpLater) {
-        QVERIFY(later.listen(silent));
-        QTRY_COMPARE_WITH_TIMEOUT(machine->state(), Hoxa::VirtualMachine::Connected, 10000);
-    } else {
-        QTRY_COMPARE_WITH_TIMEOUT(machine->state(), Hoxa::VirtualMachine::Failed, 10000);
-    }
-    VzmTest::settle();
-    QCOMPARE(recorder.results, QList<Agent::Status>{Agent::Stopped});
-    QCOMPARE(recorder.lines.size(), lineCount);
-    QVERIFY(ScriptedRunner::commands().isEmpty());
 }
 
 void tst_BuildEngineZULRegistrator::componentNameIsTextInEveryLine_data()

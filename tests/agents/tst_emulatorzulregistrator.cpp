@@ -109,7 +109,6 @@ private slots:
     void stopTakesEffectWhenTheRunningCommandCloses();
     void connectionErrorEndsTheRegistration_data();
     void connectionErrorEndsTheRegistration();
-    void stopAfterTheEndChangesNothing();
     void confirmedStopCancelsACommandThatHangs();
 
     void credentialsGoOnlyToTheRegistrationCommandsInput();
@@ -122,7 +121,6 @@ private slots:
 
     void machineNeedingStartIsStartedFirst();
     void machineThatNeverConnectsEndsWithConnectionError();
-    void stopWhileWaitingForTheMachineEndsAtOnce();
     void componentNameIsTextInEveryLine_data();
     void componentNameIsTextInEveryLine();
 
@@ -467,21 +465,6 @@ void tst_EmulatorZULRegistrator::connectionErrorEndsTheRegistration()
                              VzmTest::exitCodeLine(255)}));
 }
 
-void tst_EmulatorZULRegistrator::stopAfterTheEndChangesNothing()
-{
-    scriptPath({{REGISTER, 1}});
-    Agent agent;
-    Recorder recorder(&agent);
-    agent.startRegistration(LOGIN, PASSWORD, emulator());
-    QTRY_COMPARE(recorder.results, QList<Agent::Status>{Agent::AuthorizationError});
-    const qsizetype lineCount = recorder.lines.size();
-
-    agent.stopRegistration();
-    VzmTest::settle();
-    QCOMPARE(recorder.lines.size(), lineCount);
-    QCOMPARE(recorder.results, QList<Agent::Status>{Agent::AuthorizationError});
-}
-
 void tst_EmulatorZULRegistrator::confirmedStopCancelsACommandThatHangs()
 {
     scriptPath({{REGISTER, 0}, {UPDATE, 0}, {REFRESH, 127}, {PKCON_REFRESH, 0}}, INSTALL);
@@ -761,36 +744,6 @@ void tst_EmulatorZULRegistrator::machineThatNeverConnectsEndsWithConnectionError
     const LogLine last = recorder.lines.last();
     QCOMPARE(last.type, int(RegistrationLogDialog::ERROR));
     QVERIFY2(last.text.contains(EMULATOR_NAME), qPrintable(last.text));
-}
-
-void tst_EmulatorZULRegistrator::stopWhileWaitingForTheMachineEndsAtOnce()
-{
-    VzmTest::AnsweringMachine later;
-    VzmTest::HeldPort silent;
-    const quint16 port = silent.port();
-    QString errorString;
-    QVERIFY2(loadEmulator(m_sdk->machine(port, "keys/emu1/id_kavo",
-                                         VzmTest::TestSdk::start("/bin/sleep", {"30"}, 20000)),
-                          &errorString),
-             qPrintable(errorString));
-    Hoxa::VirtualMachine *machine = emulator()->virtualMachine();
-    scriptPath({{REGISTER, 0}, {UPDATE, 0}, {REFRESH, 0}});
-
-    Agent agent;
-    Recorder recorder(&agent);
-    agent.startRegistration(LOGIN, PASSWORD, emulator());
-    QTRY_COMPARE(machine->state(), Hoxa::VirtualMachine::Starting);
-
-    agent.stopRegistration();
-    QCOMPARE(recorder.results, QList<Agent::Status>{Agent::Stopped});
-    const qsizetype lineCount = recorder.lines.size();
-
-    QVERIFY(later.listen(silent));
-    QTRY_COMPARE_WITH_TIMEOUT(machine->state(), Hoxa::VirtualMachine::Connected, 10000);
-    VzmTest::settle();
-    QCOMPARE(recorder.results, QList<Agent::Status>{Agent::Stopped});
-    QCOMPARE(recorder.lines.size(), lineCount);
-    QVERIFY(ScriptedRunner::commands().isEmpty());
 }
 
 void tst_EmulatorZULRegistrator::componentNameIsTextInEveryLine_data()
