@@ -159,6 +159,10 @@ private slots:
     void init();
     void cleanup();
 
+    void metaObjectListsSignalsAndSlotsInTheirOrder_data();
+    void metaObjectListsSignalsAndSlotsInTheirOrder();
+    void statusIsKnownByItsFullName_data();
+    void statusIsKnownByItsFullName();
     void machineryTextsAreTranslatedInTheAgentsOwnContext_data();
     void machineryTextsAreTranslatedInTheAgentsOwnContext();
     void standardInputIsClosedOnceTheAgentHasWrittenItsPart_data();
@@ -214,6 +218,92 @@ bool tst_AgentMachinery::load(Kind kind, quint16 port, const QJsonObject &start)
     if (!start.isEmpty())
         return true;
     return VzmTest::connectMachine(Driver::machine(kind));
+}
+
+void tst_AgentMachinery::metaObjectListsSignalsAndSlotsInTheirOrder_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("build engine")
+        << Kind::Engine
+        << QStringList({"public signal registrationFinished(Status)",
+                        "public signal logStep(QString,RegistrationLogDialog::TEXT_TYPE)",
+                        "public slot stopRegistration()",
+                        "private slot performNextRegistrationStep(QString)",
+                        "private slot finishRegistrationOnSshConnectionError()",
+                        "private slot authorize()",
+                        "private slot runZulRegistrationOnVirtualMachineConnected()"});
+    QTest::newRow("emulator")
+        << Kind::Emulator
+        << QStringList({"public signal registrationFinished(Status)",
+                        "public signal logStep(QString,RegistrationLogDialog::TEXT_TYPE)",
+                        "private slot performNextRegistrationStep(QString)",
+                        "private slot finishRegistrationOnSshConnectionError()",
+                        "private slot authorize()",
+                        "private slot runZulRegistrationOnEmulatorConnected()",
+                        "public slot stopRegistration()"});
+}
+
+void tst_AgentMachinery::metaObjectListsSignalsAndSlotsInTheirOrder()
+{
+    QFETCH(Kind, kind);
+    QFETCH(QStringList, expected);
+
+    const QMetaObject &meta = kind == Kind::Engine ? BuildEngineZULRegistrator::staticMetaObject
+                                                   : EmulatorZULRegistrator::staticMetaObject;
+    QStringList methods;
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+        const QMetaMethod method = meta.method(i);
+        const char *type = method.methodType() == QMetaMethod::Signal ? "signal" : "slot";
+        const char *access = method.access() == QMetaMethod::Public ? "public" : "private";
+        methods.append(QStringLiteral("%1 %2 %3")
+                           .arg(access, type, QString::fromLatin1(method.methodSignature())));
+    }
+    QCOMPARE(methods, expected);
+}
+
+void tst_AgentMachinery::statusIsKnownByItsFullName_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QList<int>>("values"); // every enumerator in its order: 0, 1, 2, ...
+
+    using Engine = BuildEngineZULRegistrator;
+    using Emulator = EmulatorZULRegistrator;
+    QTest::newRow("build engine")
+        << Kind::Engine
+        << QByteArray("VessanZULManagerPlugin::Internal::BuildEngineZULRegistrator::Status")
+        << QList<int>{Engine::Success, Engine::ConnectionError, Engine::AuthorizationError,
+                      Engine::RefreshError, Engine::Stopped};
+    QTest::newRow("emulator")
+        << Kind::Emulator
+        << QByteArray("VessanZULManagerPlugin::Internal::EmulatorZULRegistrator::Status")
+        << QList<int>{Emulator::Success, Emulator::ConnectionError, Emulator::AuthorizationError,
+                      Emulator::RefreshError, Emulator::InstallationError, Emulator::Stopped};
+}
+
+void tst_AgentMachinery::statusIsKnownByItsFullName()
+{
+    QFETCH(Kind, kind);
+    QFETCH(QByteArray, name);
+    QFETCH(QList<int>, values);
+
+    const Driver driver(kind); // an agent of the class exists
+    const QMetaType status = kind == Kind::Engine
+                                 ? QMetaType::fromType<BuildEngineZULRegistrator::Status>()
+                                 : QMetaType::fromType<EmulatorZULRegistrator::Status>();
+    const QMetaMethod finished
+        = kind == Kind::Engine
+              ? QMetaMethod::fromSignal(&BuildEngineZULRegistrator::registrationFinished)
+              : QMetaMethod::fromSignal(&EmulatorZULRegistrator::registrationFinished);
+    const QMetaType byName = QMetaType::fromName(name);
+    QVERIFY(byName.isValid());
+    QCOMPARE(byName, status);
+    QCOMPARE(QByteArray(status.name()), name);
+    QCOMPARE(finished.parameterMetaType(0), status);
+    for (qsizetype i = 0; i < values.size(); ++i)
+        QCOMPARE(values.at(i), int(i));
 }
 
 void tst_AgentMachinery::machineryTextsAreTranslatedInTheAgentsOwnContext_data()

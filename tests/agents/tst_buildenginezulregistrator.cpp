@@ -83,8 +83,6 @@ private slots:
     void init();
     void cleanup();
 
-    void metaObjectListsSignalsAndSlotsInTheirOrder();
-    void statusIsKnownByItsFullName();
 
     void commandsOfEngineAndTargets_data();
     void commandsOfEngineAndTargets();
@@ -174,45 +172,6 @@ void tst_BuildEngineZULRegistrator::cleanup()
     m_sdk.reset();
     m_machine.reset();
     ScriptedRunner::reset();
-}
-
-void tst_BuildEngineZULRegistrator::metaObjectListsSignalsAndSlotsInTheirOrder()
-{
-    const QMetaObject &meta = Agent::staticMetaObject;
-    QStringList methods;
-    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
-        const QMetaMethod method = meta.method(i);
-        const char *kind = method.methodType() == QMetaMethod::Signal ? "signal" : "slot";
-        const char *access = method.access() == QMetaMethod::Public ? "public" : "private";
-        methods.append(QStringLiteral("%1 %2 %3")
-                           .arg(access, kind, QString::fromLatin1(method.methodSignature())));
-    }
-    QCOMPARE(methods,
-             QStringList({"public signal registrationFinished(Status)",
-                          "public signal logStep(QString,RegistrationLogDialog::TEXT_TYPE)",
-                          "public slot stopRegistration()",
-                          "private slot performNextRegistrationStep(QString)",
-                          "private slot finishRegistrationOnSshConnectionError()",
-                          "private slot authorize()",
-                          "private slot runZulRegistrationOnVirtualMachineConnected()"}));
-}
-
-void tst_BuildEngineZULRegistrator::statusIsKnownByItsFullName()
-{
-    const char name[] = "VessanZULManagerPlugin::Internal::BuildEngineZULRegistrator::Status";
-    Agent agent(LOGIN, PASSWORD, nullptr);
-    const QMetaType byName = QMetaType::fromName(name);
-    QVERIFY(byName.isValid());
-    QCOMPARE(byName, QMetaType::fromType<Agent::Status>());
-    QCOMPARE(QByteArray(QMetaType::fromType<Agent::Status>().name()), QByteArray(name));
-
-    const QMetaMethod finished = QMetaMethod::fromSignal(&Agent::registrationFinished);
-    QCOMPARE(finished.parameterMetaType(0), QMetaType::fromType<Agent::Status>());
-    QCOMPARE(int(Agent::Success), 0);
-    QCOMPARE(int(Agent::ConnectionError), 1);
-    QCOMPARE(int(Agent::AuthorizationError), 2);
-    QCOMPARE(int(Agent::RefreshError), 3);
-    QCOMPARE(int(Agent::Stopped), 4);
 }
 
 void tst_BuildEngineZULRegistrator::commandsOfEngineAndTargets_data()

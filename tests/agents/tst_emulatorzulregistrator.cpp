@@ -98,8 +98,6 @@ private slots:
     void init();
     void cleanup();
 
-    void metaObjectListsSignalsAndSlotsInTheirOrder();
-    void statusIsKnownByItsFullName();
 
     void stepTableDecidesAfterEachCommand_data();
     void stepTableDecidesAfterEachCommand();
@@ -164,41 +162,6 @@ void tst_EmulatorZULRegistrator::cleanup()
     m_sdk.reset();
     m_machine.reset();
     ScriptedRunner::reset();
-}
-
-void tst_EmulatorZULRegistrator::metaObjectListsSignalsAndSlotsInTheirOrder()
-{
-    const QMetaObject &meta = Agent::staticMetaObject;
-    QStringList methods;
-    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
-        const QMetaMethod method = meta.method(i);
-        const char *kind = method.methodType() == QMetaMethod::Signal ? "signal" : "slot";
-        const char *access = method.access() == QMetaMethod::Public ? "public" : "private";
-        methods.append(QStringLiteral("%1 %2 %3")
-                           .arg(access, kind, QString::fromLatin1(method.methodSignature())));
-    }
-    QCOMPARE(methods,
-             QStringList({"public signal registrationFinished(Status)",
-                          "public signal logStep(QString,RegistrationLogDialog::TEXT_TYPE)",
-                          "private slot performNextRegistrationStep(QString)",
-                          "private slot finishRegistrationOnSshConnectionError()",
-                          "private slot authorize()",
-                          "private slot runZulRegistrationOnEmulatorConnected()",
-                          "public slot stopRegistration()"}));
-}
-
-void tst_EmulatorZULRegistrator::statusIsKnownByItsFullName()
-{
-    const char name[] = "VessanZULManagerPlugin::Internal::EmulatorZULRegistrator::Status";
-    Agent agent;
-    const QMetaType byName = QMetaType::fromName(name);
-    QVERIFY(byName.isValid());
-    QCOMPARE(byName, QMetaType::fromType<Agent::Status>());
-    QCOMPARE(QByteArray(QMetaType::fromType<Agent::Status>().name()), QByteArray(name));
-    QCOMPARE(QMetaMethod::fromSignal(&Agent::registrationFinished).parameterMetaType(0),
-             QMetaType::fromType<Agent::Status>());
-    QCOMPARE(int(Agent::InstallationError), 4);
-    QCOMPARE(int(Agent::Stopped), 5);
 }
 
 void tst_EmulatorZULRegistrator::stepTableDecidesAfterEachCommand_data()
