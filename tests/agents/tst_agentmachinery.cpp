@@ -171,13 +171,16 @@ private slots:
     void outputKeepsItsFirstAndLastLines();
     void removedComponentsOutputEndsBeforeItsAgent_data();
     void removedComponentsOutputEndsBeforeItsAgent();
+    void componentNameIsTextInEveryLine_data();
+    void componentNameIsTextInEveryLine();
     void stopAfterTheEndChangesNothing_data();
     void stopAfterTheEndChangesNothing();
     void stopWhileWaitingForTheMachineEndsAtOnce_data();
     void stopWhileWaitingForTheMachineEndsAtOnce();
 
 private:
-    bool load(Kind kind, quint16 port, const QJsonObject &start = {});
+    bool load(Kind kind, quint16 port, const QJsonObject &start = {},
+              const QString &name = COMPONENT_NAME);
 
     std::unique_ptr<VzmTest::TestSdk> m_sdk;
     std::unique_ptr<VzmTest::AnsweringMachine> m_machine;
@@ -199,9 +202,10 @@ void tst_AgentMachinery::cleanup()
 }
 
 // One component of the kind on a machine at the port; connected first when nothing starts it.
-bool tst_AgentMachinery::load(Kind kind, quint16 port, const QJsonObject &start)
+bool tst_AgentMachinery::load(Kind kind, quint16 port, const QJsonObject &start,
+                              const QString &name)
 {
-    QJsonObject component{{"name", COMPONENT_NAME},
+    QJsonObject component{{"name", name},
                           {"machine", m_sdk->machine(port, "keys/one/id_yodsdk", start)}};
     QJsonArray engines, emulators;
     if (kind == Kind::Engine) {
@@ -601,6 +605,80 @@ void tst_AgentMachinery::removedComponentsOutputEndsBeforeItsAgent()
     expected.append(VzmTest::error(
         VzmTest::nameText(COMPONENT_NAME) + " was removed from the SDK during its registration"));
     QCOMPARE(driver.lines.mid(first), expected);
+}
+
+void tst_AgentMachinery::componentNameIsTextInEveryLine_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("path"); // connected, started, failed
+    QTest::addColumn<QStringList>("expected"); // shown lines, %1 the name
+
+    const QString green = "<span style=\"color:#008000;\">Registration successful</span>";
+    const QString link = "<a href=\"file:///etc/passwd\">details</a>";
+    const QString other = "Engine &amp; %1 <b>bold";
+    const QStringList connected{"%1 connection state: true"};
+    const QStringList started{"%1 connection state: false", "Starting %1", "%1 is running"};
+    const QStringList failed{"%1 connection state: false", "Starting %1"};
+    QTest::newRow("engine: green span, machine connected")
+        << Kind::Engine << green << "connected" << connected;
+    QTest::newRow("engine: link, machine connected")
+        << Kind::Engine << link << "connected" << connected;
+    QTest::newRow("engine: link, machine started") << Kind::Engine << link << "started" << started;
+    QTest::newRow("engine: green span, machine started")
+        << Kind::Engine << green << "started" << started;
+    QTest::newRow("engine: link, machine fails") << Kind::Engine << link << "failed" << failed;
+    QTest::newRow("engine: entity and placeholder, machine fails")
+        << Kind::Engine << other << "failed" << failed;
+    QTest::newRow("emulator: green span, machine started")
+        << Kind::Emulator << green << "started"
+        << QStringList{"%1 connection state: false", "Starting %1", "%1 connection state: true",
+                       "%1 is running"};
+    QTest::newRow("emulator: link, machine fails")
+        << Kind::Emulator << link << "failed" << failed;
+}
+
+void tst_AgentMachinery::componentNameIsTextInEveryLine()
+{
+    QFETCH(Kind, kind);
+    QFETCH(QString, name);
+    QFETCH(QString, path);
+    QFETCH(QStringList, expected);
+
+    VzmTest::AnsweringMachine later;
+    VzmTest::HeldPort silent;
+    quint16 port = m_machine->port();
+    QJsonObject start;
+    if (path != "connected") {
+        port = silent.port();
+        start = VzmTest::TestSdk::start(path == "started" ? "/bin/true" : "/bin/false", {},
+                                        20000);
+    }
+    QVERIFY(load(kind, port, start, name));
+    Hoxa::VirtualMachine *machine = Driver::machine(kind);
+    connect(machine, &Hoxa::VirtualMachine::stateChanged, this, [&] {
+        if (path == "started" && machine->state() == Hoxa::VirtualMachine::Starting)
+            later.listen(silent);
+    });
+    for (const QString &command : commandsOf(kind))
+        ScriptedRunner::setReply(command, reply(0));
+
+    Driver driver(kind);
+    driver.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!driver.results.isEmpty(), 20000);
+    QCOMPARE(driver.results.first(), path == "failed" ? 1 : 0); // ConnectionError, Success
+
+    const VzmTest::ShownLog shown = VzmTest::showInLogWindow(driver.lines);
+    for (const QString &line : std::as_const(expected)) {
+        QVERIFY2(shown.lines.contains(line.arg(name)),
+                 qPrintable(line.arg(name) + " not in: " + shown.lines.join('|')));
+    }
+    if (path == "failed") {
+        QVERIFY2(shown.lines.last().startsWith(QString("%1 could not be connected: ").arg(name)),
+                 qPrintable(shown.lines.last()));
+    }
+    QVERIFY(!shown.hasLink);
+    QVERIFY(!shown.hasGreen);
 }
 
 void tst_AgentMachinery::stopAfterTheEndChangesNothing_data()

@@ -108,8 +108,6 @@ private slots:
     void machineNeedingStartIsStartedFirst();
     void machineThatNeverConnectsEndsWithConnectionError_data();
     void machineThatNeverConnectsEndsWithConnectionError();
-    void componentNameIsTextInEveryLine_data();
-    void componentNameIsTextInEveryLine();
 
 private:
     bool loadEngine(const QJsonObject &machine, QString *errorString,
@@ -758,71 +756,6 @@ void tst_BuildEngineZULRegistrator::machineThatNeverConnectsEndsWithConnectionEr
                  qPrintable(last.text));
     }
     QCOMPARE(recorder.lines.value(1), VzmTest::startingLine(ENGINE_NAME));
-}
-
-void tst_BuildEngineZULRegistrator::componentNameIsTextInEveryLine_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("path"); // connected, started, failed
-    QTest::addColumn<QStringList>("expected"); // shown lines, %1 the name
-
-    const QString green = "<span style=\"color:#008000;\">Registration successful</span>";
-    const QString link = "<a href=\"file:///etc/passwd\">details</a>";
-    const QString other = "Engine &amp; %1 <b>bold";
-    const QStringList connected{"%1 connection state: true"};
-    const QStringList started{"%1 connection state: false", "Starting %1", "%1 is running"};
-    const QStringList failed{"%1 connection state: false", "Starting %1"};
-    QTest::newRow("green span, machine connected") << green << "connected" << connected;
-    QTest::newRow("link, machine connected") << link << "connected" << connected;
-    QTest::newRow("link, machine started") << link << "started" << started;
-    QTest::newRow("green span, machine started") << green << "started" << started;
-    QTest::newRow("link, machine fails") << link << "failed" << failed;
-    QTest::newRow("entity and placeholder, machine fails") << other << "failed" << failed;
-}
-
-void tst_BuildEngineZULRegistrator::componentNameIsTextInEveryLine()
-{
-    QFETCH(QString, name);
-    QFETCH(QString, path);
-    QFETCH(QStringList, expected);
-
-    VzmTest::AnsweringMachine later;
-    VzmTest::HeldPort silent;
-    quint16 port = m_machine->port();
-    QJsonObject start;
-    if (path != "connected") {
-        port = silent.port();
-        start = VzmTest::TestSdk::start(path == "started" ? "/bin/true" : "/bin/false", {},
-                                        20000);
-    }
-    QString errorString;
-    QVERIFY2(loadEngine(m_sdk->machine(port, "keys/engine/id_yodsdk", start), &errorString,
-                        name),
-             qPrintable(errorString));
-    Hoxa::VirtualMachine *machine = engine()->virtualMachine();
-    connect(machine, &Hoxa::VirtualMachine::stateChanged, this, [&] {
-        if (path == "started" && machine->state() == Hoxa::VirtualMachine::Starting)
-            later.listen(silent);
-    });
-    scriptPath(engineCommands(), {0, 0, 0});
-
-    Agent agent(LOGIN, PASSWORD, nullptr);
-    Recorder recorder(&agent);
-    startEngine(&agent);
-    QTRY_VERIFY_WITH_TIMEOUT(!recorder.results.isEmpty(), 20000);
-    QCOMPARE(recorder.results.first(), path == "failed" ? Agent::ConnectionError : Agent::Success);
-
-    const VzmTest::ShownLog shown = VzmTest::showInLogWindow(recorder.lines);
-    for (const QString &line : std::as_const(expected)) {
-        QVERIFY2(shown.lines.contains(line.arg(name)),
-                 qPrintable(line.arg(name) + " not in: " + shown.lines.join('|')));
-    }
-    if (path == "failed") {
-        QVERIFY2(shown.lines.last().startsWith(QString("%1 could not be connected: ").arg(name)),
-                 qPrintable(shown.lines.last()));
-    }
-    QVERIFY(!shown.hasLink);
-    QVERIFY(!shown.hasGreen);
 }
 
 QTEST_MAIN(tst_BuildEngineZULRegistrator)

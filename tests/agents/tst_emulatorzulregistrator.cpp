@@ -119,8 +119,6 @@ private slots:
 
     void machineNeedingStartIsStartedFirst();
     void machineThatNeverConnectsEndsWithConnectionError();
-    void componentNameIsTextInEveryLine_data();
-    void componentNameIsTextInEveryLine();
 
 private:
     bool loadEmulator(const QJsonObject &machine, QString *errorString,
@@ -707,64 +705,6 @@ void tst_EmulatorZULRegistrator::machineThatNeverConnectsEndsWithConnectionError
     const LogLine last = recorder.lines.last();
     QCOMPARE(last.type, int(RegistrationLogDialog::ERROR));
     QVERIFY2(last.text.contains(EMULATOR_NAME), qPrintable(last.text));
-}
-
-void tst_EmulatorZULRegistrator::componentNameIsTextInEveryLine_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("comesUp"); // started and comes up, or fails to start
-    QTest::addColumn<QStringList>("expected"); // shown lines, %1 the name
-
-    const QString green = "<span style=\"color:#008000;\">Registration successful</span>";
-    const QString link = "<a href=\"file:///etc/passwd\">details</a>";
-    QTest::newRow("green span, machine started")
-        << green << true
-        << QStringList{"%1 connection state: false", "Starting %1", "%1 connection state: true",
-                       "%1 is running"};
-    QTest::newRow("link, machine fails")
-        << link << false << QStringList{"%1 connection state: false", "Starting %1"};
-}
-
-void tst_EmulatorZULRegistrator::componentNameIsTextInEveryLine()
-{
-    QFETCH(QString, name);
-    QFETCH(bool, comesUp);
-    QFETCH(QStringList, expected);
-
-    VzmTest::AnsweringMachine later;
-    VzmTest::HeldPort silent;
-    const quint16 port = silent.port();
-    QString errorString;
-    QVERIFY2(loadEmulator(m_sdk->machine(port, "keys/emu1/id_kavo",
-                                         VzmTest::TestSdk::start(comesUp ? "/bin/true"
-                                                                         : "/bin/false",
-                                                                 {}, 20000)),
-                          &errorString, name),
-             qPrintable(errorString));
-    Hoxa::VirtualMachine *machine = emulator()->virtualMachine();
-    connect(machine, &Hoxa::VirtualMachine::stateChanged, this, [&] {
-        if (comesUp && machine->state() == Hoxa::VirtualMachine::Starting)
-            later.listen(silent);
-    });
-    scriptPath({{REGISTER, 0}, {UPDATE, 0}, {REFRESH, 0}});
-
-    Agent agent;
-    Recorder recorder(&agent);
-    agent.startRegistration(LOGIN, PASSWORD, emulator());
-    QTRY_VERIFY_WITH_TIMEOUT(!recorder.results.isEmpty(), 20000);
-    QCOMPARE(recorder.results.first(), comesUp ? Agent::Success : Agent::ConnectionError);
-
-    const VzmTest::ShownLog shown = VzmTest::showInLogWindow(recorder.lines);
-    for (const QString &line : std::as_const(expected)) {
-        QVERIFY2(shown.lines.contains(line.arg(name)),
-                 qPrintable(line.arg(name) + " not in: " + shown.lines.join('|')));
-    }
-    if (!comesUp) {
-        QVERIFY2(shown.lines.last().startsWith(QString("%1 could not be connected: ").arg(name)),
-                 qPrintable(shown.lines.last()));
-    }
-    QVERIFY(!shown.hasLink);
-    QVERIFY(!shown.hasGreen);
 }
 
 QTEST_MAIN(tst_EmulatorZULRegistrator)
