@@ -173,6 +173,8 @@ private slots:
     void removedComponentsOutputEndsBeforeItsAgent();
     void componentNameIsTextInEveryLine_data();
     void componentNameIsTextInEveryLine();
+    void machineThatNeverConnectsEndsWithConnectionError_data();
+    void machineThatNeverConnectsEndsWithConnectionError();
     void stopAfterTheEndChangesNothing_data();
     void stopAfterTheEndChangesNothing();
     void stopWhileWaitingForTheMachineEndsAtOnce_data();
@@ -180,7 +182,7 @@ private slots:
 
 private:
     bool load(Kind kind, quint16 port, const QJsonObject &start = {},
-              const QString &name = COMPONENT_NAME);
+              const QString &name = COMPONENT_NAME, bool connectFirst = true);
 
     std::unique_ptr<VzmTest::TestSdk> m_sdk;
     std::unique_ptr<VzmTest::AnsweringMachine> m_machine;
@@ -201,9 +203,10 @@ void tst_AgentMachinery::cleanup()
     ScriptedRunner::reset();
 }
 
-// One component of the kind on a machine at the port; connected first when nothing starts it.
+// One component of the kind on a machine at the port; connected first when nothing starts it
+// (unless told not to).
 bool tst_AgentMachinery::load(Kind kind, quint16 port, const QJsonObject &start,
-                              const QString &name)
+                              const QString &name, bool connectFirst)
 {
     QJsonObject component{{"name", name},
                           {"machine", m_sdk->machine(port, "keys/one/id_yodsdk", start)}};
@@ -219,7 +222,7 @@ bool tst_AgentMachinery::load(Kind kind, quint16 port, const QJsonObject &start,
         qWarning() << errorString;
         return false;
     }
-    if (!start.isEmpty())
+    if (!start.isEmpty() || !connectFirst)
         return true;
     return VzmTest::connectMachine(Driver::machine(kind));
 }
@@ -679,6 +682,50 @@ void tst_AgentMachinery::componentNameIsTextInEveryLine()
     }
     QVERIFY(!shown.hasLink);
     QVERIFY(!shown.hasGreen);
+}
+
+void tst_AgentMachinery::machineThatNeverConnectsEndsWithConnectionError_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QJsonObject>("start");
+
+    for (Kind kind : {Kind::Engine, Kind::Emulator}) {
+        const char *prefix = kind == Kind::Engine ? "engine" : "emulator";
+        QTest::addRow("%s: start command fails", prefix)
+            << kind << VzmTest::TestSdk::start("/bin/false", {}, 20000);
+        QTest::addRow("%s: start command is missing", prefix)
+            << kind << VzmTest::TestSdk::start("/nonexistent/vzm-boot", {}, 20000);
+        QTest::addRow("%s: boot takes longer than allowed", prefix)
+            << kind << VzmTest::TestSdk::start("/bin/sleep", {"30"}, 600);
+        QTest::addRow("%s: no start command", prefix) << kind << QJsonObject();
+    }
+}
+
+void tst_AgentMachinery::machineThatNeverConnectsEndsWithConnectionError()
+{
+    QFETCH(Kind, kind);
+    QFETCH(QJsonObject, start);
+
+    VzmTest::HeldPort silent;
+    QVERIFY(load(kind, silent.port(), start, COMPONENT_NAME, false));
+    Hoxa::VirtualMachine *machine = Driver::machine(kind);
+
+    Driver driver(kind);
+    driver.start();
+    QTRY_COMPARE_WITH_TIMEOUT(driver.results, QList<int>{1}, 20000); // ConnectionError
+    VzmTest::settle();
+    QCOMPARE(driver.results.size(), 1);
+    QVERIFY(ScriptedRunner::commands().isEmpty());
+    QCOMPARE(machine->state(), Hoxa::VirtualMachine::Failed);
+
+    const LogLine last = driver.lines.last();
+    QCOMPARE(last.type, int(RegistrationLogDialog::ERROR));
+    QVERIFY2(last.text.contains(COMPONENT_NAME), qPrintable(last.text));
+    if (!machine->errorString().isEmpty()) {
+        QVERIFY2(last.text.contains(RegistrationLogDialog::plainTextLine(machine->errorString())),
+                 qPrintable(last.text));
+    }
+    QCOMPARE(driver.lines.value(1), VzmTest::startingLine(COMPONENT_NAME));
 }
 
 void tst_AgentMachinery::stopAfterTheEndChangesNothing_data()

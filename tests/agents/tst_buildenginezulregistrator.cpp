@@ -106,8 +106,6 @@ private slots:
 
     void connectedMachineRunsTheRegistrationAtOnce();
     void machineNeedingStartIsStartedFirst();
-    void machineThatNeverConnectsEndsWithConnectionError_data();
-    void machineThatNeverConnectsEndsWithConnectionError();
 
 private:
     bool loadEngine(const QJsonObject &machine, QString *errorString,
@@ -713,49 +711,6 @@ void tst_BuildEngineZULRegistrator::machineNeedingStartIsStartedFirst()
     QCOMPARE(lines.value(running + 1), VzmTest::commandLine("zul register"));
     QCOMPARE(ScriptedRunner::commands(), engineCommands());
     QCOMPARE(lines.count(VzmTest::runningLine(ENGINE_NAME)), 1);
-}
-
-void tst_BuildEngineZULRegistrator::machineThatNeverConnectsEndsWithConnectionError_data()
-{
-    QTest::addColumn<QJsonObject>("start");
-
-    QTest::newRow("start command fails") << VzmTest::TestSdk::start("/bin/false", {}, 20000);
-    QTest::newRow("start command is missing")
-        << VzmTest::TestSdk::start("/nonexistent/vzm-boot", {}, 20000);
-    QTest::newRow("boot takes longer than allowed")
-        << VzmTest::TestSdk::start("/bin/sleep", {"30"}, 600);
-    QTest::newRow("no start command") << QJsonObject();
-}
-
-void tst_BuildEngineZULRegistrator::machineThatNeverConnectsEndsWithConnectionError()
-{
-    QFETCH(QJsonObject, start);
-
-    VzmTest::HeldPort silent;
-    const quint16 port = silent.port();
-    QString errorString;
-    QVERIFY2(loadEngine(m_sdk->machine(port, "keys/engine/id_yodsdk", start), &errorString),
-             qPrintable(errorString));
-    Hoxa::VirtualMachine *machine = engine()->virtualMachine();
-
-    Agent agent(LOGIN, PASSWORD, nullptr);
-    Recorder recorder(&agent);
-    startEngine(&agent);
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.results, QList<Agent::Status>{Agent::ConnectionError},
-                              20000);
-    VzmTest::settle();
-    QCOMPARE(recorder.results.size(), 1);
-    QVERIFY(ScriptedRunner::commands().isEmpty());
-    QCOMPARE(machine->state(), Hoxa::VirtualMachine::Failed);
-
-    const LogLine last = recorder.lines.last();
-    QCOMPARE(last.type, int(RegistrationLogDialog::ERROR));
-    QVERIFY2(last.text.contains(ENGINE_NAME), qPrintable(last.text));
-    if (!machine->errorString().isEmpty()) {
-        QVERIFY2(last.text.contains(RegistrationLogDialog::plainTextLine(machine->errorString())),
-                 qPrintable(last.text));
-    }
-    QCOMPARE(recorder.lines.value(1), VzmTest::startingLine(ENGINE_NAME));
 }
 
 QTEST_MAIN(tst_BuildEngineZULRegistrator)

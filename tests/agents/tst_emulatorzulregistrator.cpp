@@ -118,7 +118,6 @@ private slots:
     void stopIsAnsweredWhileALargeOutputIsLogged();
 
     void machineNeedingStartIsStartedFirst();
-    void machineThatNeverConnectsEndsWithConnectionError();
 
 private:
     bool loadEmulator(const QJsonObject &machine, QString *errorString,
@@ -682,29 +681,6 @@ void tst_EmulatorZULRegistrator::machineNeedingStartIsStartedFirst()
     QCOMPARE(running - 2, stateChanges);
     QCOMPARE(lines.at(running - 1), VzmTest::stateLine(EMULATOR_NAME, true));
     QCOMPARE(lines.value(running + 1), VzmTest::commandLine(REGISTER));
-}
-
-void tst_EmulatorZULRegistrator::machineThatNeverConnectsEndsWithConnectionError()
-{
-    VzmTest::HeldPort silent;
-    const quint16 port = silent.port();
-    QString errorString;
-    QVERIFY2(loadEmulator(m_sdk->machine(port, "keys/emu1/id_kavo",
-                                         VzmTest::TestSdk::start("/bin/false", {}, 20000)),
-                          &errorString),
-             qPrintable(errorString));
-
-    Agent agent;
-    Recorder recorder(&agent);
-    agent.startRegistration(LOGIN, PASSWORD, emulator());
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.results, QList<Agent::Status>{Agent::ConnectionError},
-                              20000);
-    VzmTest::settle();
-    QCOMPARE(recorder.results.size(), 1);
-    QVERIFY(ScriptedRunner::commands().isEmpty());
-    const LogLine last = recorder.lines.last();
-    QCOMPARE(last.type, int(RegistrationLogDialog::ERROR));
-    QVERIFY2(last.text.contains(EMULATOR_NAME), qPrintable(last.text));
 }
 
 QTEST_MAIN(tst_EmulatorZULRegistrator)
