@@ -173,6 +173,8 @@ private slots:
     void removedComponentsOutputEndsBeforeItsAgent();
     void componentNameIsTextInEveryLine_data();
     void componentNameIsTextInEveryLine();
+    void machineNeedingStartIsStartedFirst_data();
+    void machineNeedingStartIsStartedFirst();
     void machineThatNeverConnectsEndsWithConnectionError_data();
     void machineThatNeverConnectsEndsWithConnectionError();
     void stopAfterTheEndChangesNothing_data();
@@ -682,6 +684,52 @@ void tst_AgentMachinery::componentNameIsTextInEveryLine()
     }
     QVERIFY(!shown.hasLink);
     QVERIFY(!shown.hasGreen);
+}
+
+void tst_AgentMachinery::machineNeedingStartIsStartedFirst_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::newRow("build engine") << Kind::Engine;
+    QTest::newRow("emulator") << Kind::Emulator;
+}
+
+void tst_AgentMachinery::machineNeedingStartIsStartedFirst()
+{
+    QFETCH(Kind, kind);
+
+    VzmTest::AnsweringMachine later;
+    VzmTest::HeldPort silent;
+    QVERIFY(load(kind, silent.port(), VzmTest::TestSdk::start("/bin/true", {}, 20000)));
+    Hoxa::VirtualMachine *machine = Driver::machine(kind);
+    QVERIFY(machine->state() != Hoxa::VirtualMachine::Connected);
+
+    // The machine comes up once its start has begun.
+    int stateChanges = 0;
+    connect(machine, &Hoxa::VirtualMachine::stateChanged, this, [&] {
+        ++stateChanges;
+        if (machine->state() == Hoxa::VirtualMachine::Starting)
+            later.listen(silent);
+    });
+    const QStringList commands = commandsOf(kind);
+    for (const QString &command : commands)
+        ScriptedRunner::setReply(command, reply(0));
+    Driver driver(kind);
+    driver.start();
+    QTRY_COMPARE_WITH_TIMEOUT(driver.results, QList<int>{0}, 20000);
+
+    const QList<LogLine> lines = driver.lines;
+    QCOMPARE(lines.value(0), VzmTest::stateLine(COMPONENT_NAME, false));
+    QCOMPARE(lines.value(1), VzmTest::startingLine(COMPONENT_NAME));
+    const qsizetype running = lines.indexOf(VzmTest::runningLine(COMPONENT_NAME));
+    QVERIFY(running > 2);
+    // One state line per change of state, the last one the connected state.
+    QCOMPARE(running - 2, stateChanges);
+    for (qsizetype i = 2; i < running - 1; ++i)
+        QCOMPARE(lines.at(i), VzmTest::stateLine(COMPONENT_NAME, false));
+    QCOMPARE(lines.at(running - 1), VzmTest::stateLine(COMPONENT_NAME, true));
+    QCOMPARE(lines.value(running + 1), VzmTest::commandLine(commands.first()));
+    QCOMPARE(ScriptedRunner::commands(), commands);
+    QCOMPARE(lines.count(VzmTest::runningLine(COMPONENT_NAME)), 1);
 }
 
 void tst_AgentMachinery::machineThatNeverConnectsEndsWithConnectionError_data()

@@ -105,7 +105,6 @@ private slots:
     void sshUserAndKeyPathAreRewritten();
 
     void connectedMachineRunsTheRegistrationAtOnce();
-    void machineNeedingStartIsStartedFirst();
 
 private:
     bool loadEngine(const QJsonObject &machine, QString *errorString,
@@ -671,46 +670,6 @@ void tst_BuildEngineZULRegistrator::connectedMachineRunsTheRegistrationAtOnce()
                              VzmTest::info("Authorization is successful"),
                              VzmTest::commandLine("zul updaterepos"), VzmTest::exitCodeLine(0),
                              VzmTest::commandLine("zypper refresh"), VzmTest::exitCodeLine(0)}));
-}
-
-void tst_BuildEngineZULRegistrator::machineNeedingStartIsStartedFirst()
-{
-    VzmTest::AnsweringMachine later;
-    VzmTest::HeldPort silent;
-    const quint16 port = silent.port();
-    const QJsonObject start = VzmTest::TestSdk::start("/bin/true", {}, 20000);
-    QString errorString;
-    QVERIFY2(loadEngine(m_sdk->machine(port, "keys/engine/id_yodsdk", start), &errorString),
-             qPrintable(errorString));
-    Hoxa::VirtualMachine *machine = engine()->virtualMachine();
-    QVERIFY(machine->state() != Hoxa::VirtualMachine::Connected);
-
-    // The machine comes up once its start has begun.
-    int stateChanges = 0;
-    connect(machine, &Hoxa::VirtualMachine::stateChanged, this, [&] {
-        ++stateChanges;
-        if (machine->state() == Hoxa::VirtualMachine::Starting)
-            later.listen(silent);
-    });
-    scriptPath(engineCommands(), {0, 0, 0});
-    Agent agent(LOGIN, PASSWORD, nullptr);
-    Recorder recorder(&agent);
-    startEngine(&agent);
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.results, QList<Agent::Status>{Agent::Success}, 20000);
-
-    const QList<LogLine> lines = recorder.lines;
-    QCOMPARE(lines.value(0), VzmTest::stateLine(ENGINE_NAME, false));
-    QCOMPARE(lines.value(1), VzmTest::startingLine(ENGINE_NAME));
-    const qsizetype running = lines.indexOf(VzmTest::runningLine(ENGINE_NAME));
-    QVERIFY(running > 2);
-    // One state line per change of state, the last one the connected state.
-    QCOMPARE(running - 2, stateChanges);
-    for (qsizetype i = 2; i < running - 1; ++i)
-        QCOMPARE(lines.at(i), VzmTest::stateLine(ENGINE_NAME, false));
-    QCOMPARE(lines.at(running - 1), VzmTest::stateLine(ENGINE_NAME, true));
-    QCOMPARE(lines.value(running + 1), VzmTest::commandLine("zul register"));
-    QCOMPARE(ScriptedRunner::commands(), engineCommands());
-    QCOMPARE(lines.count(VzmTest::runningLine(ENGINE_NAME)), 1);
 }
 
 QTEST_MAIN(tst_BuildEngineZULRegistrator)

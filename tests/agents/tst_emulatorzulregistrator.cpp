@@ -117,7 +117,6 @@ private slots:
     void largeOutputIsLoggedWithWhatWasLeftOut();
     void stopIsAnsweredWhileALargeOutputIsLogged();
 
-    void machineNeedingStartIsStartedFirst();
 
 private:
     bool loadEmulator(const QJsonObject &machine, QString *errorString,
@@ -647,40 +646,6 @@ void tst_EmulatorZULRegistrator::stopIsAnsweredWhileALargeOutputIsLogged()
     QTRY_COMPARE_WITH_TIMEOUT(document->blockCount(), int(lines.size()) + 1, 120000);
     QCOMPARE(document->lastBlock().text(),
              QString("Retrieving repository 'vessan-%1' metadata").arg(outputLines - 1));
-}
-
-void tst_EmulatorZULRegistrator::machineNeedingStartIsStartedFirst()
-{
-    VzmTest::AnsweringMachine later;
-    VzmTest::HeldPort silent;
-    const quint16 port = silent.port();
-    QString errorString;
-    QVERIFY2(loadEmulator(m_sdk->machine(port, "keys/emu1/id_kavo",
-                                         VzmTest::TestSdk::start("/bin/true", {}, 20000)),
-                          &errorString),
-             qPrintable(errorString));
-    Hoxa::VirtualMachine *machine = emulator()->virtualMachine();
-    int stateChanges = 0;
-    connect(machine, &Hoxa::VirtualMachine::stateChanged, this, [&] {
-        ++stateChanges;
-        if (machine->state() == Hoxa::VirtualMachine::Starting)
-            later.listen(silent);
-    });
-    scriptPath({{REGISTER, 0}, {UPDATE, 0}, {REFRESH, 0}});
-
-    Agent agent;
-    Recorder recorder(&agent);
-    agent.startRegistration(LOGIN, PASSWORD, emulator());
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.results, QList<Agent::Status>{Agent::Success}, 20000);
-
-    const QList<LogLine> lines = recorder.lines;
-    QCOMPARE(lines.value(0), VzmTest::stateLine(EMULATOR_NAME, false));
-    QCOMPARE(lines.value(1), VzmTest::startingLine(EMULATOR_NAME));
-    const qsizetype running = lines.indexOf(VzmTest::runningLine(EMULATOR_NAME));
-    QVERIFY(running > 2);
-    QCOMPARE(running - 2, stateChanges);
-    QCOMPARE(lines.at(running - 1), VzmTest::stateLine(EMULATOR_NAME, true));
-    QCOMPARE(lines.value(running + 1), VzmTest::commandLine(REGISTER));
 }
 
 QTEST_MAIN(tst_EmulatorZULRegistrator)
