@@ -177,6 +177,8 @@ private slots:
     void machineNeedingStartIsStartedFirst();
     void machineThatNeverConnectsEndsWithConnectionError_data();
     void machineThatNeverConnectsEndsWithConnectionError();
+    void confirmedStopCancelsACommandThatHangs_data();
+    void confirmedStopCancelsACommandThatHangs();
     void stopAfterTheEndChangesNothing_data();
     void stopAfterTheEndChangesNothing();
     void stopWhileWaitingForTheMachineEndsAtOnce_data();
@@ -774,6 +776,55 @@ void tst_AgentMachinery::machineThatNeverConnectsEndsWithConnectionError()
                  qPrintable(last.text));
     }
     QCOMPARE(driver.lines.value(1), VzmTest::startingLine(COMPONENT_NAME));
+}
+
+void tst_AgentMachinery::confirmedStopCancelsACommandThatHangs_data()
+{
+    using Steps = QList<std::pair<QString, int>>; // command, exit code
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<Steps>("before");
+    QTest::addColumn<QString>("hanging");
+
+    QTest::newRow("build engine, the update")
+        << Kind::Engine << Steps{{"zul register", 0}} << "zul updaterepos";
+    QTest::newRow("emulator, the installation of zypper")
+        << Kind::Emulator
+        << Steps{{"zul register", 0}, {"zul updaterepos", 0},
+                 {"zypper --non-interactive refresh", 127}, {"pkcon refresh", 0}}
+        << "pkcon install -y zypper";
+}
+
+void tst_AgentMachinery::confirmedStopCancelsACommandThatHangs()
+{
+    using Steps = QList<std::pair<QString, int>>;
+    QFETCH(Kind, kind);
+    QFETCH(Steps, before);
+    QFETCH(QString, hanging);
+
+    QVERIFY(load(kind, m_machine->port()));
+    QStringList expectedCommands;
+    for (const auto &[command, exitCode] : std::as_const(before)) {
+        ScriptedRunner::setReply(command, reply(exitCode));
+        expectedCommands << command;
+    }
+    ScriptedReply held;
+    held.hold = true;
+    ScriptedRunner::setReply(hanging, held);
+    expectedCommands << hanging;
+
+    Driver driver(kind);
+    driver.start();
+    QTRY_COMPARE(ScriptedRunner::commands(), expectedCommands);
+
+    driver.stop();
+    // The command never ends by itself; the agent gives it a limited time after the stop.
+    QTRY_COMPARE_WITH_TIMEOUT(driver.results, QList<int>{stoppedStatus(kind)}, 20000);
+    QCOMPARE(ScriptedRunner::cancelCount(), 1);
+    QCOMPARE(driver.lines.mid(driver.lines.size() - 2),
+             QList<LogLine>({VzmTest::commandLine(hanging), VzmTest::exitCodeLine(-1)}));
+    VzmTest::settle();
+    QCOMPARE(ScriptedRunner::commands(), expectedCommands);
+    QVERIFY(!joined(driver.lines).contains("Zypper is installed"));
 }
 
 void tst_AgentMachinery::stopAfterTheEndChangesNothing_data()

@@ -95,7 +95,6 @@ private slots:
     void stopTakesEffectWhenTheRunningCommandCloses();
     void connectionErrorEndsTheRegistration_data();
     void connectionErrorEndsTheRegistration();
-    void confirmedStopCancelsACommandThatHangs();
 
     void outputIsSplitIntoLines_data();
     void outputIsSplitIntoLines();
@@ -440,24 +439,6 @@ void tst_BuildEngineZULRegistrator::connectionErrorEndsTheRegistration()
                                      VzmTest::error("Error output:"),
                                      VzmTest::outputLine("Connection closed by 127.0.0.1", true)};
     QCOMPARE(recorder.lines.mid(recorder.lines.size() - expected.size()), expected);
-}
-
-void tst_BuildEngineZULRegistrator::confirmedStopCancelsACommandThatHangs()
-{
-    scriptPath({"zul register"}, {0}, "zul updaterepos");
-    Agent agent(LOGIN, PASSWORD, nullptr);
-    Recorder recorder(&agent);
-    startEngine(&agent);
-    QTRY_COMPARE(ScriptedRunner::commands(), QStringList({"zul register", "zul updaterepos"}));
-
-    agent.stopRegistration();
-    // The command never ends by itself; the agent gives it a limited time after the stop.
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.results, QList<Agent::Status>{Agent::Stopped}, 20000);
-    QCOMPARE(ScriptedRunner::cancelCount(), 1);
-    QCOMPARE(recorder.lines.mid(recorder.lines.size() - 2),
-             QList<LogLine>({VzmTest::commandLine("zul updaterepos"), VzmTest::exitCodeLine(-1)}));
-    VzmTest::settle();
-    QCOMPARE(ScriptedRunner::commands(), QStringList({"zul register", "zul updaterepos"}));
 }
 
 void tst_BuildEngineZULRegistrator::outputIsSplitIntoLines_data()

@@ -107,7 +107,6 @@ private slots:
     void stopTakesEffectWhenTheRunningCommandCloses();
     void connectionErrorEndsTheRegistration_data();
     void connectionErrorEndsTheRegistration();
-    void confirmedStopCancelsACommandThatHangs();
 
     void credentialsGoOnlyToTheRegistrationCommandsInput();
     void sshUserAndKeyPathAreRewritten_data();
@@ -422,24 +421,6 @@ void tst_EmulatorZULRegistrator::connectionErrorEndsTheRegistration()
     QCOMPARE(recorder.lines.mid(recorder.lines.size() - 3),
              QList<LogLine>({VzmTest::error("Connection error"), VzmTest::commandLine(failingAt),
                              VzmTest::exitCodeLine(255)}));
-}
-
-void tst_EmulatorZULRegistrator::confirmedStopCancelsACommandThatHangs()
-{
-    scriptPath({{REGISTER, 0}, {UPDATE, 0}, {REFRESH, 127}, {PKCON_REFRESH, 0}}, INSTALL);
-    Agent agent;
-    Recorder recorder(&agent);
-    agent.startRegistration(LOGIN, PASSWORD, emulator());
-    QTRY_COMPARE(ScriptedRunner::commands().size(), 5);
-
-    agent.stopRegistration();
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.results, QList<Agent::Status>{Agent::Stopped}, 20000);
-    QCOMPARE(ScriptedRunner::cancelCount(), 1);
-    QCOMPARE(recorder.lines.mid(recorder.lines.size() - 2),
-             QList<LogLine>({VzmTest::commandLine(INSTALL), VzmTest::exitCodeLine(-1)}));
-    VzmTest::settle();
-    QCOMPARE(ScriptedRunner::commands().size(), 5);
-    QVERIFY(!recorder.texts().contains("Zypper is installed"));
 }
 
 void tst_EmulatorZULRegistrator::credentialsGoOnlyToTheRegistrationCommandsInput()
