@@ -177,6 +177,8 @@ private slots:
     void machineNeedingStartIsStartedFirst();
     void machineThatNeverConnectsEndsWithConnectionError_data();
     void machineThatNeverConnectsEndsWithConnectionError();
+    void connectionErrorEndsTheRegistration_data();
+    void connectionErrorEndsTheRegistration();
     void confirmedStopCancelsACommandThatHangs_data();
     void confirmedStopCancelsACommandThatHangs();
     void stopAfterTheEndChangesNothing_data();
@@ -776,6 +778,82 @@ void tst_AgentMachinery::machineThatNeverConnectsEndsWithConnectionError()
                  qPrintable(last.text));
     }
     QCOMPARE(driver.lines.value(1), VzmTest::startingLine(COMPONENT_NAME));
+}
+
+void tst_AgentMachinery::connectionErrorEndsTheRegistration_data()
+{
+    using Steps = QList<std::pair<QString, int>>; // command, exit code
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<Steps>("before");
+    QTest::addColumn<QString>("failingAt");
+    QTest::addColumn<bool>("stopFirst");
+
+    for (Kind kind : {Kind::Engine, Kind::Emulator}) {
+        const char *prefix = kind == Kind::Engine ? "engine" : "emulator";
+        const QStringList commands = commandsOf(kind);
+        QTest::addRow("%s: at the registration command", prefix)
+            << kind << Steps() << commands.at(0) << false;
+        QTest::addRow("%s: at the update command", prefix)
+            << kind << Steps{{commands.at(0), 0}} << commands.at(1) << false;
+        QTest::addRow("%s: at the refresh command", prefix)
+            << kind << Steps{{commands.at(0), 0}, {commands.at(1), 0}} << commands.at(2) << false;
+    }
+    QTest::newRow("engine: after a stop request: stopped")
+        << Kind::Engine << Steps{{"zul register", 0}} << "zul updaterepos" << true;
+    const Steps missing = {{"zul register", 0}, {"zul updaterepos", 0},
+                           {"zypper --non-interactive refresh", 127}};
+    QTest::newRow("emulator: at the package source refresh")
+        << Kind::Emulator << missing << "pkcon refresh" << false;
+    QTest::newRow("emulator: at the installation command")
+        << Kind::Emulator << missing + Steps{{"pkcon refresh", 0}} << "pkcon install -y zypper"
+        << false;
+    QTest::newRow("emulator: during the installation after a stop request: stopped")
+        << Kind::Emulator << missing + Steps{{"pkcon refresh", 0}} << "pkcon install -y zypper"
+        << true;
+}
+
+void tst_AgentMachinery::connectionErrorEndsTheRegistration()
+{
+    using Steps = QList<std::pair<QString, int>>;
+    QFETCH(Kind, kind);
+    QFETCH(Steps, before);
+    QFETCH(QString, failingAt);
+    QFETCH(bool, stopFirst);
+
+    QVERIFY(load(kind, m_machine->port()));
+    QStringList expectedCommands;
+    for (const auto &[command, exitCode] : std::as_const(before)) {
+        ScriptedRunner::setReply(command, reply(exitCode));
+        expectedCommands << command;
+    }
+    ScriptedReply broken = reply(-1, "partial\n", "Connection closed by 127.0.0.1\n");
+    broken.connectionError = true;
+    broken.hold = stopFirst;
+    ScriptedRunner::setReply(failingAt, broken);
+    expectedCommands << failingAt;
+
+    Driver driver(kind);
+    driver.start();
+    if (stopFirst) {
+        QTRY_COMPARE(ScriptedRunner::commands(), expectedCommands);
+        VzmTest::settle();
+        driver.stop();
+        QVERIFY(ScriptedRunner::finishCurrent());
+    }
+    QTRY_COMPARE(driver.results.size(), 1);
+    VzmTest::settle();
+
+    // A confirmed stop holds even when the command then ends with a broken connection.
+    QCOMPARE(driver.results, QList<int>{stopFirst ? stoppedStatus(kind) : 1}); // ConnectionError
+    QCOMPARE(ScriptedRunner::commands(), expectedCommands);
+    const QList<LogLine> expected = {VzmTest::error("Connection error"),
+                                     VzmTest::commandLine(failingAt),
+                                     VzmTest::exitCodeLine(-1),
+                                     VzmTest::info("Output:"),
+                                     VzmTest::outputLine("partial"),
+                                     VzmTest::error("Error output:"),
+                                     VzmTest::outputLine("Connection closed by 127.0.0.1", true)};
+    QCOMPARE(driver.lines.mid(driver.lines.size() - expected.size()), expected);
 }
 
 void tst_AgentMachinery::confirmedStopCancelsACommandThatHangs_data()

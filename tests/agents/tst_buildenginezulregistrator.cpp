@@ -93,8 +93,6 @@ private slots:
     void stepTableDecidesAfterEachCommand();
     void stopTakesEffectWhenTheRunningCommandCloses_data();
     void stopTakesEffectWhenTheRunningCommandCloses();
-    void connectionErrorEndsTheRegistration_data();
-    void connectionErrorEndsTheRegistration();
 
     void outputIsSplitIntoLines_data();
     void outputIsSplitIntoLines();
@@ -387,58 +385,6 @@ void tst_BuildEngineZULRegistrator::stopTakesEffectWhenTheRunningCommandCloses()
     QCOMPARE(recorder.lines.mid(recorder.lines.size() - 2),
              QList<LogLine>({VzmTest::commandLine(path.last()), VzmTest::exitCodeLine(0)}));
     QCOMPARE(ScriptedRunner::cancelCount(), 0);
-}
-
-void tst_BuildEngineZULRegistrator::connectionErrorEndsTheRegistration_data()
-{
-    QTest::addColumn<int>("failingAt");
-    QTest::addColumn<bool>("stopFirst");
-
-    QTest::newRow("at the registration command") << 0 << false;
-    QTest::newRow("at the update command") << 1 << false;
-    QTest::newRow("at the refresh command") << 2 << false;
-    QTest::newRow("after a stop request: stopped") << 1 << true;
-}
-
-void tst_BuildEngineZULRegistrator::connectionErrorEndsTheRegistration()
-{
-    QFETCH(int, failingAt);
-    QFETCH(bool, stopFirst);
-
-    const QStringList path = engineCommands().mid(0, failingAt + 1);
-    scriptPath(path.mid(0, failingAt), QList<int>(failingAt, 0));
-    ScriptedReply broken;
-    broken.connectionError = true;
-    broken.exitCode = -1;
-    broken.standardOutput = "partial\n";
-    broken.standardError = "Connection closed by 127.0.0.1\n";
-    broken.hold = stopFirst;
-    ScriptedRunner::setReply(path.last(), broken);
-
-    Agent agent(LOGIN, PASSWORD, nullptr);
-    Recorder recorder(&agent);
-    startEngine(&agent);
-    if (stopFirst) {
-        QTRY_COMPARE(ScriptedRunner::commands(), path);
-        VzmTest::settle();
-        agent.stopRegistration();
-        QVERIFY(ScriptedRunner::finishCurrent());
-    }
-    QTRY_COMPARE(recorder.results.size(), 1);
-    VzmTest::settle();
-
-    // A confirmed stop holds even when the command then ends with a broken connection.
-    QCOMPARE(recorder.results,
-             QList<Agent::Status>{stopFirst ? Agent::Stopped : Agent::ConnectionError});
-    QCOMPARE(ScriptedRunner::commands(), path);
-    const QList<LogLine> expected = {VzmTest::error("Connection error"),
-                                     VzmTest::commandLine(path.last()),
-                                     VzmTest::exitCodeLine(-1),
-                                     VzmTest::info("Output:"),
-                                     VzmTest::outputLine("partial"),
-                                     VzmTest::error("Error output:"),
-                                     VzmTest::outputLine("Connection closed by 127.0.0.1", true)};
-    QCOMPARE(recorder.lines.mid(recorder.lines.size() - expected.size()), expected);
 }
 
 void tst_BuildEngineZULRegistrator::outputIsSplitIntoLines_data()

@@ -105,8 +105,6 @@ private slots:
     void installationCycleIsBoundToOneInstallation();
     void stopTakesEffectWhenTheRunningCommandCloses_data();
     void stopTakesEffectWhenTheRunningCommandCloses();
-    void connectionErrorEndsTheRegistration_data();
-    void connectionErrorEndsTheRegistration();
 
     void credentialsGoOnlyToTheRegistrationCommandsInput();
     void sshUserAndKeyPathAreRewritten_data();
@@ -368,59 +366,6 @@ void tst_EmulatorZULRegistrator::stopTakesEffectWhenTheRunningCommandCloses()
     QCOMPARE(recorder.lines.mid(recorder.lines.size() - 2),
              QList<LogLine>({VzmTest::commandLine(stoppedAt), VzmTest::exitCodeLine(0)}));
     QVERIFY(!recorder.texts().contains("Zypper is installed") || stoppedAt == UPDATE);
-}
-
-void tst_EmulatorZULRegistrator::connectionErrorEndsTheRegistration_data()
-{
-    QTest::addColumn<Path>("before");
-    QTest::addColumn<QString>("failingAt");
-    QTest::addColumn<bool>("stopFirst");
-
-    const Path missing = {{REGISTER, 0}, {UPDATE, 0}, {REFRESH, 127}};
-    QTest::newRow("at the registration command") << Path() << QString(REGISTER) << false;
-    QTest::newRow("at the update command") << Path{{REGISTER, 0}} << QString(UPDATE) << false;
-    QTest::newRow("at the refresh command")
-        << Path{{REGISTER, 0}, {UPDATE, 0}} << QString(REFRESH) << false;
-    QTest::newRow("at the package source refresh") << missing << QString(PKCON_REFRESH) << false;
-    QTest::newRow("at the installation command")
-        << missing + Path{{PKCON_REFRESH, 0}} << QString(INSTALL) << false;
-    QTest::newRow("during the installation after a stop request: stopped")
-        << missing + Path{{PKCON_REFRESH, 0}} << QString(INSTALL) << true;
-}
-
-void tst_EmulatorZULRegistrator::connectionErrorEndsTheRegistration()
-{
-    QFETCH(Path, before);
-    QFETCH(QString, failingAt);
-    QFETCH(bool, stopFirst);
-
-    scriptPath(before);
-    ScriptedReply broken;
-    broken.connectionError = true;
-    broken.exitCode = 255;
-    broken.hold = stopFirst;
-    ScriptedRunner::setReply(failingAt, broken);
-    const QStringList expectedCommands = commandsOf(before) + QStringList{failingAt};
-
-    Agent agent;
-    Recorder recorder(&agent);
-    agent.startRegistration(LOGIN, PASSWORD, emulator());
-    if (stopFirst) {
-        QTRY_COMPARE(ScriptedRunner::commands(), expectedCommands);
-        VzmTest::settle();
-        agent.stopRegistration();
-        QVERIFY(ScriptedRunner::finishCurrent());
-    }
-    QTRY_COMPARE(recorder.results.size(), 1);
-    VzmTest::settle();
-
-    // A confirmed stop holds even when the command then ends with a broken connection.
-    QCOMPARE(recorder.results,
-             QList<Agent::Status>{stopFirst ? Agent::Stopped : Agent::ConnectionError});
-    QCOMPARE(ScriptedRunner::commands(), expectedCommands);
-    QCOMPARE(recorder.lines.mid(recorder.lines.size() - 3),
-             QList<LogLine>({VzmTest::error("Connection error"), VzmTest::commandLine(failingAt),
-                             VzmTest::exitCodeLine(255)}));
 }
 
 void tst_EmulatorZULRegistrator::credentialsGoOnlyToTheRegistrationCommandsInput()
