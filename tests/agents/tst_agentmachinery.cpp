@@ -52,10 +52,13 @@ QStringList commandsOf(Kind kind)
 class Driver
 {
 public:
-    explicit Driver(Kind kind) : m_kind(kind)
+    explicit Driver(Kind kind, const QString &login = LOGIN, const QString &password = PASSWORD)
+        : m_kind(kind)
+        , m_login(login)
+        , m_password(password)
     {
         if (kind == Kind::Engine) {
-            auto agent = std::make_unique<BuildEngineZULRegistrator>(LOGIN, PASSWORD, nullptr);
+            auto agent = std::make_unique<BuildEngineZULRegistrator>(login, password, nullptr);
             record(agent.get());
             m_agent = std::move(agent);
         } else {
@@ -72,7 +75,7 @@ public:
                 ->startRegistration(RegistrationCommands(), "root", engine());
         } else {
             static_cast<EmulatorZULRegistrator *>(m_agent.get())
-                ->startRegistration(LOGIN, PASSWORD, emulator());
+                ->startRegistration(m_login, m_password, emulator());
         }
     }
 
@@ -121,6 +124,8 @@ private:
     }
 
     Kind m_kind;
+    QString m_login;
+    QString m_password;
     std::unique_ptr<QObject> m_agent;
 };
 
@@ -177,6 +182,8 @@ private slots:
     void machineNeedingStartIsStartedFirst();
     void machineThatNeverConnectsEndsWithConnectionError_data();
     void machineThatNeverConnectsEndsWithConnectionError();
+    void credentialsGoOnlyToTheRegistrationCommandsInput_data();
+    void credentialsGoOnlyToTheRegistrationCommandsInput();
     void connectionErrorEndsTheRegistration_data();
     void connectionErrorEndsTheRegistration();
     void confirmedStopCancelsACommandThatHangs_data();
@@ -778,6 +785,63 @@ void tst_AgentMachinery::machineThatNeverConnectsEndsWithConnectionError()
                  qPrintable(last.text));
     }
     QCOMPARE(driver.lines.value(1), VzmTest::startingLine(COMPONENT_NAME));
+}
+
+void tst_AgentMachinery::credentialsGoOnlyToTheRegistrationCommandsInput_data()
+{
+    using Steps = QList<std::pair<QString, int>>; // command, exit code, in the order they run
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<Steps>("steps");
+
+    QTest::newRow("build engine")
+        << Kind::Engine << QString::fromUtf8("j\u00fcrgen-x9q") << QString("pw Z7#k&<x")
+        << Steps{{"zul register", 0}, {"zul updaterepos", 0}, {"zypper refresh", 0}};
+    QTest::newRow("emulator, zypper installed on the way")
+        << Kind::Emulator << QString("kavo-user-7q") << QString::fromUtf8("s\u00e9cret 9&Zp")
+        << Steps{{"zul register", 0},      {"zul updaterepos", 0},
+                 {"zypper --non-interactive refresh", 127}, {"pkcon refresh", 0},
+                 {"pkcon install -y zypper", 0}, {"zul updaterepos", 0},
+                 {"zypper --non-interactive refresh", 0}};
+}
+
+void tst_AgentMachinery::credentialsGoOnlyToTheRegistrationCommandsInput()
+{
+    using Steps = QList<std::pair<QString, int>>;
+    QFETCH(Kind, kind);
+    QFETCH(QString, login);
+    QFETCH(QString, password);
+    QFETCH(Steps, steps);
+
+    QVERIFY(load(kind, m_machine->port()));
+    QHash<QString, QList<ScriptedReply>> replies;
+    for (const auto &[command, exitCode] : std::as_const(steps)) {
+        // A remote side that answers without repeating the credentials.
+        replies[command].append(reply(exitCode, "registered\n"));
+    }
+    for (auto it = replies.cbegin(); it != replies.cend(); ++it)
+        ScriptedRunner::setReplies(it.key(), it.value());
+
+    Driver driver(kind, login, password);
+    driver.start();
+    QTRY_COMPARE(driver.results, QList<int>{0});
+
+    const QList<VzmTest::ScriptedRun> runs = ScriptedRunner::runs();
+    QCOMPARE(runs.size(), steps.size());
+    QCOMPARE(runs.at(0).command, steps.first().first);
+    QCOMPARE(runs.at(0).writes, QList<QByteArray>({login.toUtf8() + '\n', password.toUtf8() + '\n'}));
+    for (qsizetype i = 1; i < runs.size(); ++i)
+        QVERIFY2(runs.at(i).writes.isEmpty(), qPrintable(runs.at(i).command));
+    for (const VzmTest::ScriptedRun &run : runs) {
+        QCOMPARE(run.inputMode, QProcess::ManagedInputChannel);
+        QVERIFY(!run.command.contains(login));
+        QVERIFY(!run.command.contains(password));
+    }
+    for (const LogLine &line : std::as_const(driver.lines)) {
+        QVERIFY2(!line.text.contains(login), qPrintable(line.text));
+        QVERIFY2(!line.text.contains(password.left(5)), qPrintable(line.text));
+    }
 }
 
 void tst_AgentMachinery::connectionErrorEndsTheRegistration_data()

@@ -97,7 +97,6 @@ private slots:
     void outputIsSplitIntoLines_data();
     void outputIsSplitIntoLines();
     void outputAndCommandLinesReachTheLogWindowAsText();
-    void credentialsGoOnlyToTheRegistrationCommandsInput();
     void sshUserAndKeyPathAreRewritten_data();
     void sshUserAndKeyPathAreRewritten();
 
@@ -484,37 +483,6 @@ void tst_BuildEngineZULRegistrator::outputAndCommandLinesReachTheLogWindowAsText
     QVERIFY(shown.contains("<i>x</i>&amp;"));
     QVERIFY(shown.contains("<font color=green>fine</font>"));
     QVERIFY(shown.contains("Authorization has failed"));
-}
-
-void tst_BuildEngineZULRegistrator::credentialsGoOnlyToTheRegistrationCommandsInput()
-{
-    ScriptedReply echoing; // a remote side that answers without repeating the credentials
-    echoing.standardOutput = "registered\n";
-    ScriptedRunner::setReply("zul register", echoing);
-    scriptPath({"zul updaterepos", "zypper refresh"}, {0, 0});
-
-    Agent agent(LOGIN, PASSWORD, nullptr);
-    Recorder recorder(&agent);
-    startEngine(&agent);
-    QTRY_COMPARE(recorder.results, QList<Agent::Status>{Agent::Success});
-
-    const QList<VzmTest::ScriptedRun> runs = ScriptedRunner::runs();
-    QCOMPARE(runs.size(), 3);
-    QCOMPARE(runs.at(0).writes,
-             QList<QByteArray>({QString(LOGIN).toUtf8() + '\n', QByteArray(PASSWORD) + '\n'}));
-    QCOMPARE(runs.at(0).writes.first(), QByteArray("j\xc3\xbcrgen-x9q\n"));
-    for (const VzmTest::ScriptedRun &run : runs) {
-        QCOMPARE(run.inputMode, QProcess::ManagedInputChannel);
-        QVERIFY(!run.command.contains(LOGIN));
-        QVERIFY(!run.command.contains(PASSWORD));
-    }
-    QVERIFY(runs.at(1).writes.isEmpty());
-    QVERIFY(runs.at(2).writes.isEmpty());
-    for (const LogLine &line : std::as_const(recorder.lines)) {
-        QVERIFY2(!line.text.contains(LOGIN), qPrintable(line.text));
-        QVERIFY2(!line.text.contains(PASSWORD), qPrintable(line.text));
-        QVERIFY2(!line.text.contains("pw Z7"), qPrintable(line.text));
-    }
 }
 
 void tst_BuildEngineZULRegistrator::sshUserAndKeyPathAreRewritten_data()

@@ -106,7 +106,6 @@ private slots:
     void stopTakesEffectWhenTheRunningCommandCloses_data();
     void stopTakesEffectWhenTheRunningCommandCloses();
 
-    void credentialsGoOnlyToTheRegistrationCommandsInput();
     void sshUserAndKeyPathAreRewritten_data();
     void sshUserAndKeyPathAreRewritten();
 
@@ -366,35 +365,6 @@ void tst_EmulatorZULRegistrator::stopTakesEffectWhenTheRunningCommandCloses()
     QCOMPARE(recorder.lines.mid(recorder.lines.size() - 2),
              QList<LogLine>({VzmTest::commandLine(stoppedAt), VzmTest::exitCodeLine(0)}));
     QVERIFY(!recorder.texts().contains("Zypper is installed") || stoppedAt == UPDATE);
-}
-
-void tst_EmulatorZULRegistrator::credentialsGoOnlyToTheRegistrationCommandsInput()
-{
-    scriptPath({{REGISTER, 0}, {UPDATE, 0}, {REFRESH, 127}, {PKCON_REFRESH, 0}, {INSTALL, 0}});
-    ScriptedRunner::setReplies(REFRESH, {exitingWith(127), exitingWith(0)});
-
-    Agent agent;
-    Recorder recorder(&agent);
-    agent.startRegistration(LOGIN, PASSWORD, emulator());
-    QTRY_COMPARE(recorder.results, QList<Agent::Status>{Agent::Success});
-
-    const QList<VzmTest::ScriptedRun> runs = ScriptedRunner::runs();
-    QCOMPARE(runs.size(), 7);
-    QCOMPARE(runs.at(0).command, QString(REGISTER));
-    QCOMPARE(runs.at(0).writes,
-             QList<QByteArray>({QByteArray(LOGIN) + '\n', QByteArray(PASSWORD) + '\n'}));
-    QCOMPARE(runs.at(0).writes.last(), QByteArray("s\xc3\xa9" "cret 9&Zp\n"));
-    for (qsizetype i = 1; i < runs.size(); ++i)
-        QVERIFY2(runs.at(i).writes.isEmpty(), qPrintable(runs.at(i).command));
-    for (const VzmTest::ScriptedRun &run : runs) {
-        QCOMPARE(run.inputMode, QProcess::ManagedInputChannel);
-        QVERIFY(!run.command.contains(LOGIN));
-        QVERIFY(!run.command.contains(PASSWORD));
-    }
-    for (const LogLine &line : std::as_const(recorder.lines)) {
-        QVERIFY2(!line.text.contains(LOGIN), qPrintable(line.text));
-        QVERIFY2(!line.text.contains(PASSWORD), qPrintable(line.text));
-    }
 }
 
 void tst_EmulatorZULRegistrator::sshUserAndKeyPathAreRewritten_data()
