@@ -9,6 +9,7 @@
 // MACHINES / 28 seconds by design, some three minutes for 5000)
 
 #include <emulator.h>
+#include <heldport.h>
 #include <sdk.h>
 #include <virtualmachine.h>
 
@@ -54,24 +55,6 @@ long residentKiB()
             return line.mid(6).trimmed().split(' ').value(0).toLong();
     }
     return -1;
-}
-
-// Bound and not listening: refuses. Listening and never accepting: the kernel completes the
-// connections and nobody says a word.
-int holdPort(bool listening, quint16 *port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
-        || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0
-        || (listening && ::listen(fd, SOMAXCONN) != 0)) {
-        qFatal("no port to hold");
-    }
-    *port = ntohs(address.sin_port);
-    return fd;
 }
 
 QByteArray sdkOf(int machines, quint16 port, const QString &keyDir)
@@ -182,10 +165,12 @@ int main(int argc, char *argv[])
         qFatal("cannot lower the descriptor limit");
 
     QTemporaryDir dir;
-    quint16 refusing = 0;
-    quint16 silent = 0;
-    const int refusingFd = holdPort(false, &refusing);
-    const int silentFd = holdPort(true, &silent);
+    const VzmTest::HeldPort refusingPort(VzmTest::HeldPort::Refusing);
+    const VzmTest::HeldPort silentPort(VzmTest::HeldPort::Silent);
+    if (!refusingPort.isValid() || !silentPort.isValid())
+        qFatal("no port to hold");
+    const quint16 refusing = refusingPort.port();
+    const quint16 silent = silentPort.port();
     const QString refusingFile = dir.filePath("refusing.json");
     const QString silentFile = dir.filePath("silent.json");
     for (const auto &[path, port] : {std::pair{refusingFile, refusing}, {silentFile, silent}}) {
@@ -242,7 +227,5 @@ int main(int argc, char *argv[])
                 "1000 ms)\n",
                 quiet.firstAnsweredMs);
     std::printf("  descriptors open at once, at most      %9d\n", quiet.peakDescriptors);
-    ::close(refusingFd);
-    ::close(silentFd);
     return 0;
 }

@@ -25,9 +25,12 @@ static const int SshFailureExitCode = 255;
 // How long a cancel waits for the remote command's process group to be ended before it
 // closes the session anyway (the remote side itself gives the group 2 s after SIGTERM).
 static const int GroupKillLimitMs = 8000;
-// A session that closes without a status after the marker ended by a signal, or its connection
-// is going away; the master notices a dropped connection a moment later, and is given it.
-static const int MasterSettleMs = 500;
+// A command that ends without a status after the marker (a session closed without one, a
+// client's 255) ended by a signal, or its connection is going away, which the master may
+// notice only later on a busy machine. A second command over the same master tells: it ends
+// with a status only over a connection that still works. Bounded all the same.
+static const int ConnectionCheckLimitMs = 20000;
+static const char ConnectionCheckCommand[] = "exit 0";
 
 static QByteArray makeStartMarker()
 {
@@ -134,7 +137,9 @@ public:
     void takeStandardOutput(const QByteArray &data);
     void handleClientFinished(int exitCode, QProcess::ExitStatus status);
     void failConnection(const QString &reason);
-    void finishWithoutStatus();
+    void checkConnection(bool overSession);
+    void endConnectionCheck(bool connectionWorks);
+    void disposeConnectionCheck();
     void finishCancelled();
     void startGroupKill();
     void startGroupKillClient();
@@ -157,7 +162,11 @@ public:
     MuxClient *groupKillSession = nullptr;
     QProcess *groupKiller = nullptr;
     QTimer groupKillTimer;
-    QTimer masterSettleTimer;
+    // The check of a command that ended without a status: a session, or a client.
+    MuxClient *connectionCheckSession = nullptr;
+    QProcess *connectionChecker = nullptr;
+    QTimer connectionCheckTimer;
+    bool checkingConnection = false;
     qint64 remoteGroup = 0;
     quint64 commandId = 0;
     bool started = false;
@@ -201,7 +210,7 @@ void SshRemoteProcessRunner::Private::abandonRun()
         QObject::disconnect(master, nullptr, q, nullptr);
     master = nullptr;
     groupKillTimer.stop();
-    masterSettleTimer.stop();
+    disposeConnectionCheck();
     if (groupKillSession) {
         // Left to end the remote group by itself, going at the latest with its master.
         MuxClient *killer = std::exchange(groupKillSession, nullptr);
@@ -431,20 +440,84 @@ void SshRemoteProcessRunner::Private::handleSessionFinished(bool hasExitStatus, 
                            .arg(parameters.host()));
         return;
     }
-    masterSettleTimer.start(MasterSettleMs);
+    checkConnection(true);
 }
 
-void SshRemoteProcessRunner::Private::finishWithoutStatus()
+// The check goes the way the command went.
+void SshRemoteProcessRunner::Private::checkConnection(bool overSession)
 {
-    if (!master || !master->isAlive()) {
+    checkingConnection = true;
+    connectionCheckTimer.start(ConnectionCheckLimitMs);
+    QObject::connect(master, &SshMaster::ended, q, [this] { endConnectionCheck(false); });
+    if (overSession) {
+        connectionCheckSession = new MuxClient;
+        QObject::connect(connectionCheckSession, &MuxClient::finished, q,
+                         [this](bool hasExitStatus) { endConnectionCheck(hasExitStatus); });
+        QObject::connect(connectionCheckSession, &MuxClient::unavailable, q,
+                         [this] { endConnectionCheck(false); });
+        QObject::connect(connectionCheckSession, &MuxClient::failed, q,
+                         [this] { endConnectionCheck(false); });
+        // Opening may take long on a busy machine; the check's own limit bounds it.
+        connectionCheckSession->start(master->socketPath(), ConnectionCheckCommand,
+                                      master->processId(), ConnectionCheckLimitMs);
+        connectionCheckSession->closeWriteChannel();
+        return;
+    }
+    connectionChecker = new QProcess;
+    connectionChecker->setStandardInputFile(QProcess::nullDevice());
+    connectionChecker->setStandardOutputFile(QProcess::nullDevice());
+    connectionChecker->setStandardErrorFile(QProcess::nullDevice());
+    setParentDeathSignal(connectionChecker);
+    QObject::connect(connectionChecker, &QProcess::finished, q,
+                     [this](int code, QProcess::ExitStatus status) {
+                         endConnectionCheck(status == QProcess::NormalExit && code == 0);
+                     });
+    QObject::connect(connectionChecker, &QProcess::errorOccurred, q,
+                     [this](QProcess::ProcessError e) {
+                         if (e == QProcess::FailedToStart)
+                             emitLater([this] { endConnectionCheck(false); });
+                     });
+    connectionChecker->start(sshProgram(),
+                             sessionArguments(QString::fromLatin1(ConnectionCheckCommand)));
+}
+
+// The command's own end (255, as a client reports a signal) only over a working connection.
+void SshRemoteProcessRunner::Private::endConnectionCheck(bool connectionWorks)
+{
+    if (!checkingConnection)
+        return;
+    disposeConnectionCheck();
+    if (!connectionWorks || !master) {
         failConnection(SshRemoteProcessRunner::tr("The connection to %1 was lost.")
                            .arg(parameters.host()));
         return;
     }
+    QObject::disconnect(master, nullptr, q, nullptr);
     state = State::Idle;
     exitCode = SshFailureExitCode;
     master = nullptr;
     emit q->processClosed(QString());
+}
+
+void SshRemoteProcessRunner::Private::disposeConnectionCheck()
+{
+    checkingConnection = false;
+    connectionCheckTimer.stop();
+    if (master)
+        QObject::disconnect(master, &SshMaster::ended, q, nullptr);
+    if (MuxClient *check = std::exchange(connectionCheckSession, nullptr)) {
+        check->disconnect(q);
+        check->close();
+        check->deleteLater();
+    }
+    if (QProcess *check = std::exchange(connectionChecker, nullptr)) {
+        check->disconnect(q);
+        if (check->state() != QProcess::NotRunning) {
+            check->kill();
+            check->waitForFinished(1000);
+        }
+        check->deleteLater();
+    }
 }
 
 void SshRemoteProcessRunner::Private::disposeSession()
@@ -596,6 +669,8 @@ void SshRemoteProcessRunner::Private::handleClientFinished(int code,
                                .arg(parameters.host()));
             return;
         }
+        checkConnection(false);
+        return;
     }
     state = State::Idle;
     exitCode = code;
@@ -720,8 +795,9 @@ SshRemoteProcessRunner::SshRemoteProcessRunner(QObject *parent)
 {
     d->groupKillTimer.setSingleShot(true);
     connect(&d->groupKillTimer, &QTimer::timeout, this, [this] { d->endGroupKill(); });
-    d->masterSettleTimer.setSingleShot(true);
-    connect(&d->masterSettleTimer, &QTimer::timeout, this, [this] { d->finishWithoutStatus(); });
+    d->connectionCheckTimer.setSingleShot(true);
+    connect(&d->connectionCheckTimer, &QTimer::timeout, this,
+            [this] { d->endConnectionCheck(false); });
 }
 
 SshRemoteProcessRunner::~SshRemoteProcessRunner()

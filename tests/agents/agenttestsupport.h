@@ -3,6 +3,7 @@
 // Shared by the agents' scripted tests: the real SDK library over machines that live in the
 // test process, and a recorder for what an agent emits.
 
+#include <heldport.h>
 #include <registrationlogdialog.h>
 #include <sdk.h>
 
@@ -51,16 +52,14 @@ public:
         m_port = m_server.serverPort();
         return true;
     }
+    // Comes up on the port that was held for it until now.
+    bool listen(HeldPort &held)
+    {
+        held.release();
+        return listen(held.port());
+    }
     void close() { m_server.close(); }
     quint16 port() const { return m_port; }
-
-    // A free port with nothing listening on it.
-    static quint16 silentPort()
-    {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        return probe.serverPort();
-    }
 
 private:
     QTcpServer m_server;

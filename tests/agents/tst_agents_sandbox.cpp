@@ -137,11 +137,8 @@ void tst_AgentsSandbox::cleanupTestCase()
 
 void tst_AgentsSandbox::cleanup()
 {
-    // Behaviour switches of one test do not leak into the next.
-    for (const char *key : {"zypper.refresh.exit", "zul.delay", "hang"})
-        m_sandbox.set(ENGINE, key, QString());
-    for (const char *machine : {ENGINE, "emu1"})
-        m_sandbox.set(machine, "ask", QString());
+    // Behaviour switches and halted machines of one test do not leak into the next.
+    QVERIFY2(m_sandbox.restore(), qPrintable(m_sandbox.errorString()));
 }
 
 Hoxa::BuildEngine *tst_AgentsSandbox::engine() const
@@ -381,8 +378,7 @@ void tst_AgentsSandbox::killedSshdEndsWithConnectionError()
     QCOMPARE(recorder.lines.value(error + 1), "Command: " + shown("zul updaterepos"));
     QVERIFY(recorder.lines.value(error + 2).startsWith("Command return code: "));
     QCOMPARE(recorder.commands().size(), 2);
-
-    QVERIFY(m_sandbox.boot(ENGINE));
+    // cleanup() boots the machine again and waits until it runs.
 }
 
 void tst_AgentsSandbox::aCommandThatAsksGetsEndOfInput_data()

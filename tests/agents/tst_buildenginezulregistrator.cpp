@@ -4,6 +4,8 @@
 
 #include "agenttestsupport.h"
 
+#include <machinewait.h>
+
 #include <buildengine.h>
 #include <registrationcommands.h>
 #include <registrationlogdialog.h>
@@ -81,8 +83,6 @@ private slots:
     void init();
     void cleanup();
 
-    void metaObjectListsSignalsAndSlotsInTheirOrder();
-    void statusIsKnownByItsFullName();
 
     void commandsOfEngineAndTargets_data();
     void commandsOfEngineAndTargets();
@@ -93,27 +93,15 @@ private slots:
     void stepTableDecidesAfterEachCommand();
     void stopTakesEffectWhenTheRunningCommandCloses_data();
     void stopTakesEffectWhenTheRunningCommandCloses();
-    void connectionErrorEndsTheRegistration_data();
-    void connectionErrorEndsTheRegistration();
-    void stopAfterTheEndChangesNothing();
-    void confirmedStopCancelsACommandThatHangs();
 
     void outputIsSplitIntoLines_data();
     void outputIsSplitIntoLines();
     void outputAndCommandLinesReachTheLogWindowAsText_data();
     void outputAndCommandLinesReachTheLogWindowAsText();
-    void credentialsGoOnlyToTheRegistrationCommandsInput();
     void sshUserAndKeyPathAreRewritten_data();
     void sshUserAndKeyPathAreRewritten();
 
     void connectedMachineRunsTheRegistrationAtOnce();
-    void machineNeedingStartIsStartedFirst();
-    void machineThatNeverConnectsEndsWithConnectionError_data();
-    void machineThatNeverConnectsEndsWithConnectionError();
-    void stopWhileWaitingForTheMachineEndsAtOnce_data();
-    void stopWhileWaitingForTheMachineEndsAtOnce();
-    void componentNameIsTextInEveryLine_data();
-    void componentNameIsTextInEveryLine();
 
 private:
     bool loadEngine(const QJsonObject &machine, QString *errorString,
@@ -143,11 +131,7 @@ bool tst_BuildEngineZULRegistrator::loadConnectedEngine()
         qWarning() << errorString;
         return false;
     }
-    Hoxa::VirtualMachine *machine = engine()->virtualMachine();
-    QObject context;
-    machine->connectTo({}, &context, [](bool) {});
-    return QTest::qWaitFor(
-        [machine] { return machine->state() == Hoxa::VirtualMachine::Connected; });
+    return VzmTest::connectMachine(engine()->virtualMachine());
 }
 
 Hoxa::BuildEngine *tst_BuildEngineZULRegistrator::engine() const
@@ -180,50 +164,6 @@ void tst_BuildEngineZULRegistrator::cleanup()
     m_sdk.reset();
     m_machine.reset();
     ScriptedRunner::reset();
-}
-
-void tst_BuildEngineZULRegistrator::metaObjectListsSignalsAndSlotsInTheirOrder()
-{
-    const QMetaObject &meta = Agent::staticMetaObject;
-    QStringList methods;
-    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
-        const QMetaMethod method = meta.method(i);
-        const char *kind = method.methodType() == QMetaMethod::Signal ? "signal" : "slot";
-        const char *access = method.access() == QMetaMethod::Public ? "public" : "private";
-        methods.append(QStringLiteral("%1 %2 %3")
-                           .arg(access, kind, QString::fromLatin1(method.methodSignature())));
-    }
-    QCOMPARE(methods,
-             QStringList({"public signal registrationFinished(Status)",
-                          "public signal logStep(QString,RegistrationLogDialog::TEXT_TYPE)",
-                          "public slot stopRegistration()",
-                          "private slot performNextRegistrationStep(QString)",
-                          "private slot finishRegistrationOnSshConnectionError()",
-                          "private slot authorize()",
-                          "private slot runZulRegistrationOnVirtualMachineConnected()"}));
-}
-
-void tst_BuildEngineZULRegistrator::statusIsKnownByItsFullName()
-{
-    const char name[] = "VessanZULManagerPlugin::Internal::BuildEngineZULRegistrator::Status";
-    Agent agent(LOGIN, PASSWORD, nullptr);
-    const QMetaType byName = QMetaType::fromName(name);
-    QVERIFY(byName.isValid());
-    QCOMPARE(byName, QMetaType::fromType<Agent::Status>());
-    QCOMPARE(QByteArray(QMetaType::fromType<Agent::Status>().name()), QByteArray(name));
-
-    const QMetaMethod finished = QMetaMethod::fromSignal(&Agent::registrationFinished);
-    QCOMPARE(finished.parameterMetaType(0), QMetaType::fromType<Agent::Status>());
-    QCOMPARE(int(Agent::Success), 0);
-    QCOMPARE(int(Agent::ConnectionError), 1);
-    QCOMPARE(int(Agent::AuthorizationError), 2);
-    QCOMPARE(int(Agent::RefreshError), 3);
-    QCOMPARE(int(Agent::Stopped), 4);
-    // The kind its lines carry, known by the log window's name as soon as an agent exists.
-    const QMetaType kind = QMetaType::fromName(
-        "VessanZULManagerPlugin::Internal::RegistrationLogDialog::TEXT_TYPE");
-    QVERIFY(kind.isValid());
-    QCOMPARE(QMetaMethod::fromSignal(&Agent::logStep).parameterMetaType(1), kind);
 }
 
 void tst_BuildEngineZULRegistrator::commandsOfEngineAndTargets_data()
@@ -447,94 +387,6 @@ void tst_BuildEngineZULRegistrator::stopTakesEffectWhenTheRunningCommandCloses()
     QCOMPARE(ScriptedRunner::cancelCount(), 0);
 }
 
-void tst_BuildEngineZULRegistrator::connectionErrorEndsTheRegistration_data()
-{
-    QTest::addColumn<int>("failingAt");
-    QTest::addColumn<bool>("stopFirst");
-
-    QTest::newRow("at the registration command") << 0 << false;
-    QTest::newRow("at the update command") << 1 << false;
-    QTest::newRow("at the refresh command") << 2 << false;
-    QTest::newRow("after a stop request: stopped") << 1 << true;
-}
-
-void tst_BuildEngineZULRegistrator::connectionErrorEndsTheRegistration()
-{
-    QFETCH(int, failingAt);
-    QFETCH(bool, stopFirst);
-
-    const QStringList path = engineCommands().mid(0, failingAt + 1);
-    scriptPath(path.mid(0, failingAt), QList<int>(failingAt, 0));
-    ScriptedReply broken;
-    broken.connectionError = true;
-    broken.exitCode = -1;
-    broken.standardOutput = "partial\n";
-    broken.standardError = "Connection closed by 127.0.0.1\n";
-    broken.hold = stopFirst;
-    ScriptedRunner::setReply(path.last(), broken);
-
-    Agent agent(LOGIN, PASSWORD, nullptr);
-    Recorder recorder(&agent);
-    startEngine(&agent);
-    if (stopFirst) {
-        QTRY_COMPARE(ScriptedRunner::commands(), path);
-        VzmTest::settle();
-        agent.stopRegistration();
-        QVERIFY(ScriptedRunner::finishCurrent());
-    }
-    QTRY_COMPARE(recorder.results.size(), 1);
-    VzmTest::settle();
-
-    // A confirmed stop holds even when the command then ends with a broken connection.
-    QCOMPARE(recorder.results,
-             QList<Agent::Status>{stopFirst ? Agent::Stopped : Agent::ConnectionError});
-    QCOMPARE(ScriptedRunner::commands(), path);
-    const QList<LogLine> expected = {VzmTest::error("Connection error"),
-                                     VzmTest::commandLine(path.last()),
-                                     VzmTest::exitCodeLine(-1),
-                                     VzmTest::info("Output:"),
-                                     VzmTest::outputLine("partial"),
-                                     VzmTest::error("Error output:"),
-                                     VzmTest::outputLine("Connection closed by 127.0.0.1", true)};
-    QCOMPARE(recorder.lines.mid(recorder.lines.size() - expected.size()), expected);
-}
-
-void tst_BuildEngineZULRegistrator::stopAfterTheEndChangesNothing()
-{
-    scriptPath(engineCommands(), {0, 0, 0});
-    Agent agent(LOGIN, PASSWORD, nullptr);
-    Recorder recorder(&agent);
-    startEngine(&agent);
-    QTRY_COMPARE(recorder.results, QList<Agent::Status>{Agent::Success});
-    const qsizetype lineCount = recorder.lines.size();
-
-    agent.stopRegistration();
-    VzmTest::settle();
-    QCOMPARE(recorder.lines.size(), lineCount);
-    QCOMPARE(recorder.results, QList<Agent::Status>{Agent::Success});
-    QCOMPARE(ScriptedRunner::cancelCount(), 0);
-}
-
-void tst_BuildEngineZULRegistrator::confirmedStopCancelsACommandThatHangs()
-{
-    scriptPath({"zul register"}, {0}, "zul updaterepos");
-    Agent agent(LOGIN, PASSWORD, nullptr);
-    Recorder recorder(&agent);
-    startEngine(&agent);
-    QTRY_COMPARE(ScriptedRunner::commands(), QStringList({"zul register", "zul updaterepos"}));
-
-    agent.stopRegistration();
-    // The command never ends by itself; the agent gives it a limited time after the stop.
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.results, QList<Agent::Status>{Agent::Stopped}, 20000);
-    QCOMPARE(ScriptedRunner::cancelCount(), 1);
-    // The return code of the cancel, then what it means in words.
-    QCOMPARE(recorder.lines.mid(recorder.lines.size() - 3),
-             QList<LogLine>({VzmTest::commandLine("zul updaterepos"), VzmTest::exitCodeLine(-1),
-                             VzmTest::error("The command was cancelled before it ended")}));
-    VzmTest::settle();
-    QCOMPARE(ScriptedRunner::commands(), QStringList({"zul register", "zul updaterepos"}));
-}
-
 void tst_BuildEngineZULRegistrator::outputIsSplitIntoLines_data()
 {
     QTest::addColumn<QByteArray>("standardOutput");
@@ -648,37 +500,6 @@ void tst_BuildEngineZULRegistrator::outputAndCommandLinesReachTheLogWindowAsText
     QVERIFY(shown.contains("Authorization has failed"));
 }
 
-void tst_BuildEngineZULRegistrator::credentialsGoOnlyToTheRegistrationCommandsInput()
-{
-    ScriptedReply echoing; // a remote side that answers without repeating the credentials
-    echoing.standardOutput = "registered\n";
-    ScriptedRunner::setReply("zul register", echoing);
-    scriptPath({"zul updaterepos", "zypper refresh"}, {0, 0});
-
-    Agent agent(LOGIN, PASSWORD, nullptr);
-    Recorder recorder(&agent);
-    startEngine(&agent);
-    QTRY_COMPARE(recorder.results, QList<Agent::Status>{Agent::Success});
-
-    const QList<VzmTest::ScriptedRun> runs = ScriptedRunner::runs();
-    QCOMPARE(runs.size(), 3);
-    QCOMPARE(runs.at(0).writes,
-             QList<QByteArray>({QString(LOGIN).toUtf8() + '\n', QByteArray(PASSWORD) + '\n'}));
-    QCOMPARE(runs.at(0).writes.first(), QByteArray("j\xc3\xbcrgen-x9q\n"));
-    for (const VzmTest::ScriptedRun &run : runs) {
-        QCOMPARE(run.inputMode, QProcess::ManagedInputChannel);
-        QVERIFY(!run.command.contains(LOGIN));
-        QVERIFY(!run.command.contains(PASSWORD));
-    }
-    QVERIFY(runs.at(1).writes.isEmpty());
-    QVERIFY(runs.at(2).writes.isEmpty());
-    for (const LogLine &line : std::as_const(recorder.lines)) {
-        QVERIFY2(!line.text.contains(LOGIN), qPrintable(line.text));
-        QVERIFY2(!line.text.contains(PASSWORD), qPrintable(line.text));
-        QVERIFY2(!line.text.contains("pw Z7"), qPrintable(line.text));
-    }
-}
-
 void tst_BuildEngineZULRegistrator::sshUserAndKeyPathAreRewritten_data()
 {
     QTest::addColumn<bool>("targetMode");
@@ -759,193 +580,6 @@ void tst_BuildEngineZULRegistrator::connectedMachineRunsTheRegistrationAtOnce()
                              VzmTest::info("Authorization is successful"),
                              VzmTest::commandLine("zul updaterepos"), VzmTest::exitCodeLine(0),
                              VzmTest::commandLine("zypper refresh"), VzmTest::exitCodeLine(0)}));
-}
-
-void tst_BuildEngineZULRegistrator::machineNeedingStartIsStartedFirst()
-{
-    VzmTest::AnsweringMachine later;
-    const quint16 port = VzmTest::AnsweringMachine::silentPort();
-    const QJsonObject start = VzmTest::TestSdk::start("/bin/true", {}, 20000);
-    QString errorString;
-    QVERIFY2(loadEngine(m_sdk->machine(port, "keys/engine/id_yodsdk", start), &errorString),
-             qPrintable(errorString));
-    Hoxa::VirtualMachine *machine = engine()->virtualMachine();
-    QVERIFY(machine->state() != Hoxa::VirtualMachine::Connected);
-
-    // The machine comes up once its start has begun.
-    int stateChanges = 0;
-    connect(machine, &Hoxa::VirtualMachine::stateChanged, this, [&] {
-        ++stateChanges;
-        if (machine->state() == Hoxa::VirtualMachine::Starting)
-            later.listen(port);
-    });
-    scriptPath(engineCommands(), {0, 0, 0});
-    Agent agent(LOGIN, PASSWORD, nullptr);
-    Recorder recorder(&agent);
-    startEngine(&agent);
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.results, QList<Agent::Status>{Agent::Success}, 20000);
-
-    const QList<LogLine> lines = recorder.lines;
-    QCOMPARE(lines.value(0), VzmTest::stateLine(ENGINE_NAME, false));
-    QCOMPARE(lines.value(1), VzmTest::startingLine(ENGINE_NAME));
-    const qsizetype running = lines.indexOf(VzmTest::runningLine(ENGINE_NAME));
-    QVERIFY(running > 2);
-    // One state line per change of state, the last one the connected state.
-    QCOMPARE(running - 2, stateChanges);
-    for (qsizetype i = 2; i < running - 1; ++i)
-        QCOMPARE(lines.at(i), VzmTest::stateLine(ENGINE_NAME, false));
-    QCOMPARE(lines.at(running - 1), VzmTest::stateLine(ENGINE_NAME, true));
-    QCOMPARE(lines.value(running + 1), VzmTest::commandLine("zul register"));
-    QCOMPARE(ScriptedRunner::commands(), engineCommands());
-    QCOMPARE(lines.count(VzmTest::runningLine(ENGINE_NAME)), 1);
-}
-
-void tst_BuildEngineZULRegistrator::machineThatNeverConnectsEndsWithConnectionError_data()
-{
-    QTest::addColumn<QJsonObject>("start");
-
-    QTest::newRow("start command fails") << VzmTest::TestSdk::start("/bin/false", {}, 20000);
-    QTest::newRow("start command is missing")
-        << VzmTest::TestSdk::start("/nonexistent/vzm-boot", {}, 20000);
-    QTest::newRow("boot takes longer than allowed")
-        << VzmTest::TestSdk::start("/bin/sleep", {"30"}, 600);
-    QTest::newRow("no start command") << QJsonObject();
-}
-
-void tst_BuildEngineZULRegistrator::machineThatNeverConnectsEndsWithConnectionError()
-{
-    QFETCH(QJsonObject, start);
-
-    const quint16 port = VzmTest::AnsweringMachine::silentPort();
-    QString errorString;
-    QVERIFY2(loadEngine(m_sdk->machine(port, "keys/engine/id_yodsdk", start), &errorString),
-             qPrintable(errorString));
-    Hoxa::VirtualMachine *machine = engine()->virtualMachine();
-
-    Agent agent(LOGIN, PASSWORD, nullptr);
-    Recorder recorder(&agent);
-    startEngine(&agent);
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.results, QList<Agent::Status>{Agent::ConnectionError},
-                              20000);
-    VzmTest::settle();
-    QCOMPARE(recorder.results.size(), 1);
-    QVERIFY(ScriptedRunner::commands().isEmpty());
-    QCOMPARE(machine->state(), Hoxa::VirtualMachine::Failed);
-
-    const LogLine last = recorder.lines.last();
-    QCOMPARE(last.type, int(RegistrationLogDialog::ERROR));
-    QVERIFY2(last.text.contains(ENGINE_NAME), qPrintable(last.text));
-    if (!machine->errorString().isEmpty()) {
-        QVERIFY2(last.text.contains(RegistrationLogDialog::plainTextLine(machine->errorString())),
-                 qPrintable(last.text));
-    }
-    QCOMPARE(recorder.lines.value(1), VzmTest::startingLine(ENGINE_NAME));
-}
-
-void tst_BuildEngineZULRegistrator::stopWhileWaitingForTheMachineEndsAtOnce_data()
-{
-    QTest::addColumn<bool>("comesUpLater");
-
-    QTest::newRow("machine fails later") << false;
-    QTest::newRow("machine comes up later") << true;
-}
-
-void tst_BuildEngineZULRegistrator::stopWhileWaitingForTheMachineEndsAtOnce()
-{
-    QFETCH(bool, comesUpLater);
-
-    VzmTest::AnsweringMachine later;
-    const quint16 port = VzmTest::AnsweringMachine::silentPort();
-    const QJsonObject start = VzmTest::TestSdk::start("/bin/sleep", {"30"}, 3000);
-    QString errorString;
-    QVERIFY2(loadEngine(m_sdk->machine(port, "keys/engine/id_yodsdk", start), &errorString),
-             qPrintable(errorString));
-    Hoxa::VirtualMachine *machine = engine()->virtualMachine();
-    scriptPath(engineCommands(), {0, 0, 0});
-
-    Agent agent(LOGIN, PASSWORD, nullptr);
-    Recorder recorder(&agent);
-    startEngine(&agent);
-    QTRY_COMPARE(machine->state(), Hoxa::VirtualMachine::Starting);
-
-    agent.stopRegistration();
-    QCOMPARE(recorder.results, QList<Agent::Status>{Agent::Stopped});
-    const qsizetype lineCount = recorder.lines.size();
-
-    if (comesUpLater) {
-        QVERIFY(later.listen(port));
-        QTRY_COMPARE_WITH_TIMEOUT(machine->state(), Hoxa::VirtualMachine::Connected, 10000);
-    } else {
-        QTRY_COMPARE_WITH_TIMEOUT(machine->state(), Hoxa::VirtualMachine::Failed, 10000);
-    }
-    VzmTest::settle();
-    QCOMPARE(recorder.results, QList<Agent::Status>{Agent::Stopped});
-    QCOMPARE(recorder.lines.size(), lineCount);
-    QVERIFY(ScriptedRunner::commands().isEmpty());
-}
-
-void tst_BuildEngineZULRegistrator::componentNameIsTextInEveryLine_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("path"); // connected, started, failed
-    QTest::addColumn<QStringList>("expected"); // shown lines, %1 the name
-
-    const QString green = "<span style=\"color:#008000;\">Registration successful</span>";
-    const QString link = "<a href=\"file:///etc/passwd\">details</a>";
-    const QString other = "Engine &amp; %1 <b>bold";
-    const QStringList connected{"%1 connection state: true"};
-    const QStringList started{"%1 connection state: false", "Starting %1", "%1 is running"};
-    const QStringList failed{"%1 connection state: false", "Starting %1"};
-    QTest::newRow("green span, machine connected") << green << "connected" << connected;
-    QTest::newRow("link, machine connected") << link << "connected" << connected;
-    QTest::newRow("link, machine started") << link << "started" << started;
-    QTest::newRow("green span, machine started") << green << "started" << started;
-    QTest::newRow("link, machine fails") << link << "failed" << failed;
-    QTest::newRow("entity and placeholder, machine fails") << other << "failed" << failed;
-}
-
-void tst_BuildEngineZULRegistrator::componentNameIsTextInEveryLine()
-{
-    QFETCH(QString, name);
-    QFETCH(QString, path);
-    QFETCH(QStringList, expected);
-
-    VzmTest::AnsweringMachine later;
-    quint16 port = m_machine->port();
-    QJsonObject start;
-    if (path != "connected") {
-        port = VzmTest::AnsweringMachine::silentPort();
-        start = VzmTest::TestSdk::start(path == "started" ? "/bin/true" : "/bin/false", {},
-                                        20000);
-    }
-    QString errorString;
-    QVERIFY2(loadEngine(m_sdk->machine(port, "keys/engine/id_yodsdk", start), &errorString,
-                        name),
-             qPrintable(errorString));
-    Hoxa::VirtualMachine *machine = engine()->virtualMachine();
-    connect(machine, &Hoxa::VirtualMachine::stateChanged, this, [&] {
-        if (path == "started" && machine->state() == Hoxa::VirtualMachine::Starting)
-            later.listen(port);
-    });
-    scriptPath(engineCommands(), {0, 0, 0});
-
-    Agent agent(LOGIN, PASSWORD, nullptr);
-    Recorder recorder(&agent);
-    startEngine(&agent);
-    QTRY_VERIFY_WITH_TIMEOUT(!recorder.results.isEmpty(), 20000);
-    QCOMPARE(recorder.results.first(), path == "failed" ? Agent::ConnectionError : Agent::Success);
-
-    const VzmTest::ShownLog shown = VzmTest::showInLogWindow(recorder.lines);
-    for (const QString &line : std::as_const(expected)) {
-        QVERIFY2(shown.lines.contains(line.arg(name)),
-                 qPrintable(line.arg(name) + " not in: " + shown.lines.join('|')));
-    }
-    if (path == "failed") {
-        QVERIFY2(shown.lines.last().startsWith(QString("%1 could not be connected: ").arg(name)),
-                 qPrintable(shown.lines.last()));
-    }
-    QVERIFY(!shown.hasLink);
-    QVERIFY(!shown.hasGreen);
 }
 
 QTEST_MAIN(tst_BuildEngineZULRegistrator)

@@ -4,6 +4,8 @@
 
 #include "agenttestsupport.h"
 
+#include <machinewait.h>
+
 #include <commandoutputlog.h>
 #include <emulator.h>
 #include <registrationlogdialog.h>
@@ -96,8 +98,6 @@ private slots:
     void init();
     void cleanup();
 
-    void metaObjectListsSignalsAndSlotsInTheirOrder();
-    void statusIsKnownByItsFullName();
 
     void stepTableDecidesAfterEachCommand_data();
     void stepTableDecidesAfterEachCommand();
@@ -105,12 +105,7 @@ private slots:
     void installationCycleIsBoundToOneInstallation();
     void stopTakesEffectWhenTheRunningCommandCloses_data();
     void stopTakesEffectWhenTheRunningCommandCloses();
-    void connectionErrorEndsTheRegistration_data();
-    void connectionErrorEndsTheRegistration();
-    void stopAfterTheEndChangesNothing();
-    void confirmedStopCancelsACommandThatHangs();
 
-    void credentialsGoOnlyToTheRegistrationCommandsInput();
     void sshUserAndKeyPathAreRewritten_data();
     void sshUserAndKeyPathAreRewritten();
 
@@ -118,11 +113,6 @@ private slots:
     void largeOutputIsLoggedWithWhatWasLeftOut();
     void stopIsAnsweredWhileALargeOutputIsLogged();
 
-    void machineNeedingStartIsStartedFirst();
-    void machineThatNeverConnectsEndsWithConnectionError();
-    void stopWhileWaitingForTheMachineEndsAtOnce();
-    void componentNameIsTextInEveryLine_data();
-    void componentNameIsTextInEveryLine();
 
 private:
     bool loadEmulator(const QJsonObject &machine, QString *errorString,
@@ -156,10 +146,7 @@ void tst_EmulatorZULRegistrator::init()
     QString errorString;
     QVERIFY2(loadEmulator(m_sdk->machine(m_machine->port(), "keys/emu1/id_kavo"), &errorString),
              qPrintable(errorString));
-    Hoxa::VirtualMachine *machine = emulator()->virtualMachine();
-    QObject context;
-    machine->connectTo({}, &context, [](bool) {});
-    QTRY_COMPARE(machine->state(), Hoxa::VirtualMachine::Connected);
+    QVERIFY(VzmTest::connectMachine(emulator()->virtualMachine()));
 }
 
 void tst_EmulatorZULRegistrator::cleanup()
@@ -167,46 +154,6 @@ void tst_EmulatorZULRegistrator::cleanup()
     m_sdk.reset();
     m_machine.reset();
     ScriptedRunner::reset();
-}
-
-void tst_EmulatorZULRegistrator::metaObjectListsSignalsAndSlotsInTheirOrder()
-{
-    const QMetaObject &meta = Agent::staticMetaObject;
-    QStringList methods;
-    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
-        const QMetaMethod method = meta.method(i);
-        const char *kind = method.methodType() == QMetaMethod::Signal ? "signal" : "slot";
-        const char *access = method.access() == QMetaMethod::Public ? "public" : "private";
-        methods.append(QStringLiteral("%1 %2 %3")
-                           .arg(access, kind, QString::fromLatin1(method.methodSignature())));
-    }
-    QCOMPARE(methods,
-             QStringList({"public signal registrationFinished(Status)",
-                          "public signal logStep(QString,RegistrationLogDialog::TEXT_TYPE)",
-                          "private slot performNextRegistrationStep(QString)",
-                          "private slot finishRegistrationOnSshConnectionError()",
-                          "private slot authorize()",
-                          "private slot runZulRegistrationOnEmulatorConnected()",
-                          "public slot stopRegistration()"}));
-}
-
-void tst_EmulatorZULRegistrator::statusIsKnownByItsFullName()
-{
-    const char name[] = "VessanZULManagerPlugin::Internal::EmulatorZULRegistrator::Status";
-    Agent agent;
-    const QMetaType byName = QMetaType::fromName(name);
-    QVERIFY(byName.isValid());
-    QCOMPARE(byName, QMetaType::fromType<Agent::Status>());
-    QCOMPARE(QByteArray(QMetaType::fromType<Agent::Status>().name()), QByteArray(name));
-    QCOMPARE(QMetaMethod::fromSignal(&Agent::registrationFinished).parameterMetaType(0),
-             QMetaType::fromType<Agent::Status>());
-    QCOMPARE(int(Agent::InstallationError), 4);
-    QCOMPARE(int(Agent::Stopped), 5);
-    // The kind its lines carry, known by the log window's name as soon as an agent exists.
-    const QMetaType kind = QMetaType::fromName(
-        "VessanZULManagerPlugin::Internal::RegistrationLogDialog::TEXT_TYPE");
-    QVERIFY(kind.isValid());
-    QCOMPARE(QMetaMethod::fromSignal(&Agent::logStep).parameterMetaType(1), kind);
 }
 
 void tst_EmulatorZULRegistrator::stepTableDecidesAfterEachCommand_data()
@@ -420,123 +367,6 @@ void tst_EmulatorZULRegistrator::stopTakesEffectWhenTheRunningCommandCloses()
     QVERIFY(!recorder.texts().contains("Zypper is installed") || stoppedAt == UPDATE);
 }
 
-void tst_EmulatorZULRegistrator::connectionErrorEndsTheRegistration_data()
-{
-    QTest::addColumn<Path>("before");
-    QTest::addColumn<QString>("failingAt");
-    QTest::addColumn<bool>("stopFirst");
-
-    const Path missing = {{REGISTER, 0}, {UPDATE, 0}, {REFRESH, 127}};
-    QTest::newRow("at the registration command") << Path() << QString(REGISTER) << false;
-    QTest::newRow("at the update command") << Path{{REGISTER, 0}} << QString(UPDATE) << false;
-    QTest::newRow("at the refresh command")
-        << Path{{REGISTER, 0}, {UPDATE, 0}} << QString(REFRESH) << false;
-    QTest::newRow("at the package source refresh") << missing << QString(PKCON_REFRESH) << false;
-    QTest::newRow("at the installation command")
-        << missing + Path{{PKCON_REFRESH, 0}} << QString(INSTALL) << false;
-    QTest::newRow("during the installation after a stop request: stopped")
-        << missing + Path{{PKCON_REFRESH, 0}} << QString(INSTALL) << true;
-}
-
-void tst_EmulatorZULRegistrator::connectionErrorEndsTheRegistration()
-{
-    QFETCH(Path, before);
-    QFETCH(QString, failingAt);
-    QFETCH(bool, stopFirst);
-
-    scriptPath(before);
-    ScriptedReply broken;
-    broken.connectionError = true;
-    broken.exitCode = 255;
-    broken.hold = stopFirst;
-    ScriptedRunner::setReply(failingAt, broken);
-    const QStringList expectedCommands = commandsOf(before) + QStringList{failingAt};
-
-    Agent agent;
-    Recorder recorder(&agent);
-    agent.startRegistration(LOGIN, PASSWORD, emulator());
-    if (stopFirst) {
-        QTRY_COMPARE(ScriptedRunner::commands(), expectedCommands);
-        VzmTest::settle();
-        agent.stopRegistration();
-        QVERIFY(ScriptedRunner::finishCurrent());
-    }
-    QTRY_COMPARE(recorder.results.size(), 1);
-    VzmTest::settle();
-
-    // A confirmed stop holds even when the command then ends with a broken connection.
-    QCOMPARE(recorder.results,
-             QList<Agent::Status>{stopFirst ? Agent::Stopped : Agent::ConnectionError});
-    QCOMPARE(ScriptedRunner::commands(), expectedCommands);
-    QCOMPARE(recorder.lines.mid(recorder.lines.size() - 3),
-             QList<LogLine>({VzmTest::error("Connection error"), VzmTest::commandLine(failingAt),
-                             VzmTest::exitCodeLine(255)}));
-}
-
-void tst_EmulatorZULRegistrator::stopAfterTheEndChangesNothing()
-{
-    scriptPath({{REGISTER, 1}});
-    Agent agent;
-    Recorder recorder(&agent);
-    agent.startRegistration(LOGIN, PASSWORD, emulator());
-    QTRY_COMPARE(recorder.results, QList<Agent::Status>{Agent::AuthorizationError});
-    const qsizetype lineCount = recorder.lines.size();
-
-    agent.stopRegistration();
-    VzmTest::settle();
-    QCOMPARE(recorder.lines.size(), lineCount);
-    QCOMPARE(recorder.results, QList<Agent::Status>{Agent::AuthorizationError});
-}
-
-void tst_EmulatorZULRegistrator::confirmedStopCancelsACommandThatHangs()
-{
-    scriptPath({{REGISTER, 0}, {UPDATE, 0}, {REFRESH, 127}, {PKCON_REFRESH, 0}}, INSTALL);
-    Agent agent;
-    Recorder recorder(&agent);
-    agent.startRegistration(LOGIN, PASSWORD, emulator());
-    QTRY_COMPARE(ScriptedRunner::commands().size(), 5);
-
-    agent.stopRegistration();
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.results, QList<Agent::Status>{Agent::Stopped}, 20000);
-    QCOMPARE(ScriptedRunner::cancelCount(), 1);
-    // The return code of the cancel, then what it means in words.
-    QCOMPARE(recorder.lines.mid(recorder.lines.size() - 3),
-             QList<LogLine>({VzmTest::commandLine(INSTALL), VzmTest::exitCodeLine(-1),
-                             VzmTest::error("The command was cancelled before it ended")}));
-    VzmTest::settle();
-    QCOMPARE(ScriptedRunner::commands().size(), 5);
-    QVERIFY(!recorder.texts().contains("Zypper is installed"));
-}
-
-void tst_EmulatorZULRegistrator::credentialsGoOnlyToTheRegistrationCommandsInput()
-{
-    scriptPath({{REGISTER, 0}, {UPDATE, 0}, {REFRESH, 127}, {PKCON_REFRESH, 0}, {INSTALL, 0}});
-    ScriptedRunner::setReplies(REFRESH, {exitingWith(127), exitingWith(0)});
-
-    Agent agent;
-    Recorder recorder(&agent);
-    agent.startRegistration(LOGIN, PASSWORD, emulator());
-    QTRY_COMPARE(recorder.results, QList<Agent::Status>{Agent::Success});
-
-    const QList<VzmTest::ScriptedRun> runs = ScriptedRunner::runs();
-    QCOMPARE(runs.size(), 7);
-    QCOMPARE(runs.at(0).command, QString(REGISTER));
-    QCOMPARE(runs.at(0).writes,
-             QList<QByteArray>({QByteArray(LOGIN) + '\n', QByteArray(PASSWORD) + '\n'}));
-    QCOMPARE(runs.at(0).writes.last(), QByteArray("s\xc3\xa9" "cret 9&Zp\n"));
-    for (qsizetype i = 1; i < runs.size(); ++i)
-        QVERIFY2(runs.at(i).writes.isEmpty(), qPrintable(runs.at(i).command));
-    for (const VzmTest::ScriptedRun &run : runs) {
-        QCOMPARE(run.inputMode, QProcess::ManagedInputChannel);
-        QVERIFY(!run.command.contains(LOGIN));
-        QVERIFY(!run.command.contains(PASSWORD));
-    }
-    for (const LogLine &line : std::as_const(recorder.lines)) {
-        QVERIFY2(!line.text.contains(LOGIN), qPrintable(line.text));
-        QVERIFY2(!line.text.contains(PASSWORD), qPrintable(line.text));
-    }
-}
-
 void tst_EmulatorZULRegistrator::sshUserAndKeyPathAreRewritten_data()
 {
     QTest::addColumn<QString>("keyPath");
@@ -675,30 +505,26 @@ void tst_EmulatorZULRegistrator::stopIsAnsweredWhileALargeOutputIsLogged()
     connect(&dialog, &RegistrationLogDialog::stopRegistration, &agent, &Agent::stopRegistration);
     QPushButton *abort = dialog.findChild<QDialogButtonBox *>("buttonBox")
                              ->button(QDialogButtonBox::Abort);
-    // Abort is pressed as soon as the output starts to come.
+    // Abort is pressed as soon as the output starts to come; the question is answered Yes at
+    // the first line logged while it is shown. Not from a timer or a posted event: on a busy
+    // machine those came after the whole output, and the run went on to its next command.
+    qsizetype loggedWhenAsked = -1;
     bool pressed = false;
     connect(&agent, &Agent::logStep, abort, [&](const QString &text) {
         if (text == "Output:" && !pressed) {
             pressed = true;
             QTimer::singleShot(0, abort, &QAbstractButton::click);
+            return;
         }
-    });
-    // The question is answered Yes as soon as it is shown.
-    qsizetype loggedWhenAsked = -1;
-    QTimer user;
-    user.setInterval(0);
-    connect(&user, &QTimer::timeout, [&] {
         auto box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box || loggedWhenAsked >= 0)
             return;
         loggedWhenAsked = recorder.lines.size();
         box->button(QMessageBox::Yes)->click();
     });
-    user.start();
 
     agent.startRegistration(LOGIN, PASSWORD, emulator());
     QTRY_COMPARE_WITH_TIMEOUT(recorder.results, QList<Agent::Status>{Agent::Stopped}, 120000);
-    user.stop();
 
     // The question came while the command's output was still being logged.
     QVERIFY(loggedWhenAsked > 0);
@@ -716,147 +542,6 @@ void tst_EmulatorZULRegistrator::stopIsAnsweredWhileALargeOutputIsLogged()
     QTRY_COMPARE_WITH_TIMEOUT(document->blockCount(), int(lines.size()) + 1, 120000);
     QCOMPARE(document->lastBlock().text(),
              QString("Retrieving repository 'vessan-%1' metadata").arg(outputLines - 1));
-}
-
-void tst_EmulatorZULRegistrator::machineNeedingStartIsStartedFirst()
-{
-    VzmTest::AnsweringMachine later;
-    const quint16 port = VzmTest::AnsweringMachine::silentPort();
-    QString errorString;
-    QVERIFY2(loadEmulator(m_sdk->machine(port, "keys/emu1/id_kavo",
-                                         VzmTest::TestSdk::start("/bin/true", {}, 20000)),
-                          &errorString),
-             qPrintable(errorString));
-    Hoxa::VirtualMachine *machine = emulator()->virtualMachine();
-    int stateChanges = 0;
-    connect(machine, &Hoxa::VirtualMachine::stateChanged, this, [&] {
-        ++stateChanges;
-        if (machine->state() == Hoxa::VirtualMachine::Starting)
-            later.listen(port);
-    });
-    scriptPath({{REGISTER, 0}, {UPDATE, 0}, {REFRESH, 0}});
-
-    Agent agent;
-    Recorder recorder(&agent);
-    agent.startRegistration(LOGIN, PASSWORD, emulator());
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.results, QList<Agent::Status>{Agent::Success}, 20000);
-
-    const QList<LogLine> lines = recorder.lines;
-    QCOMPARE(lines.value(0), VzmTest::stateLine(EMULATOR_NAME, false));
-    QCOMPARE(lines.value(1), VzmTest::startingLine(EMULATOR_NAME));
-    const qsizetype running = lines.indexOf(VzmTest::runningLine(EMULATOR_NAME));
-    QVERIFY(running > 2);
-    QCOMPARE(running - 2, stateChanges);
-    QCOMPARE(lines.at(running - 1), VzmTest::stateLine(EMULATOR_NAME, true));
-    QCOMPARE(lines.value(running + 1), VzmTest::commandLine(REGISTER));
-}
-
-void tst_EmulatorZULRegistrator::machineThatNeverConnectsEndsWithConnectionError()
-{
-    const quint16 port = VzmTest::AnsweringMachine::silentPort();
-    QString errorString;
-    QVERIFY2(loadEmulator(m_sdk->machine(port, "keys/emu1/id_kavo",
-                                         VzmTest::TestSdk::start("/bin/false", {}, 20000)),
-                          &errorString),
-             qPrintable(errorString));
-
-    Agent agent;
-    Recorder recorder(&agent);
-    agent.startRegistration(LOGIN, PASSWORD, emulator());
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.results, QList<Agent::Status>{Agent::ConnectionError},
-                              20000);
-    VzmTest::settle();
-    QCOMPARE(recorder.results.size(), 1);
-    QVERIFY(ScriptedRunner::commands().isEmpty());
-    const LogLine last = recorder.lines.last();
-    QCOMPARE(last.type, int(RegistrationLogDialog::ERROR));
-    QVERIFY2(last.text.contains(EMULATOR_NAME), qPrintable(last.text));
-}
-
-void tst_EmulatorZULRegistrator::stopWhileWaitingForTheMachineEndsAtOnce()
-{
-    VzmTest::AnsweringMachine later;
-    const quint16 port = VzmTest::AnsweringMachine::silentPort();
-    QString errorString;
-    QVERIFY2(loadEmulator(m_sdk->machine(port, "keys/emu1/id_kavo",
-                                         VzmTest::TestSdk::start("/bin/sleep", {"30"}, 20000)),
-                          &errorString),
-             qPrintable(errorString));
-    Hoxa::VirtualMachine *machine = emulator()->virtualMachine();
-    scriptPath({{REGISTER, 0}, {UPDATE, 0}, {REFRESH, 0}});
-
-    Agent agent;
-    Recorder recorder(&agent);
-    agent.startRegistration(LOGIN, PASSWORD, emulator());
-    QTRY_COMPARE(machine->state(), Hoxa::VirtualMachine::Starting);
-
-    agent.stopRegistration();
-    QCOMPARE(recorder.results, QList<Agent::Status>{Agent::Stopped});
-    const qsizetype lineCount = recorder.lines.size();
-
-    QVERIFY(later.listen(port));
-    QTRY_COMPARE_WITH_TIMEOUT(machine->state(), Hoxa::VirtualMachine::Connected, 10000);
-    VzmTest::settle();
-    QCOMPARE(recorder.results, QList<Agent::Status>{Agent::Stopped});
-    QCOMPARE(recorder.lines.size(), lineCount);
-    QVERIFY(ScriptedRunner::commands().isEmpty());
-}
-
-void tst_EmulatorZULRegistrator::componentNameIsTextInEveryLine_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("comesUp"); // started and comes up, or fails to start
-    QTest::addColumn<QStringList>("expected"); // shown lines, %1 the name
-
-    const QString green = "<span style=\"color:#008000;\">Registration successful</span>";
-    const QString link = "<a href=\"file:///etc/passwd\">details</a>";
-    QTest::newRow("green span, machine started")
-        << green << true
-        << QStringList{"%1 connection state: false", "Starting %1", "%1 connection state: true",
-                       "%1 is running"};
-    QTest::newRow("link, machine fails")
-        << link << false << QStringList{"%1 connection state: false", "Starting %1"};
-}
-
-void tst_EmulatorZULRegistrator::componentNameIsTextInEveryLine()
-{
-    QFETCH(QString, name);
-    QFETCH(bool, comesUp);
-    QFETCH(QStringList, expected);
-
-    VzmTest::AnsweringMachine later;
-    const quint16 port = VzmTest::AnsweringMachine::silentPort();
-    QString errorString;
-    QVERIFY2(loadEmulator(m_sdk->machine(port, "keys/emu1/id_kavo",
-                                         VzmTest::TestSdk::start(comesUp ? "/bin/true"
-                                                                         : "/bin/false",
-                                                                 {}, 20000)),
-                          &errorString, name),
-             qPrintable(errorString));
-    Hoxa::VirtualMachine *machine = emulator()->virtualMachine();
-    connect(machine, &Hoxa::VirtualMachine::stateChanged, this, [&] {
-        if (comesUp && machine->state() == Hoxa::VirtualMachine::Starting)
-            later.listen(port);
-    });
-    scriptPath({{REGISTER, 0}, {UPDATE, 0}, {REFRESH, 0}});
-
-    Agent agent;
-    Recorder recorder(&agent);
-    agent.startRegistration(LOGIN, PASSWORD, emulator());
-    QTRY_VERIFY_WITH_TIMEOUT(!recorder.results.isEmpty(), 20000);
-    QCOMPARE(recorder.results.first(), comesUp ? Agent::Success : Agent::ConnectionError);
-
-    const VzmTest::ShownLog shown = VzmTest::showInLogWindow(recorder.lines);
-    for (const QString &line : std::as_const(expected)) {
-        QVERIFY2(shown.lines.contains(line.arg(name)),
-                 qPrintable(line.arg(name) + " not in: " + shown.lines.join('|')));
-    }
-    if (!comesUp) {
-        QVERIFY2(shown.lines.last().startsWith(QString("%1 could not be connected: ").arg(name)),
-                 qPrintable(shown.lines.last()));
-    }
-    QVERIFY(!shown.hasLink);
-    QVERIFY(!shown.hasGreen);
 }
 
 QTEST_MAIN(tst_EmulatorZULRegistrator)

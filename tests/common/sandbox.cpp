@@ -2,6 +2,7 @@
 
 #include "processes.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -10,6 +11,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
 #include <QUrl>
 
 #include <unistd.h>
@@ -99,17 +101,52 @@ bool Sandbox::down()
 
 bool Sandbox::set(const QString &machine, const QString &key, const QString &value)
 {
+    // Whether zypper is there is the machine's package state, changed on purpose as a run's
+    // installation changes it, not a switch to clear.
+    const QPair<QString, QString> setting(machine, key);
+    if (value.isEmpty())
+        m_switches.removeAll(setting);
+    else if (key != "zypper" && !m_switches.contains(setting))
+        m_switches.append(setting);
     return runTool({"set", m_dir, machine, key + '=' + value});
 }
 
 bool Sandbox::halt(const QString &machine)
 {
+    if (!m_halted.contains(machine))
+        m_halted.append(machine); // also when halt failed halfway
     return runTool({"halt", m_dir, machine});
 }
 
 bool Sandbox::boot(const QString &machine)
 {
-    return runTool({"boot", m_dir, machine});
+    if (!runTool({"boot", m_dir, machine}))
+        return false;
+    m_halted.removeAll(machine);
+    return true;
+}
+
+bool Sandbox::restore()
+{
+    bool ok = true;
+    const QList<QPair<QString, QString>> switches = m_switches;
+    for (const auto &[machine, key] : switches)
+        ok = set(machine, key, QString()) && ok;
+    const QStringList halted = m_halted;
+    for (const QString &machine : halted)
+        ok = boot(machine) && ok;
+    // Booting ends with sshd listening, or with the machine off again.
+    const QString machines = m_dir + "/machines/";
+    QDeadlineTimer deadline(60000);
+    for (const QString &machine : halted) {
+        while (QFile::exists(machines + machine + "/boot.pid") && !deadline.hasExpired())
+            QThread::msleep(20);
+        if (!QFile::exists(machines + machine + "/run.pid")) {
+            m_error = machine + " did not come back up";
+            ok = false;
+        }
+    }
+    return ok;
 }
 
 bool Sandbox::isUp() const { return m_up; }

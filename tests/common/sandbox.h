@@ -32,6 +32,10 @@ public:
     bool set(const QString &machine, const QString &key, const QString &value);
     bool halt(const QString &machine);
     bool boot(const QString &machine);
+    // Undoes what set() and halt() left: every switch set is cleared, every machine halted
+    // and not booted again is booted and waited for. For cleanup(), so that a test that failed
+    // halfway leaves the next one a whole sandbox; nothing to do after one that cleaned up.
+    bool restore();
 
     bool isUp() const;
     // True when the sandbox cannot run here at all (not root): a reason to skip, not a fault.
@@ -72,6 +76,8 @@ private:
     QByteArray m_state;
     bool m_unavailable = false;
     bool m_up = false;
+    QStringList m_halted;
+    QList<QPair<QString, QString>> m_switches; // machine, key
 };
 
 } // namespace VzmTest

@@ -81,9 +81,11 @@ class tst_Sandbox : public QObject
 
 private slots:
     void initTestCase();
+    void cleanup();
 
     void machineToolsBehaveAsConfigured_data();
     void machineToolsBehaveAsConfigured();
+    void replayedRefreshRepeatsTheFirstRealOne();
     void sdkConfigurationDescribesEveryMachine();
     void poweredOffMachineAnswersAfterItsStartCommand();
     void downLeavesNothingRunning();
@@ -96,6 +98,11 @@ private:
     VzmTest::Sandbox m_sandbox;
     QTemporaryDir m_files;
 };
+
+void tst_Sandbox::cleanup()
+{
+    QVERIFY2(m_sandbox.restore(), qPrintable(m_sandbox.errorString()));
+}
 
 void tst_Sandbox::initTestCase()
 {
@@ -225,6 +232,31 @@ void tst_Sandbox::machineToolsBehaveAsConfigured()
     QVERIFY2(result.standardError.contains(inError), result.standardError.constData());
     QVERIFY(!result.standardOutput.contains("s3cret-pass"));
     QVERIFY(!result.standardError.contains("s3cret-pass"));
+}
+
+// Recorded by the first refresh, which is real; then repeated without zypper, so that a repository
+// broken meanwhile does not show until the switch is off.
+void tst_Sandbox::replayedRefreshRepeatsTheFirstRealOne()
+{
+    const QSsh::SshConnectionParameters root = m_sandbox.parameters("engine", "root");
+    const QString refresh = "zypper --non-interactive refresh";
+    QVERIFY(m_sandbox.set("engine", "zypper.refresh.replay", "1"));
+    const Result first = runRemote(root, refresh);
+    QVERIFY2(first.connected, first.standardError.constData());
+    QCOMPARE(first.exitCode, 0);
+    QVERIFY2(first.standardOutput.contains("All repositories have been refreshed"),
+             first.standardOutput.constData());
+
+    QVERIFY(m_sandbox.set("engine", "repo", "broken"));
+    const Result replayed = runRemote(root, refresh);
+    QCOMPARE(replayed.exitCode, first.exitCode);
+    QCOMPARE(replayed.standardOutput, first.standardOutput);
+    QCOMPARE(replayed.standardError, first.standardError);
+
+    QVERIFY(m_sandbox.set("engine", "zypper.refresh.replay", ""));
+    const Result real = runRemote(root, refresh);
+    QCOMPARE(real.exitCode, 4);
+    QVERIFY(m_sandbox.set("engine", "repo", ""));
 }
 
 void tst_Sandbox::sdkConfigurationDescribesEveryMachine()

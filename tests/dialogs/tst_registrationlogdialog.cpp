@@ -1,5 +1,7 @@
 #include <registrationlogdialog.h>
 
+#include <markingtranslator.h>
+
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QCursor>
@@ -152,22 +154,6 @@ private:
     QTimer m_timer;
     QList<Step> m_steps;
     QList<QPointer<QWidget>> m_answered;
-};
-
-// Marks every text of the dialog's context, to show which texts pass through the translator.
-class MarkingTranslator : public QTranslator
-{
-public:
-    bool isEmpty() const override { return false; }
-    QString translate(const char *context, const char *sourceText, const char *disambiguation,
-                      int n) const override
-    {
-        Q_UNUSED(disambiguation)
-        Q_UNUSED(n)
-        if (qstrcmp(context, CONTEXT) != 0)
-            return {};
-        return QString::fromUtf8("\u00ab%1\u00bb").arg(QString::fromUtf8(sourceText));
-    }
 };
 
 QDialogButtonBox *buttonBox(RegistrationLogDialog &dialog)
@@ -877,7 +863,7 @@ void tst_RegistrationLogDialog::unwritableFolderShowsFileError()
 
     RegistrationLogDialog dialog;
     dialog.updateLogText("line", RegistrationLogDialog::INFO);
-    MarkingTranslator translator;
+    VzmTest::MarkingTranslator translator(CONTEXT);
     QVERIFY(QCoreApplication::installTranslator(&translator));
     ModalDriver driver;
     driver.fileDialog(chosen);
@@ -1419,7 +1405,7 @@ void tst_RegistrationLogDialog::confirmedStopIsToldAtOnce()
     int shownAtTheStop = -1;
     connect(&dialog, &RegistrationLogDialog::stopRegistration, this,
             [&] { shownAtTheStop = log->document()->blockCount(); });
-    MarkingTranslator translator;
+    VzmTest::MarkingTranslator translator(CONTEXT);
     QVERIFY(QCoreApplication::installTranslator(&translator));
     ModalDriver driver;
     driver.messageBox(QMessageBox::Yes);

@@ -48,9 +48,12 @@ const qint64 HEAP_TOLERANCE_BYTES = 1024 * 1024;
 const qint64 HEAP_CLIMB_TOLERANCE_BYTES = 256 * 1024;
 
 // Each engine and each emulator is a machine of its own (25 sshd); a quarter of the
-// emulators lack zypper until the first run installs it.
+// emulators lack zypper until the first run installs it. Each machine's and target's first
+// refresh is the real zypper's, the later ones repeat it: the runs are to load this process,
+// and zypper's own work was a fifth of their time.
 QByteArray scenario()
 {
+    const QJsonObject replay{{"zypper.refresh.replay", "1"}};
     QJsonArray engines;
     for (int e = 1; e <= ENGINES; ++e) {
         QJsonArray targets;
@@ -58,14 +61,16 @@ QByteArray scenario()
             targets.append(QString("VessanOS-e%1-t%2").arg(e).arg(t));
         engines.append(QJsonObject{{"id", QString("eng%1").arg(e)},
                                    {"name", QString("Build Engine %1").arg(e)},
-                                   {"targets", targets}});
+                                   {"targets", targets},
+                                   {"behaviour", replay}});
     }
     QJsonArray emulators;
     for (int m = 1; m <= EMULATORS; ++m) {
         emulators.append(QJsonObject{{"id", QString("emu%1").arg(m)},
                                      {"name", QString("Emulator %1").arg(m)},
                                      {"defaultUser", m % 2 ? "kavo" : "yodsdk"},
-                                     {"zypper", m % 4 != 0}});
+                                     {"zypper", m % 4 != 0},
+                                     {"behaviour", replay}});
     }
     return QJsonDocument(QJsonObject{{"buildEngines", engines}, {"emulators", emulators}})
         .toJson();

@@ -5,6 +5,7 @@
 
 #include "e2esupport.h"
 
+#include <heldport.h>
 #include <logwindowfrontend.h>
 #include <registrator.h>
 #include <sandbox.h>
@@ -21,10 +22,7 @@
 
 #include <algorithm>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 using VessanZULManagerPlugin::Internal::LogWindowFrontEnd;
@@ -38,23 +36,6 @@ const int SILENT_MACHINES = 4999;
 const char SCENARIO[] = R"({
  "emulators": [{"id": "emu", "name": "Vessan Emulator", "defaultUser": "kavo"}]
 })";
-
-// Listening and never accepting: the kernel completes every connection, nobody answers.
-int silentPort(quint16 *port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
-        || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0
-        || ::listen(fd, SOMAXCONN) != 0) {
-        return -1;
-    }
-    *port = ntohs(address.sin_port);
-    return fd;
-}
 
 int unknownMachines()
 {
@@ -93,10 +74,9 @@ void tst_ManyMachines::runStartsWhileThousandsOfMachinesWaitForTheirProbe()
 {
     Sandbox sandbox;
     VZM_SANDBOX_UP(sandbox, SCENARIO);
-    quint16 port = 0;
-    const int silent = silentPort(&port);
-    QVERIFY(silent >= 0);
-    const auto closeSilent = qScopeGuard([silent] { ::close(silent); });
+    const HeldPort silent(HeldPort::Silent);
+    QVERIFY(silent.isValid());
+    const quint16 port = silent.port();
 
     // The sandbox's machine last: the run takes the emulators from the end, so it comes first
     // and the silent ones after it.

@@ -1,5 +1,6 @@
 #include <buildengine.h>
 #include <emulator.h>
+#include <heldport.h>
 #include <sandbox.h>
 #include <sdk.h>
 #include <virtualmachine.h>
@@ -19,11 +20,8 @@
 
 #include <memory>
 
-#include <arpa/inet.h>
 #include <csignal>
-#include <netinet/in.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -132,7 +130,7 @@ private:
     quint16 closedPort(bool listening = false);
 
     // Held until the test function ends, so that the ports keep refusing.
-    QList<int> m_closedPorts;
+    std::vector<std::unique_ptr<VzmTest::HeldPort>> m_closedPorts;
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QList<int> m_states;
@@ -153,31 +151,17 @@ void tst_VirtualMachine::cleanup()
     Sdk::clear();
     // The machine's start command goes with it.
     QTRY_VERIFY(!last);
-    for (const int fd : std::as_const(m_closedPorts))
-        ::close(fd);
     m_closedPorts.clear();
 }
 
-// A port that refuses connections until the test function ends. A port that was merely free
-// a moment ago may meanwhile be taken by a server of a test running beside this one (the
-// sandbox's sshd), and a "machine that never answers" then answers. Bound without
-// SO_REUSEADDR and not listening, it refuses, and no other bind gets it.
-// Listening, it accepts connections (the kernel completes them) that nobody ever serves: a
-// machine that takes TCP and stays silent.
+// A port that refuses connections (or, listening, stays silent) until the test function ends.
 quint16 tst_VirtualMachine::closedPort(bool listening)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
-        || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0
-        || (listening && ::listen(fd, SOMAXCONN) != 0)) {
+    m_closedPorts.push_back(std::make_unique<VzmTest::HeldPort>(
+        listening ? VzmTest::HeldPort::Silent : VzmTest::HeldPort::Refusing));
+    if (!m_closedPorts.back()->isValid())
         qFatal("no port to hold closed");
-    }
-    m_closedPorts.append(fd);
-    return ntohs(address.sin_port);
+    return m_closedPorts.back()->port();
 }
 
 VirtualMachine *tst_VirtualMachine::machine(quint16 port, const QJsonObject &start)

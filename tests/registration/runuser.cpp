@@ -116,6 +116,28 @@ void RunUser::onLogDialog(const std::function<bool(LogDialog *)> &step)
     }});
 }
 
+void RunUser::clickAbortWhen(const std::function<bool()> &condition,
+                              const std::function<void(LogDialog *)> &seen)
+{
+    onLogDialog([condition, seen](LogDialog *dialog) {
+        if (!condition())
+            return false;
+        if (seen)
+            seen(dialog);
+        // From the event loop: the click opens the question, whose loop must not run here.
+        QTimer::singleShot(0, button(dialog, "buttonBox", QDialogButtonBox::Abort),
+                           &QAbstractButton::click);
+        return true;
+    });
+}
+
+void RunUser::whenStopConfirmed(const std::function<bool()> &action)
+{
+    onLogDialog([action](LogDialog *dialog) {
+        return !button(dialog, "buttonBox", QDialogButtonBox::Abort)->isVisible() && action();
+    });
+}
+
 void RunUser::answerStopQuestion(QMessageBox::StandardButton answer,
                                  const std::function<void()> &before)
 {

@@ -40,6 +40,12 @@ public:
     // Called on every turn while the log window is the modal one, until it returns true; it
     // acts on the window itself and must not block.
     void onLogDialog(const std::function<bool(LogDialog *)> &step);
+    // Clicks Abort in the log window once `condition` holds; `seen` gets the window first.
+    void clickAbortWhen(const std::function<bool()> &condition,
+                        const std::function<void(LogDialog *)> &seen = {});
+    // Once a stop is confirmed (Abort hidden): calls `action` on every turn until it returns
+    // true.
+    void whenStopConfirmed(const std::function<bool()> &action);
     // Answers the stop question; `before` runs first, from the question's own loop.
     void answerStopQuestion(QMessageBox::StandardButton answer,
                             const std::function<void()> &before = {});

@@ -682,22 +682,10 @@ void tst_Registrator::stopWhileSecondItemWorksEndsTheRunAfterItsLines()
 
     RunUser user;
     user.enterCredentials(LOGIN, PASSWORD);
-    user.onLogDialog([](RegistrationLogDialog *dialog) {
-        if (!ScriptedRunner::isHolding())
-            return false;
-        QTimer::singleShot(0, dialog->findChild<QDialogButtonBox *>("buttonBox")
-                                  ->button(QDialogButtonBox::Abort), &QAbstractButton::click);
-        return true;
-    });
+    user.clickAbortWhen(&ScriptedRunner::isHolding);
     user.answerStopQuestion(QMessageBox::Yes);
     // The held command ends only after the confirmed stop.
-    user.onLogDialog([](RegistrationLogDialog *dialog) {
-        if (dialog->findChild<QDialogButtonBox *>("buttonBox")
-                ->button(QDialogButtonBox::Abort)->isVisible()) {
-            return false;
-        }
-        return ScriptedRunner::finishCurrent();
-    });
+    user.whenStopConfirmed(&ScriptedRunner::finishCurrent);
     user.closeLogWhenFinished();
 
     QPointer<Registrator> registrator = new Registrator;
@@ -1047,14 +1035,8 @@ void tst_Registrator::stopAnsweredYesAfterTheRunEndedIsHarmless()
     RunUser user;
     user.enterCredentials(LOGIN, PASSWORD);
     QPointer<RegistrationLogDialog> logDialog;
-    user.onLogDialog([&logDialog](RegistrationLogDialog *dialog) {
-        if (!ScriptedRunner::isHolding())
-            return false;
-        logDialog = dialog;
-        QTimer::singleShot(0, dialog->findChild<QDialogButtonBox *>("buttonBox")
-                                  ->button(QDialogButtonBox::Abort), &QAbstractButton::click);
-        return true;
-    });
+    user.clickAbortWhen(&ScriptedRunner::isHolding,
+                        [&logDialog](RegistrationLogDialog *dialog) { logDialog = dialog; });
     // While the question is open the run ends; only then the answer comes.
     bool endedBeforeAnswer = false;
     user.answerStopQuestion(QMessageBox::Yes, [&] {
@@ -1242,20 +1224,12 @@ void tst_Registrator::stoppedRetryEndsWithItsOwnRecap()
     });
     user.answerStopQuestion(QMessageBox::No);
     bool stillOpen = false;
-    user.onLogDialog([&stillOpen](RegistrationLogDialog *dialog) {
-        stillOpen = dialog->isVisible();
-        QTimer::singleShot(0, dialog->findChild<QDialogButtonBox *>("buttonBox")
-                                  ->button(QDialogButtonBox::Abort), &QAbstractButton::click);
-        return true;
-    });
+    user.clickAbortWhen([] { return true; },
+                        [&stillOpen](RegistrationLogDialog *dialog) {
+                            stillOpen = dialog->isVisible();
+                        });
     user.answerStopQuestion(QMessageBox::Yes);
-    user.onLogDialog([](RegistrationLogDialog *dialog) {
-        if (dialog->findChild<QDialogButtonBox *>("buttonBox")
-                ->button(QDialogButtonBox::Abort)->isVisible()) {
-            return false;
-        }
-        return ScriptedRunner::finishCurrent();
-    });
+    user.whenStopConfirmed(&ScriptedRunner::finishCurrent);
     user.closeLogWhenFinished();
 
     QPointer<Registrator> registrator = new Registrator;

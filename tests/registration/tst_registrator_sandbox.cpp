@@ -27,6 +27,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <unistd.h>
+
 using namespace VessanZULManagerPlugin::Internal;
 using VzmTest::ObjectWatch;
 using VzmTest::RunUser;
@@ -131,18 +133,6 @@ int remoteCommands(const VzmTest::Sandbox &sandbox, const QString &machine,
     return count;
 }
 
-bool abortVisible(RegistrationLogDialog *dialog)
-{
-    return dialog->findChild<QDialogButtonBox *>("buttonBox")
-        ->button(QDialogButtonBox::Abort)->isVisible();
-}
-
-void clickAbort(RegistrationLogDialog *dialog)
-{
-    QTimer::singleShot(0, dialog->findChild<QDialogButtonBox *>("buttonBox")
-                              ->button(QDialogButtonBox::Abort), &QAbstractButton::click);
-}
-
 QStringList runLines(const QStringList &log)
 {
     QStringList own;
@@ -174,6 +164,8 @@ private slots:
 
 void tst_RegistratorSandbox::initTestCase()
 {
+    if (geteuid() != 0)
+        QSKIP("the sandbox's machines are real sshd instances: run as root");
     // The menu command's runs, as the IDE makes them.
     LogWindowFrontEnd::install();
     ObjectWatch::install();
@@ -371,18 +363,11 @@ void tst_RegistratorSandbox::confirmedStopHoldsWhenTheConnectionThenBreaks()
     RunUser user;
     user.setPatience(60000);
     user.enterCredentials(sandbox.login(), sandbox.password());
-    user.onLogDialog([&](RegistrationLogDialog *dialog) {
-        if (remoteCommands(sandbox, "emu", "zul register") == 0)
-            return false;
-        clickAbort(dialog);
-        return true;
-    });
+    user.clickAbortWhen([&] { return remoteCommands(sandbox, "emu", "zul register") > 0; });
     user.answerStopQuestion(QMessageBox::Yes);
     // Confirmed; before the agent's cancel comes, the machine drops the connection.
     bool halted = false;
-    user.onLogDialog([&](RegistrationLogDialog *dialog) {
-        if (abortVisible(dialog))
-            return false;
+    user.whenStopConfirmed([&] {
         halted = sandbox.halt("emu");
         return true;
     });

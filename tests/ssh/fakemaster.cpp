@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <chrono>
+
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -204,16 +206,24 @@ void FakeMaster::handle(int connection)
             for (int &fd : descriptors)
                 fd = receiveDescriptor(connection);
         }
+        const bool late = m_behaviour == EndsWithoutStatusThenServesLate
+                          || m_behaviour == EndsWithoutStatusThenClosesLate;
         if (type == NewSession && m_behaviour >= AnswersAnotherRequest) {
             misbehave(connection, requestId, descriptors);
-        } else if (m_behaviour == ServesInPieces && type == NewSession) {
+        } else if ((m_behaviour == ServesInPieces || late) && type == NewSession) {
             // After the id: the reserved string, four flags, the escape character, the
             // terminal type, then the command.
             qsizetype at = 8;
             at += 4 + uint32At(message, at) + 5 * 4;
             at += 4 + uint32At(message, at);
             const QByteArray command = message.mid(at + 4, uint32At(message, at));
-            runCommand(connection, requestId, command, descriptors);
+            if (late && m_served > 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(LateMs));
+                if (m_behaviour == EndsWithoutStatusThenServesLate)
+                    runCommand(connection, requestId, command, descriptors, true);
+            } else {
+                runCommand(connection, requestId, command, descriptors, !late);
+            }
         } else {
             sendMessage(connection, refusal(requestId), false);
         }
@@ -261,7 +271,7 @@ void FakeMaster::misbehave(int connection, quint32 requestId, int descriptors[3]
 
 // Runs the command here in a session of its own, as sshd would on the machine.
 void FakeMaster::runCommand(int connection, quint32 requestId, const QByteArray &command,
-                            int descriptors[3])
+                            int descriptors[3], bool withStatus)
 {
     QByteArray opened;
     putUint32(opened, SessionOpened);
@@ -347,5 +357,6 @@ void FakeMaster::runCommand(int connection, quint32 requestId, const QByteArray 
         ::close(descriptors[i]);
         descriptors[i] = -1;
     }
-    sendMessage(connection, exit, true);
+    if (withStatus)
+        sendMessage(connection, exit, true);
 }

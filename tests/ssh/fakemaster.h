@@ -9,14 +9,20 @@
 // A control socket in place of a real master's, for what a real master does not do on
 // demand: it speaks another protocol version, closes at once, refuses every session, or
 // serves a session itself, running the command here with every byte of its messages and
-// of the command's output handed on apart. Serves its connections one after the other in a
-// thread of its own, with blocking calls and time limits.
+// of the command's output handed on apart, or ends its first session without a status and
+// answers the next ones late, as a master on a busy machine may. Serves its connections one
+// after the other in a thread of its own, with blocking calls and time limits.
 class FakeMaster
 {
 public:
     enum Behaviour {
         OtherVersion, ClosesAtOnce, RefusesSessions, ServesInPieces,
+        // The first session without a status; the next ones, after a while, served with one
+        // (the connection works) or closed unopened (the connection is gone).
+        EndsWithoutStatusThenServesLate,
+        EndsWithoutStatusThenClosesLate,
         Silent,                 // reads what comes, never answers
+        // From here on, what misbehave() sends for a session.
         AnswersAnotherRequest,  // the session opened, for another request id
         ExitsForAnotherSession, // opened, then an exit message for another session
         ExitsTwice,             // opened, then two exit messages
@@ -32,13 +38,15 @@ public:
     int bytesReceived() const { return m_bytes; }
 
     static constexpr char RefusalReason[] = "no sessions here";
+    // Longer than a runner may take a dropped connection's news to come by any fixed time.
+    static constexpr int LateMs = 1500;
 
 private:
     void serve();
     void handle(int connection);
     void misbehave(int connection, quint32 requestId, int descriptors[3]);
     void runCommand(int connection, quint32 requestId, const QByteArray &command,
-                    int descriptors[3]);
+                    int descriptors[3], bool withStatus);
 
     QByteArray m_path;
     Behaviour m_behaviour;

@@ -248,6 +248,7 @@ class tst_SshRemoteProcessRunner : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void cleanup();
 
     void exitCodeOfTheRemoteCommandIsReported_data();
     void exitCodeOfTheRemoteCommandIsReported();
@@ -280,6 +281,8 @@ private slots:
     void aListenerThatIsNotOurMasterIsSentNothing();
     void aMasterBreakingTheProtocolGivesAConnectionError_data();
     void aMasterBreakingTheProtocolGivesAConnectionError();
+    void anEndWithoutStatusIsTheConnectionsOnlyWhenItIsGone_data();
+    void anEndWithoutStatusIsTheConnectionsOnlyWhenItIsGone();
     void commandsLeaveNoDescriptorOpen();
     void severalCommandsToOnePlaceCostOneHandshake();
     void passwordWrittenToStdinIsInNoProcessTable();
@@ -315,6 +318,12 @@ private:
     VzmTest::Sandbox m_sandbox;
     QString m_loginShell; // "sh" or "bash"
 };
+
+// What a test that failed halfway left switched on or halted is mended for the next one.
+void tst_SshRemoteProcessRunner::cleanup()
+{
+    QVERIFY2(m_sandbox.restore(), qPrintable(m_sandbox.errorString()));
+}
 
 void tst_SshRemoteProcessRunner::initTestCase()
 {
@@ -1015,6 +1024,42 @@ void tst_SshRemoteProcessRunner::aMasterBreakingTheProtocolGivesAConnectionError
     QVERIFY2(runner.lastConnectionErrorString().contains(reason),
              qPrintable(runner.lastConnectionErrorString()));
     QCOMPARE(s_sshWarnings, QStringList()); // no client was tried
+}
+
+void tst_SshRemoteProcessRunner::anEndWithoutStatusIsTheConnectionsOnlyWhenItIsGone_data()
+{
+    QTest::addColumn<int>("behaviour");
+    QTest::addColumn<QStringList>("events");
+
+    QTest::newRow("the connection answers late: the command's own end")
+        << int(FakeMaster::EndsWithoutStatusThenServesLate) << QStringList({"started", "closed"});
+    QTest::newRow("the connection is gone, which shows late: a connection error")
+        << int(FakeMaster::EndsWithoutStatusThenClosesLate)
+        << QStringList({"started", "connectionError"});
+}
+
+// A session closed without a status after the command started: a command ended by a signal,
+// or a connection going away that the master notices late on a busy machine. The master's
+// process runs and its socket answers all along; only the connection itself can tell.
+void tst_SshRemoteProcessRunner::anEndWithoutStatusIsTheConnectionsOnlyWhenItIsGone()
+{
+    QFETCH(int, behaviour);
+    QFETCH(QStringList, events);
+
+    QTemporaryDir temp;
+    const SshConnectionParameters parameters = connectedPlaceOfItsOwn(temp);
+    QVERIFY(!parameters.host().isEmpty());
+    const QString socket = masterNaming(parameters.knownHostsFile).second;
+    StandInMaster fake(socket, FakeMaster::Behaviour(behaviour));
+    QVERIFY(fake.isListening());
+
+    SshRemoteProcessRunner runner;
+    Recorder recorder(&runner);
+    QVERIFY(runToEnd(runner, recorder, "echo before", parameters));
+    QCOMPARE(recorder.events, events);
+    QCOMPARE(runner.processExitCode(), 255);
+    QCOMPARE(runner.readAllStandardOutput(), QByteArray("before\n"));
+    QCOMPARE(fake->sessionsServed(), events.contains("closed") ? 2 : 1);
 }
 
 void tst_SshRemoteProcessRunner::commandsLeaveNoDescriptorOpen()
