@@ -3,13 +3,12 @@
 #include <runorder.h>
 #include <terminalwriter.h>
 
+#include <heldport.h>
 #include <sdk.h>
 
 #include <QtTest>
 
 #include <fcntl.h>
-#include <sys/socket.h>
-#include <netinet/in.h>
 #include <unistd.h>
 
 using namespace VessanZULManagerPlugin::Internal;
@@ -61,28 +60,20 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
-    QList<int> m_sockets;
+    VzmTest::HeldPort m_ports[4];
 };
 
 void tst_ParallelRun::initTestCase()
 {
     QByteArray sdk(SDK);
     for (int m = 1; m <= 4; ++m) {
-        // Bound, not listening: connections are refused.
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        QVERIFY(fd >= 0);
-        QCOMPARE(::bind(fd, reinterpret_cast<sockaddr *>(&address), length), 0);
-        QCOMPARE(::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length), 0);
-        m_sockets << fd;
+        const VzmTest::HeldPort &port = m_ports[m - 1]; // refuses connections
+        QVERIFY(port.isValid());
         sdk.replace(QString("@M%1@").arg(m).toUtf8(),
                     QString(R"({"host": "127.0.0.1", "port": %1, "user": "yodsdk",
                                 "privateKey": "/keys/id_yodsdk",
                                 "start": {"program": "true", "timeoutMs": 200}})")
-                        .arg(ntohs(address.sin_port)).toUtf8());
+                        .arg(port.port()).toUtf8());
     }
     const QString fileName = m_dir.filePath("sdk.json");
     QFile file(fileName);

@@ -1,8 +1,8 @@
+#include <heldport.h>
+
 #include <QtTest>
 
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <netinet/in.h>
 #include <unistd.h>
 
 namespace {
@@ -14,31 +14,6 @@ struct Result
     int exitCode = -1;
     QByteArray out;
     QByteArray err;
-};
-
-// A port on loopback that refuses connections while this object lives: bound, not listening.
-class RefusingPort
-{
-public:
-    RefusingPort()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr *>(&address), length) != 0
-            || ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
-            qFatal("cannot bind a loopback port");
-        }
-        m_port = ntohs(address.sin_port);
-    }
-    ~RefusingPort() { ::close(m_fd); }
-    int port() const { return m_port; }
-
-private:
-    int m_fd = -1;
-    int m_port = 0;
 };
 
 } // namespace
@@ -84,12 +59,13 @@ private:
     QByteArray sdk(const QString &emulatorName) const;
 
     QTemporaryDir m_dir;
-    RefusingPort m_port;
+    VzmTest::HeldPort m_port; // refuses connections
     QString m_sdkFile;
 };
 
 void tst_VessanZul::initTestCase()
 {
+    QVERIFY(m_port.isValid());
     QVERIFY(m_dir.isValid());
     QVERIFY(QDir().mkpath(m_dir.filePath("home")));
     m_sdkFile = write("sdk.json", R"({
