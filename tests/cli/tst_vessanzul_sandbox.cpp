@@ -578,7 +578,10 @@ void tst_VessanZulSandbox::aRunLostOrStalledLeavesNothingOnTheMachine()
     QCOMPARE(process.state(), QProcess::Running);
     if (stalledReader)
         QTest::qWait(1500); // the pipe is full by now
-    for (int i = 0; i < times; ++i) {
+    // Once it has ended there is nobody left to signal: a pid of 0 would signal our own
+    // process group, the test runner's included.
+    for (int i = 0; i < times && process.state() == QProcess::Running; ++i) {
+        QVERIFY(process.processId() > 0);
         QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
         QTest::qWait(300);
     }
@@ -896,6 +899,7 @@ void tst_VessanZulSandbox::sigtermOrSighupCancelsTheRunningCommandAtOnce()
     };
     QTRY_VERIFY_WITH_TIMEOUT(zulRuns(), 30000);
 
+    QCOMPARE(process.state(), QProcess::Running); // a pid of 0 would signal our own group
     QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
     // Sooner than the stop's own grace (10 s) would cancel it.
     QVERIFY(process.waitForFinished(8000));
