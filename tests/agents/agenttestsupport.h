@@ -26,6 +26,9 @@
 
 #include <utility>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace VzmTest {
 
 // A loopback listener that greets like an sshd, which is all the SDK library asks of a
@@ -52,11 +55,18 @@ public:
         m_port = m_server.serverPort();
         return true;
     }
-    // Comes up on the port that was held for it until now.
+    // Comes up on the port that was held for it until now, on the held socket itself.
     bool listen(HeldPort &held)
     {
-        held.release();
-        return listen(held.port());
+        const int fd = held.takeDescriptor();
+        if (fd < 0)
+            return false;
+        if (::listen(fd, SOMAXCONN) != 0 || !m_server.setSocketDescriptor(fd)) {
+            ::close(fd);
+            return false;
+        }
+        m_port = held.port();
+        return true;
     }
     void close() { m_server.close(); }
     quint16 port() const { return m_port; }

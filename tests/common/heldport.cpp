@@ -27,6 +27,13 @@ HeldPort::~HeldPort()
     release();
 }
 
+int HeldPort::takeDescriptor()
+{
+    const int fd = m_fd;
+    m_fd = -1;
+    return fd;
+}
+
 void HeldPort::release()
 {
     if (m_fd >= 0)

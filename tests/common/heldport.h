@@ -22,8 +22,11 @@ public:
 
     bool isValid() const { return m_fd >= 0; }
     quint16 port() const { return m_port; }
-    // Lets the port go, for a machine that is to come up on it now.
+    // Lets the port go.
     void release();
+    // Hands the bound socket over, for a machine that is to come up on the port now: it
+    // listens on it, and no other bind can take the port in between.
+    int takeDescriptor();
 
 private:
     int m_fd = -1;
