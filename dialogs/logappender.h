@@ -1,5 +1,6 @@
 #pragma once
 
+#include <keptoutput.h>
 #include <logfilewriter.h>
 #include <loglinecodec.h>
 
@@ -22,23 +23,21 @@ QT_END_NAMESPACE
 namespace VessanZULManagerPlugin {
 namespace Internal {
 
-// The memory of the log, in bytes, 512 MiB at most with the defaults (bench/README.md has
-// the figures).
+// The memory of the log, in bytes: shares of the output's bound, 488 MiB in all.
 struct LogMemoryLimits
 {
     // A page, by an estimate: a block and its layout take about 600 bytes, a character
     // about 4 with its glyph. Most pages reach the height limit of Qt's layout first.
-    qint64 page = 256 * 1024 * 1024;
-    // The lines waiting to go in, a string each (a command's kept output of 150 000 ordinary
-    // lines fits); past them the newest lines are kept. Bounded in lines too, so that the
-    // window shows them all within seconds.
-    qint64 waiting = 64 * 1024 * 1024;
+    qint64 page = QSsh::OutputMemoryBound * 8 / 15;
+    // The lines waiting to go in, a string each; past them the newest lines are kept. Bounded
+    // in lines too, so that the window shows them all within seconds.
+    qint64 waiting = QSsh::OutputMemoryBound * 2 / 15;
     qint64 waitingLines = 160000;
-    qint64 newest = 8 * 1024 * 1024;
+    qint64 newest = QSsh::OutputMemoryBound / 60;
     qint64 newestLines = 16000;
     // The saved text of the lines laid in, while the run goes on and with its last lines.
-    qint64 kept = 128 * 1024 * 1024;
-    qint64 keptAtEnd = 160 * 1024 * 1024;
+    qint64 kept = QSsh::OutputMemoryBound * 4 / 15;
+    qint64 keptAtEnd = QSsh::OutputMemoryBound / 3;
 };
 
 // Appends the log's entries to a browser as QTextEdit::append() would, without freezing the
