@@ -57,6 +57,21 @@ qint64 waitingBytes(const LogEntry &entry)
     return WAITING_BYTES_PER_LINE + 2 * entry.text.size();
 }
 
+// Chunks of a fixed size: one array of many MiB would grow by copies, to twice its size.
+void appendInChunks(QList<QByteArray> *chunks, QByteArrayView bytes)
+{
+    while (!bytes.isEmpty()) {
+        if (chunks->isEmpty() || chunks->constLast().size() >= KEPT_CHUNK_BYTES) {
+            chunks->append(QByteArray());
+            chunks->last().reserve(KEPT_CHUNK_BYTES);
+        }
+        QByteArray &chunk = chunks->last();
+        const qsizetype size = qMin(bytes.size(), KEPT_CHUNK_BYTES - chunk.size());
+        chunk.append(bytes.first(size));
+        bytes = bytes.sliced(size);
+    }
+}
+
 } // namespace
 
 LogAppender::LogAppender(QTextBrowser *browser, const QString &pageNote,
@@ -67,9 +82,19 @@ LogAppender::LogAppender(QTextBrowser *browser, const QString &pageNote,
     , m_limits(limits)
     , m_pageNote(pageNote)
     , m_leftOutNote(leftOutNote)
+    , m_leftOutWriter(
+          [this](QByteArrayView bytes) {
+              appendInChunks(&m_leftOut.saved, bytes);
+              m_leftOut.savedBytes += bytes.size();
+              m_leftOutSavedBytes += bytes.size();
+              return true;
+          },
+          &LogDocument::appendSavedText)
     , m_blankPage(browser->document()->clone(this))
     , m_keptWriter([this](QByteArrayView bytes) { return keep(bytes); }, &LogDocument::appendSavedText)
 {
+    // Every line it writes then starts with its line feed.
+    m_leftOutWriter.addWritten({}, true);
     m_appendTimer.setInterval(0);
     connect(&m_appendTimer, &QTimer::timeout, this, &LogAppender::appendPendingLines);
     browser->viewport()->installEventFilter(this);
@@ -87,8 +112,7 @@ LogAppender::LogAppender(QTextBrowser *browser, const QString &pageNote,
 
 bool LogAppender::hasWaitingLines() const
 {
-    return m_pendingStart < m_pending.size() || !m_ownLines.isEmpty() || m_leftOut > 0
-           || !m_newest.isEmpty();
+    return m_pendingStart < m_pending.size() || hasWaitingLinesAfterPending();
 }
 
 void LogAppender::append(const LogEntry &entry)
@@ -133,7 +157,7 @@ void LogAppender::appendAtOnce(const LogEntry &entry)
 
 bool LogAppender::mayWait(const LogEntry &entry) const
 {
-    return m_ownLines.isEmpty() && m_leftOut == 0 && m_newest.isEmpty()
+    return m_ownLines.isEmpty() && m_leftOut.count == 0 && m_newest.isEmpty()
            && keptBytes() < keptLimit()
            && m_pendingBytes + waitingBytes(entry) <= m_limits.waiting
            && m_pending.size() - m_pendingStart < m_limits.waitingLines;
@@ -141,7 +165,8 @@ bool LogAppender::mayWait(const LogEntry &entry) const
 
 qint64 LogAppender::keptBytes() const
 {
-    return m_keptBytes + m_keptWriter.sliceSize();
+    return m_keptBytes + m_keptWriter.sliceSize() + m_leftOutSavedBytes
+           + m_leftOutWriter.sliceSize();
 }
 
 qint64 LogAppender::keptLimit() const
@@ -150,14 +175,68 @@ qint64 LogAppender::keptLimit() const
     return m_runGoesOn ? m_limits.kept : m_limits.keptAtEnd;
 }
 
-// Outside text is what is left out; the run's own lines stay, each after the count of those
-// left out before it.
+// Outside text is what is left out of the page; the run's own lines stay, each after the
+// lines left out before it. What is left out is saved while the saved text has room.
 void LogAppender::leaveOut(const LogEntry &entry)
 {
-    if (!LogLineCodec::isPlainLine(entry.text) && m_ownLines.size() < OWN_LINES_LIMIT)
-        m_ownLines.append({entry, std::exchange(m_leftOut, 0)});
+    if (!LogLineCodec::isPlainLine(entry.text) && m_ownLines.size() < OWN_LINES_LIMIT) {
+        m_ownLines.append({entry, takeLeftOut()});
+        return;
+    }
+    ++m_leftOut.count;
+    // Once one is only counted, so are the rest of its gap: the saved ones come first.
+    if (m_leftOut.unsaved == 0 && keptBytes() < keptLimit())
+        m_leftOutWriter.addEntry(entry);
     else
-        ++m_leftOut;
+        ++m_leftOut.unsaved;
+}
+
+LogAppender::LeftOut LogAppender::takeLeftOut()
+{
+    m_leftOutWriter.flush();
+    return std::exchange(m_leftOut, {});
+}
+
+// Two gaps that meet become one; saved lines after lines only counted are only counted too.
+void LogAppender::merge(LeftOut *into, LeftOut &&later)
+{
+    into->count += later.count;
+    if (into->unsaved == 0) {
+        into->saved.append(std::move(later.saved));
+        into->savedBytes += later.savedBytes;
+        into->unsaved = later.unsaved;
+    } else {
+        m_leftOutSavedBytes -= later.savedBytes;
+        into->unsaved += later.count;
+    }
+}
+
+void LogAppender::writeLeftOut(LogFileWriter &writer, const LeftOut &leftOut) const
+{
+    for (qsizetype i = 0; i < leftOut.saved.size(); ++i) {
+        const QByteArrayView chunk(leftOut.saved.at(i));
+        writer.addWritten(i == 0 && !writer.hasLine() ? chunk.sliced(1) : chunk, true);
+    }
+    if (leftOut.unsaved > 0)
+        writer.addEntry(leftOutNote(leftOut.unsaved));
+}
+
+// The saved text of the lines a note stands for joins the log's own, without a copy.
+void LogAppender::keepLeftOut(LeftOut &&leftOut)
+{
+    m_leftOutSavedBytes -= leftOut.savedBytes;
+    if (!leftOut.saved.isEmpty()) {
+        m_keptWriter.flush();
+        if (!m_keptWriter.hasLine())
+            leftOut.saved.first().remove(0, 1);
+        for (QByteArray &chunk : leftOut.saved) {
+            m_keptBytes += chunk.size();
+            m_kept.append(std::move(chunk));
+        }
+        m_keptWriter.addWritten({}, true);
+    }
+    if (leftOut.unsaved > 0)
+        m_keptWriter.addEntry(leftOutNote(leftOut.unsaved));
 }
 
 void LogAppender::trimNewest()
@@ -188,15 +267,18 @@ bool LogAppender::takeNextWaiting(LogEntry *entry)
         } else {
             // Older than the lines kept after them: all left out, but for the run's own.
             QList<OwnLine> later = std::exchange(m_ownLines, {});
-            const qint64 leftOutLater = std::exchange(m_leftOut, 0);
+            LeftOut leftOutLater = takeLeftOut();
             for (const LogEntry &line : rest)
                 leaveOut(line);
+            LeftOut leftOutNow = takeLeftOut();
             if (later.isEmpty()) {
-                m_leftOut += leftOutLater;
+                merge(&leftOutNow, std::move(leftOutLater));
+                m_leftOut = std::move(leftOutNow);
             } else {
-                later.first().leftOutBefore += std::exchange(m_leftOut, 0);
+                merge(&leftOutNow, std::move(later.first().leftOutBefore));
+                later.first().leftOutBefore = std::move(leftOutNow);
                 m_ownLines.append(later);
-                m_leftOut = leftOutLater;
+                m_leftOut = std::move(leftOutLater);
             }
         }
         m_pendingStart = m_pending.size();
@@ -214,36 +296,44 @@ bool LogAppender::takeNextWaiting(LogEntry *entry)
     if (keptBytes() >= keptLimit()) {
         if (m_runGoesOn)
             return false; // the newest wait for the run's end
-        // Full for good: what still waits is only counted.
-        qint64 count = std::exchange(m_leftOut, 0) + m_newest.size();
-        for (const OwnLine &own : std::as_const(m_ownLines))
-            count += own.leftOutBefore + 1;
+        // Full for good: of what still waits, only what was saved already stays saved.
+        LeftOut all;
+        for (OwnLine &own : m_ownLines) {
+            merge(&all, std::move(own.leftOutBefore));
+            merge(&all, {1, {}, 1});
+        }
+        merge(&all, takeLeftOut());
+        merge(&all, {m_newest.size(), {}, m_newest.size()});
         m_ownLines.clear();
         m_newest.clear();
         m_newestBytes = 0;
-        *entry = leftOutNote(count);
-        return true;
+        return takeNote(entry, std::move(all));
     }
     if (!m_ownLines.isEmpty()) {
-        if (const qint64 before = std::exchange(m_ownLines.first().leftOutBefore, 0)) {
-            *entry = leftOutNote(before);
-            return true;
-        }
+        if (m_ownLines.first().leftOutBefore.count > 0)
+            return takeNote(entry, std::exchange(m_ownLines.first().leftOutBefore, {}));
         *entry = m_ownLines.takeFirst().entry;
         return true;
     }
-    if (m_leftOut > 0) {
-        *entry = leftOutNote(std::exchange(m_leftOut, 0));
-        return true;
-    }
+    if (m_leftOut.count > 0)
+        return takeNote(entry, takeLeftOut());
     *entry = m_newest.takeFirst();
     m_newestBytes -= waitingBytes(*entry);
     return true;
 }
 
+// The page shows the note; the saved log gets what it stands for, when it is laid in.
+bool LogAppender::takeNote(LogEntry *entry, LeftOut &&leftOut)
+{
+    *entry = leftOutNote(leftOut.count);
+    m_noteStandsFor = std::move(leftOut);
+    m_noteTaken = true;
+    return true;
+}
+
 bool LogAppender::hasWaitingLinesAfterPending() const
 {
-    return !m_ownLines.isEmpty() || m_leftOut > 0 || !m_newest.isEmpty();
+    return !m_ownLines.isEmpty() || m_leftOut.count > 0 || !m_newest.isEmpty();
 }
 
 void LogAppender::endRun()
@@ -298,22 +388,17 @@ void LogAppender::appendToPage(QTextCursor &cursor, const LogEntry &entry)
 void LogAppender::layIn(QTextCursor &cursor, const LogEntry &entry)
 {
     appendToPage(cursor, entry);
-    m_keptWriter.addEntry(entry);
+    if (!std::exchange(m_noteTaken, false)) {
+        m_keptWriter.addEntry(entry);
+        return;
+    }
+    keepLeftOut(std::exchange(m_noteStandsFor, {}));
 }
 
 bool LogAppender::keep(QByteArrayView bytes)
 {
-    while (!bytes.isEmpty()) {
-        if (m_kept.isEmpty() || m_kept.constLast().size() >= KEPT_CHUNK_BYTES) {
-            m_kept.append(QByteArray());
-            m_kept.last().reserve(KEPT_CHUNK_BYTES);
-        }
-        QByteArray &chunk = m_kept.last();
-        const qsizetype size = qMin(bytes.size(), KEPT_CHUNK_BYTES - chunk.size());
-        chunk.append(bytes.first(size));
-        bytes = bytes.sliced(size);
-        m_keptBytes += size;
-    }
+    appendInChunks(&m_kept, bytes);
+    m_keptBytes += bytes.size();
     return true;
 }
 
@@ -534,12 +619,11 @@ void LogAppender::writeTo(LogFileWriter &writer)
     for (qsizetype i = m_pendingStart; i < m_pending.size(); ++i)
         writer.addEntry(m_pending.at(i));
     for (const OwnLine &own : std::as_const(m_ownLines)) {
-        if (own.leftOutBefore > 0)
-            writer.addEntry(leftOutNote(own.leftOutBefore));
+        writeLeftOut(writer, own.leftOutBefore);
         writer.addEntry(own.entry);
     }
-    if (m_leftOut > 0)
-        writer.addEntry(leftOutNote(m_leftOut));
+    m_leftOutWriter.flush();
+    writeLeftOut(writer, m_leftOut);
     for (const LogEntry &entry : std::as_const(m_newest))
         writer.addEntry(entry);
 }

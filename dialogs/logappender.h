@@ -28,16 +28,17 @@ struct LogMemoryLimits
 {
     // A page, by an estimate: a block and its layout take about 600 bytes, a character
     // about 4 with its glyph. Most pages reach the height limit of Qt's layout first.
-    qint64 page = QSsh::OutputMemoryBound * 8 / 15;
+    qint64 page = QSsh::OutputMemoryBound * 2 / 5;
     // The lines waiting to go in, a string each; past them the newest lines are kept. Bounded
     // in lines too, so that the window shows them all within seconds.
     qint64 waiting = QSsh::OutputMemoryBound * 2 / 15;
     qint64 waitingLines = 160000;
     qint64 newest = QSsh::OutputMemoryBound / 60;
     qint64 newestLines = 16000;
-    // The saved text of the lines laid in, while the run goes on and with its last lines.
-    qint64 kept = QSsh::OutputMemoryBound * 4 / 15;
-    qint64 keptAtEnd = QSsh::OutputMemoryBound / 3;
+    // The saved text of every line, left out of the page or not, while the run goes on and
+    // with its last lines (20 commands' 8 MiB each fit).
+    qint64 kept = QSsh::OutputMemoryBound * 2 / 5;
+    qint64 keptAtEnd = QSsh::OutputMemoryBound * 7 / 15;
 };
 
 // Appends the log's entries to a browser as QTextEdit::append() would, without freezing the
@@ -48,8 +49,8 @@ struct LogMemoryLimits
 //   emptied and the browser goes on with a new page; every line laid in is kept for Save as
 //   its saved text;
 // - the lines waiting are bounded: past the bound the newest lines are kept and the outside
-//   text between is left out, counted, and announced in its place; the run's own lines among
-//   it stay.
+//   text between is left out of the page, counted, and announced in its place; the run's own
+//   lines among it stay. Save still writes the lines left out while their saved text fits.
 class LogAppender : public QObject
 {
 public:
@@ -82,7 +83,13 @@ protected:
 
 private:
     bool mayWait(const LogEntry &entry) const;
+    struct LeftOut;
     void leaveOut(const LogEntry &entry);
+    LeftOut takeLeftOut();
+    void merge(LeftOut *into, LeftOut &&later);
+    void writeLeftOut(LogFileWriter &writer, const LeftOut &leftOut) const;
+    void keepLeftOut(LeftOut &&leftOut);
+    bool takeNote(LogEntry *entry, LeftOut &&leftOut);
     void trimNewest();
     LogEntry leftOutNote(qint64 count) const;
     bool takeNextWaiting(LogEntry *entry);
@@ -113,16 +120,30 @@ private:
     // The lines waiting, oldest first: those to go in next; past the bound, the run's own
     // lines kept out of those left out, each with the count left out before it; the count
     // left out after them; the newest.
+    struct LeftOut
+    {
+        qint64 count = 0;
+        // The saved text of the first of them in chunks, each line after a line feed; the rest
+        // only counted.
+        QList<QByteArray> saved;
+        qint64 savedBytes = 0;
+        qint64 unsaved = 0;
+    };
     struct OwnLine
     {
         LogEntry entry;
-        qint64 leftOutBefore = 0;
+        LeftOut leftOutBefore;
     };
     QList<LogEntry> m_pending;
     qsizetype m_pendingStart = 0;
     qint64 m_pendingBytes = 0;
     QList<OwnLine> m_ownLines;
-    qint64 m_leftOut = 0;
+    LeftOut m_leftOut;
+    qint64 m_leftOutSavedBytes = 0;
+    LogFileWriter m_leftOutWriter;
+    // The lines a note about to go on the page stands for.
+    LeftOut m_noteStandsFor;
+    bool m_noteTaken = false;
     QList<LogEntry> m_newest;
     qint64 m_newestBytes = 0;
 

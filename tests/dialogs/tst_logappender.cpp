@@ -89,8 +89,8 @@ class tst_LogAppender : public QObject
     Q_OBJECT
 
 private slots:
-    void everyLineIsShownOrAnnouncedAsLeftOut_data();
-    void everyLineIsShownOrAnnouncedAsLeftOut();
+    void everyLineIsSavedAndShownOrAnnounced_data();
+    void everyLineIsSavedAndShownOrAnnounced();
     void fullLogTakesTheNewestLinesOnlyAtTheRunsEnd_data();
     void fullLogTakesTheNewestLinesOnlyAtTheRunsEnd();
     void fullLogKeepsTheRunsOwnLines_data();
@@ -98,7 +98,7 @@ private slots:
     void hiddenWindowTakesTheLinesInSlices();
 };
 
-void tst_LogAppender::everyLineIsShownOrAnnouncedAsLeftOut_data()
+void tst_LogAppender::everyLineIsSavedAndShownOrAnnounced_data()
 {
     QTest::addColumn<LogMemoryLimits>("limits");
     QTest::addColumn<int>("lines");
@@ -134,12 +134,12 @@ void tst_LogAppender::everyLineIsShownOrAnnouncedAsLeftOut_data()
     }
 }
 
-// A burst far faster than the window: whatever the bounds, the log holds the first lines, then
-// (past the bound of the waiting lines) a note counting those left out, then the newest, in
-// order, and every one of the run's own lines, a note before it counting the lines left out
-// there; Save writes it during the burst and after it alike, and the window ends with the
-// newest line.
-void tst_LogAppender::everyLineIsShownOrAnnouncedAsLeftOut()
+// A burst far faster than the window: whatever the bounds, Save writes every line in order,
+// during the burst and after it alike; the page holds the first lines, then (past the bound of
+// the waiting lines) a note counting those left out of it, then the newest, and every one of
+// the run's own lines, a note before it counting the lines left out there; the window ends
+// with the newest line.
+void tst_LogAppender::everyLineIsSavedAndShownOrAnnounced()
 {
     QFETCH(LogMemoryLimits, limits);
     QFETCH(int, lines);
@@ -172,13 +172,22 @@ void tst_LogAppender::everyLineIsShownOrAnnouncedAsLeftOut()
 
     const Announced log = announced(during, lines, text);
     QVERIFY2(log.error.isEmpty(), qPrintable(log.error));
-    QCOMPARE(log.leftOut > 0, leavesOut);
-    QCOMPARE(log.own, ownLines ? lines / 1000 : 0);
+    QCOMPARE(log.leftOut, 0);
+    QCOMPARE(during.size(), lines);
+    if (pages)
+        return; // the first pages are gone
+    QStringList page;
+    for (QTextBlock block = browser.document()->begin(); block.isValid(); block = block.next())
+        page.append(block.text());
+    const Announced shown = announced(page, lines, text);
+    QVERIFY2(shown.error.isEmpty(), qPrintable(shown.error));
+    QCOMPARE(shown.leftOut > 0, leavesOut);
+    QCOMPARE(shown.own, ownLines ? lines / 1000 : 0);
     if (!ownLines)
-        QVERIFY(log.notes <= 1); // one gap
+        QVERIFY(shown.notes <= 1); // one gap
     if (leavesOut && !ownLines) {
         // The newest lines are kept up to their bound: each costs at least 96 + 2 x 49 bytes.
-        const qsizetype newest = during.size() - during.indexOf(QRegularExpression("left out.*"))
+        const qsizetype newest = page.size() - page.indexOf(QRegularExpression("left out.*"))
                                  - 1;
         QVERIFY(newest > 0);
         QVERIFY(newest <= qMin(limits.newest / 194 + 1, limits.newestLines));
@@ -245,10 +254,12 @@ void tst_LogAppender::fullLogKeepsTheRunsOwnLines_data()
 {
     QTest::addColumn<int>("waitingLines");
     QTest::addColumn<int>("newestLines");
-    QTest::newRow("the log fills while lines wait") << 160000 << 16000;
+    QTest::addColumn<bool>("fullWhileTheRunGoesOn");
+    QTest::newRow("the log fills while lines wait") << 160000 << 16000 << true;
     // Lines wait past the bound already when the log fills: those still waiting before them
-    // are older than the newest.
-    QTest::newRow("the log fills behind the newest") << 2000 << 300;
+    // are older than the newest and only counted, and so are the lines left out after them,
+    // whose saved text then makes room again.
+    QTest::newRow("the log fills behind the newest") << 2000 << 300 << false;
 }
 
 // The run's own lines among those that wait while the log is full go in at the run's end,
@@ -257,6 +268,7 @@ void tst_LogAppender::fullLogKeepsTheRunsOwnLines()
 {
     QFETCH(int, waitingLines);
     QFETCH(int, newestLines);
+    QFETCH(bool, fullWhileTheRunGoesOn);
     LogMemoryLimits limits;
     limits.kept = 8 * KiB;
     limits.keptAtEnd = 64 * KiB;
@@ -272,7 +284,7 @@ void tst_LogAppender::fullLogKeepsTheRunsOwnLines()
     for (int i = 0; i < lines; ++i)
         appender.append({mixedLine(i), RegistrationLogDialog::INFO});
     appender.appendAllWaitingLines();
-    QVERIFY(appender.hasWaitingLines());
+    QCOMPARE(appender.hasWaitingLines(), fullWhileTheRunGoesOn);
     appender.endRun();
     appender.appendAllWaitingLines();
     QVERIFY(!appender.hasWaitingLines());
