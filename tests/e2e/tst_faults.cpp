@@ -725,7 +725,8 @@ void tst_Faults::faultIsLoggedAndTheRunGoesOn()
         return;
 
     // The run's own lines; the recap that follows its closing line is checked below.
-    const QStringList fullLog = driver.logAtClose();
+    // Endless output fills more than one page: the watch saw them all.
+    const QStringList fullLog = watch.pages() > 1 ? watch.lines() : driver.logAtClose();
     const QStringList log = withoutRecap(fullLog);
     QVERIFY2(log.size() < fullLog.size(), "no recap after the closing line");
     context.log = fullLog; // the whole log, as saved
