@@ -2,6 +2,11 @@
 
 #include "logdocument.h"
 
+#include <QElapsedTimer>
+#include <QList>
+#include <QSizeF>
+#include <QTimer>
+
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QScrollBar>
@@ -74,10 +79,119 @@ void appendInChunks(QList<QByteArray> *chunks, QByteArrayView bytes)
 
 } // namespace
 
-LogAppender::LogAppender(QTextBrowser *browser, const QString &pageNote,
-                         const std::function<QString(qint64)> &leftOutNote, QObject *parent,
+class LogAppender::Private
+{
+public:
+    Private(LogAppender *q, QTextBrowser *browser, const QString &pageNote,
+            const std::function<QString(qint64)> &leftOutNote, const LogMemoryLimits &limits);
+
+    void append(const LogEntry &entry);
+    void appendAtOnce(const LogEntry &entry);
+    bool hasWaitingLines() const;
+    void appendAllWaitingLines();
+    void setWindowHidden(bool hidden);
+    void endRun();
+    void startRun();
+    void writeTo(LogFileWriter &writer);
+    void viewResized();
+
+private:
+    bool mayWait(const LogEntry &entry) const;
+    struct LeftOut;
+    void leaveOut(const LogEntry &entry);
+    LeftOut takeLeftOut();
+    void merge(LeftOut *into, LeftOut &&later);
+    void writeLeftOut(LogFileWriter &writer, const LeftOut &leftOut) const;
+    void keepLeftOut(LeftOut &&leftOut);
+    bool takeNote(LogEntry *entry, LeftOut &&leftOut);
+    void trimNewest();
+    LogEntry leftOutNote(qint64 count) const;
+    bool takeNextWaiting(LogEntry *entry);
+    bool hasWaitingLinesAfterPending() const;
+    qint64 keptBytes() const;
+    qint64 keptLimit() const;
+    void appendPendingLines();
+    // Appends waiting lines without layout, for at most `budgetNs` (all, when negative).
+    void appendWithoutLayout(qint64 budgetNs);
+    void unsizePage();
+    void resizePage();
+    qint64 pageHeight() const;
+    void parkTextCursor();
+    void appendToPage(QTextCursor &cursor, const LogEntry &entry);
+    void layIn(QTextCursor &cursor, const LogEntry &entry);
+    void startNewPageWhenFull();
+    bool hasTimeLeftInTurn();
+    int drainInterval() const;
+    bool keep(QByteArrayView bytes);
+
+    LogAppender *const q;
+    QTextBrowser *const m_browser;
+    const LogMemoryLimits m_limits;
+    const QString m_pageNote;
+    const std::function<QString(qint64)> m_leftOutNote;
+    bool m_runGoesOn = true;
+    bool m_hidden = false;
+
+    // The lines waiting, oldest first: those to go in next; past the bound, the run's own
+    // lines kept out of those left out, each with the count left out before it; the count
+    // left out after them; the newest.
+    struct LeftOut
+    {
+        qint64 count = 0;
+        // The saved text of the first of them in chunks, each line after a line feed; the rest
+        // only counted.
+        QList<QByteArray> saved;
+        qint64 savedBytes = 0;
+        qint64 unsaved = 0;
+    };
+    struct OwnLine
+    {
+        LogEntry entry;
+        LeftOut leftOutBefore;
+    };
+    QList<LogEntry> m_pending;
+    qsizetype m_pendingStart = 0;
+    qint64 m_pendingBytes = 0;
+    QList<OwnLine> m_ownLines;
+    LeftOut m_leftOut;
+    qint64 m_leftOutSavedBytes = 0;
+    LogFileWriter m_leftOutWriter;
+    // The lines a note about to go on the page stands for.
+    LeftOut m_noteStandsFor;
+    bool m_noteTaken = false;
+    QList<LogEntry> m_newest;
+    qint64 m_newestBytes = 0;
+
+    QTimer m_appendTimer;
+    qint64 m_turnSpentNs = 0;
+    bool m_turnOpen = false;
+    bool m_inBurst = false;
+    double m_nsPerCost = 0;
+    qsizetype m_queuedSinceDrain = 0;
+    QElapsedTimer m_yieldClock;
+
+    // An empty page as the form made it, for the next page; what the shown page holds.
+    QTextDocument *m_blankPage = nullptr;
+    qint64 m_pageBytes = 0;
+    // The page laid in without layout while hidden: its size to give back, its height when
+    // the layout stopped and an estimate of what has gone on it since.
+    QTextDocument *m_unsizedPage = nullptr;
+    QSizeF m_unsizedPageSize;
+    qint64 m_unsizedBaseHeight = 0;
+    double m_unsizedHeight = 0;
+    // Shown again at the bottom: the view stays there while the page is laid out.
+    bool m_atBottomWhenHidden = true;
+    bool m_followingBottom = false;
+
+    // The saved text of every line laid in, in chunks.
+    QList<QByteArray> m_kept;
+    qint64 m_keptBytes = 0;
+    LogFileWriter m_keptWriter;};
+
+LogAppender::Private::Private(LogAppender *q, QTextBrowser *browser, const QString &pageNote,
+                         const std::function<QString(qint64)> &leftOutNote, 
                          const LogMemoryLimits &limits)
-    : QObject(parent)
+    : q(q)
     , m_browser(browser)
     , m_limits(limits)
     , m_pageNote(pageNote)
@@ -90,32 +204,32 @@ LogAppender::LogAppender(QTextBrowser *browser, const QString &pageNote,
               return true;
           },
           &LogDocument::appendSavedText)
-    , m_blankPage(browser->document()->clone(this))
+    , m_blankPage(browser->document()->clone(q))
     , m_keptWriter([this](QByteArrayView bytes) { return keep(bytes); }, &LogDocument::appendSavedText)
 {
     // Every line it writes then starts with its line feed.
     m_leftOutWriter.addWritten({}, true);
     m_appendTimer.setInterval(0);
-    connect(&m_appendTimer, &QTimer::timeout, this, &LogAppender::appendPendingLines);
-    browser->viewport()->installEventFilter(this);
+    QObject::connect(&m_appendTimer, &QTimer::timeout, q, [this] { appendPendingLines(); });
+    browser->viewport()->installEventFilter(q);
     QScrollBar *bar = browser->verticalScrollBar();
-    connect(bar, &QScrollBar::rangeChanged, this, [this, bar] {
+    QObject::connect(bar, &QScrollBar::rangeChanged, q, [this, bar] {
         if (m_followingBottom)
             bar->setValue(bar->maximum());
     });
     // The user who scrolls away takes the view.
-    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+    QObject::connect(bar, &QScrollBar::valueChanged, q, [this, bar](int value) {
         if (value < bar->maximum())
             m_followingBottom = false;
     });
 }
 
-bool LogAppender::hasWaitingLines() const
+bool LogAppender::Private::hasWaitingLines() const
 {
     return m_pendingStart < m_pending.size() || hasWaitingLinesAfterPending();
 }
 
-void LogAppender::append(const LogEntry &entry)
+void LogAppender::Private::append(const LogEntry &entry)
 {
     if (!mayWait(entry)) {
         // Past the bound: the newest lines are kept, those before them are left out.
@@ -142,7 +256,7 @@ void LogAppender::append(const LogEntry &entry)
         m_appendTimer.start(drainInterval());
 }
 
-void LogAppender::appendAtOnce(const LogEntry &entry)
+void LogAppender::Private::appendAtOnce(const LogEntry &entry)
 {
     QScrollBar *bar = m_browser->verticalScrollBar();
     const bool atBottom = bar->value() >= bar->maximum();
@@ -155,7 +269,7 @@ void LogAppender::appendAtOnce(const LogEntry &entry)
         bar->setValue(bar->maximum());
 }
 
-bool LogAppender::mayWait(const LogEntry &entry) const
+bool LogAppender::Private::mayWait(const LogEntry &entry) const
 {
     return m_ownLines.isEmpty() && m_leftOut.count == 0 && m_newest.isEmpty()
            && keptBytes() < keptLimit()
@@ -163,13 +277,13 @@ bool LogAppender::mayWait(const LogEntry &entry) const
            && m_pending.size() - m_pendingStart < m_limits.waitingLines;
 }
 
-qint64 LogAppender::keptBytes() const
+qint64 LogAppender::Private::keptBytes() const
 {
     return m_keptBytes + m_keptWriter.sliceSize() + m_leftOutSavedBytes
            + m_leftOutWriter.sliceSize();
 }
 
-qint64 LogAppender::keptLimit() const
+qint64 LogAppender::Private::keptLimit() const
 {
     // A run's last lines (its outcome and recap) go in even when the log is full.
     return m_runGoesOn ? m_limits.kept : m_limits.keptAtEnd;
@@ -177,7 +291,7 @@ qint64 LogAppender::keptLimit() const
 
 // Outside text is what is left out of the page; the run's own lines stay, each after the
 // lines left out before it. What is left out is saved while the saved text has room.
-void LogAppender::leaveOut(const LogEntry &entry)
+void LogAppender::Private::leaveOut(const LogEntry &entry)
 {
     if (!LogLineCodec::isPlainLine(entry.text) && m_ownLines.size() < OWN_LINES_LIMIT) {
         m_ownLines.append({entry, takeLeftOut()});
@@ -191,14 +305,14 @@ void LogAppender::leaveOut(const LogEntry &entry)
         ++m_leftOut.unsaved;
 }
 
-LogAppender::LeftOut LogAppender::takeLeftOut()
+LogAppender::Private::LeftOut LogAppender::Private::takeLeftOut()
 {
     m_leftOutWriter.flush();
     return std::exchange(m_leftOut, {});
 }
 
 // Two gaps that meet become one; saved lines after lines only counted are only counted too.
-void LogAppender::merge(LeftOut *into, LeftOut &&later)
+void LogAppender::Private::merge(LeftOut *into, LeftOut &&later)
 {
     into->count += later.count;
     if (into->unsaved == 0) {
@@ -211,7 +325,7 @@ void LogAppender::merge(LeftOut *into, LeftOut &&later)
     }
 }
 
-void LogAppender::writeLeftOut(LogFileWriter &writer, const LeftOut &leftOut) const
+void LogAppender::Private::writeLeftOut(LogFileWriter &writer, const LeftOut &leftOut) const
 {
     for (qsizetype i = 0; i < leftOut.saved.size(); ++i) {
         const QByteArrayView chunk(leftOut.saved.at(i));
@@ -222,7 +336,7 @@ void LogAppender::writeLeftOut(LogFileWriter &writer, const LeftOut &leftOut) co
 }
 
 // The saved text of the lines a note stands for joins the log's own, without a copy.
-void LogAppender::keepLeftOut(LeftOut &&leftOut)
+void LogAppender::Private::keepLeftOut(LeftOut &&leftOut)
 {
     m_leftOutSavedBytes -= leftOut.savedBytes;
     if (!leftOut.saved.isEmpty()) {
@@ -239,7 +353,7 @@ void LogAppender::keepLeftOut(LeftOut &&leftOut)
         m_keptWriter.addEntry(leftOutNote(leftOut.unsaved));
 }
 
-void LogAppender::trimNewest()
+void LogAppender::Private::trimNewest()
 {
     while ((m_newestBytes > m_limits.newest || m_newest.size() > m_limits.newestLines)
            && m_newest.size() > 1) {
@@ -248,14 +362,14 @@ void LogAppender::trimNewest()
     }
 }
 
-LogEntry LogAppender::leftOutNote(qint64 count) const
+LogEntry LogAppender::Private::leftOutNote(qint64 count) const
 {
     return {LogLineCodec::plainLine(m_leftOutNote(count)), LogLineKind::INFO};
 }
 
 // The next line to go in, if any may go in now: the waiting lines in order, then those kept
 // out of the lines left out, each after the note of those before it, then the newest.
-bool LogAppender::takeNextWaiting(LogEntry *entry)
+bool LogAppender::Private::takeNextWaiting(LogEntry *entry)
 {
     if (m_pendingStart < m_pending.size() && keptBytes() >= keptLimit()) {
         // The log is full: of the lines still waiting, the newest are kept.
@@ -323,7 +437,7 @@ bool LogAppender::takeNextWaiting(LogEntry *entry)
 }
 
 // The page shows the note; the saved log gets what it stands for, when it is laid in.
-bool LogAppender::takeNote(LogEntry *entry, LeftOut &&leftOut)
+bool LogAppender::Private::takeNote(LogEntry *entry, LeftOut &&leftOut)
 {
     *entry = leftOutNote(leftOut.count);
     m_noteStandsFor = std::move(leftOut);
@@ -331,35 +445,35 @@ bool LogAppender::takeNote(LogEntry *entry, LeftOut &&leftOut)
     return true;
 }
 
-bool LogAppender::hasWaitingLinesAfterPending() const
+bool LogAppender::Private::hasWaitingLinesAfterPending() const
 {
     return !m_ownLines.isEmpty() || m_leftOut.count > 0 || !m_newest.isEmpty();
 }
 
-void LogAppender::endRun()
+void LogAppender::Private::endRun()
 {
     m_runGoesOn = false;
     if (hasWaitingLines())
         m_appendTimer.start(drainInterval());
 }
 
-void LogAppender::startRun()
+void LogAppender::Private::startRun()
 {
     m_runGoesOn = true;
 }
 
-int LogAppender::drainInterval() const
+int LogAppender::Private::drainInterval() const
 {
     return m_runGoesOn ? RUN_DRAIN_INTERVAL_MS : 0;
 }
 
-bool LogAppender::hasTimeLeftInTurn()
+bool LogAppender::Private::hasTimeLeftInTurn()
 {
     if (!m_turnOpen) {
         // The next turn of the event loop starts a new share.
         m_turnOpen = true;
         m_turnSpentNs = 0;
-        QTimer::singleShot(0, this, [this] { m_turnOpen = false; });
+        QTimer::singleShot(0, q, [this] { m_turnOpen = false; });
     }
     return m_turnSpentNs < TURN_BUDGET_NS;
 }
@@ -367,7 +481,7 @@ bool LogAppender::hasTimeLeftInTurn()
 // As QTextEdit::append() adds a line: a new block at the end (the first line fills the empty
 // document), in the view's formats; then, as append() does, the view's character format is
 // kept as it was before the line.
-void LogAppender::appendToPage(QTextCursor &cursor, const LogEntry &entry)
+void LogAppender::Private::appendToPage(QTextCursor &cursor, const LogEntry &entry)
 {
     QTextDocument *document = cursor.document();
     const QTextCursor viewCursor = m_browser->textCursor();
@@ -385,7 +499,7 @@ void LogAppender::appendToPage(QTextCursor &cursor, const LogEntry &entry)
     m_pageBytes += PAGE_BYTES_PER_LINE + PAGE_BYTES_PER_CHARACTER * (cursor.position() - start);
 }
 
-void LogAppender::layIn(QTextCursor &cursor, const LogEntry &entry)
+void LogAppender::Private::layIn(QTextCursor &cursor, const LogEntry &entry)
 {
     appendToPage(cursor, entry);
     if (!std::exchange(m_noteTaken, false)) {
@@ -395,7 +509,7 @@ void LogAppender::layIn(QTextCursor &cursor, const LogEntry &entry)
     keepLeftOut(std::exchange(m_noteStandsFor, {}));
 }
 
-bool LogAppender::keep(QByteArrayView bytes)
+bool LogAppender::Private::keep(QByteArrayView bytes)
 {
     appendInChunks(&m_kept, bytes);
     m_keptBytes += bytes.size();
@@ -404,7 +518,7 @@ bool LogAppender::keep(QByteArrayView bytes)
 
 // One batch of waiting lines in one edit block, sized by what the last batches cost, so that
 // the turn stays within its share however long the lines are.
-void LogAppender::appendPendingLines()
+void LogAppender::Private::appendPendingLines()
 {
     if (!hasWaitingLines()) {
         m_inBurst = false;
@@ -466,7 +580,7 @@ void LogAppender::appendPendingLines()
     }
 }
 
-void LogAppender::appendAllWaitingLines()
+void LogAppender::Private::appendAllWaitingLines()
 {
     appendWithoutLayout(-1);
     m_queuedSinceDrain = 0;
@@ -477,7 +591,7 @@ void LogAppender::appendAllWaitingLines()
         resizePage();
 }
 
-void LogAppender::setWindowHidden(bool hidden)
+void LogAppender::Private::setWindowHidden(bool hidden)
 {
     if (hidden == m_hidden)
         return;
@@ -499,7 +613,7 @@ void LogAppender::setWindowHidden(bool hidden)
 // The text cursor follows the lines at the end, and whatever asks where it is (the window's
 // focus, when shown again) lays out the page up to it at once. In this read-only view it shows
 // nothing: it waits at the start, keeping the format the lines go in with.
-void LogAppender::parkTextCursor()
+void LogAppender::Private::parkTextCursor()
 {
     QTextCursor view = m_browser->textCursor();
     if (view.hasSelection() || view.position() == 0)
@@ -510,21 +624,20 @@ void LogAppender::parkTextCursor()
     m_browser->setTextCursor(view);
 }
 
-bool LogAppender::eventFilter(QObject *watched, QEvent *event)
+// The view gives its page a size again whenever its own size changes, hidden or not.
+void LogAppender::Private::viewResized()
 {
-    // The view gives its page a size again whenever its own size changes, hidden or not.
-    if (m_hidden && event->type() == QEvent::Resize)
-        QTimer::singleShot(0, this, [this] {
+    if (m_hidden)
+        QTimer::singleShot(0, q, [this] {
             if (m_hidden)
                 unsizePage();
         });
-    return QObject::eventFilter(watched, event);
 }
 
 // Without a page size the layout leaves every change alone and lays out the page once, when
 // the size comes back (in steps, a share of a turn each): several times faster than laying
 // out each batch of lines.
-void LogAppender::appendWithoutLayout(qint64 budgetNs)
+void LogAppender::Private::appendWithoutLayout(qint64 budgetNs)
 {
     QElapsedTimer clock;
     clock.start();
@@ -554,7 +667,7 @@ void LogAppender::appendWithoutLayout(qint64 budgetNs)
     }
 }
 
-void LogAppender::unsizePage()
+void LogAppender::Private::unsizePage()
 {
     QTextDocument *page = m_browser->document();
     if (m_unsizedPage != page) {
@@ -568,7 +681,7 @@ void LogAppender::unsizePage()
     page->setPageSize(QSizeF(0, 0));
 }
 
-void LogAppender::resizePage()
+void LogAppender::Private::resizePage()
 {
     if (m_unsizedPage && m_unsizedPage == m_browser->document())
         m_unsizedPage->setPageSize(m_unsizedPageSize);
@@ -577,7 +690,7 @@ void LogAppender::resizePage()
 }
 
 // The height of the shown page; of a page laid in without layout, an estimate.
-qint64 LogAppender::pageHeight() const
+qint64 LogAppender::Private::pageHeight() const
 {
     const qint64 laidOut = m_browser->verticalScrollBar()->maximum();
     if (m_unsizedPage != m_browser->document())
@@ -589,15 +702,15 @@ qint64 LogAppender::pageHeight() const
 // browser goes on with a new page that starts with the note; the newest line is always in the
 // browser. The height is read from the scroll bar, which never makes the layout finish a
 // pending relayout at once.
-void LogAppender::startNewPageWhenFull()
+void LogAppender::Private::startNewPageWhenFull()
 {
     if (pageHeight() < PAGE_HEIGHT_LIMIT && m_pageBytes < m_limits.page) {
         return;
     }
     QTextDocument *page = m_browser->document();
     // The browser deletes a document of its own when it is given another.
-    page->setParent(this);
-    QTextDocument *next = m_blankPage->clone(this);
+    page->setParent(q);
+    QTextDocument *next = m_blankPage->clone(q);
     next->setDefaultFont(page->defaultFont());
     m_browser->setDocument(next);
     // Emptied rather than deleted: whoever still points at it finds an empty page.
@@ -610,7 +723,7 @@ void LogAppender::startNewPageWhenFull()
         parkTextCursor();
 }
 
-void LogAppender::writeTo(LogFileWriter &writer)
+void LogAppender::Private::writeTo(LogFileWriter &writer)
 {
     m_keptWriter.flush();
     for (const QByteArray &chunk : std::as_const(m_kept))
@@ -626,6 +739,31 @@ void LogAppender::writeTo(LogFileWriter &writer)
     writeLeftOut(writer, m_leftOut);
     for (const LogEntry &entry : std::as_const(m_newest))
         writer.addEntry(entry);
+}
+
+LogAppender::LogAppender(QTextBrowser *browser, const QString &pageNote,
+                         const std::function<QString(qint64)> &leftOutNote, QObject *parent,
+                         const LogMemoryLimits &limits)
+    : QObject(parent)
+    , d(std::make_unique<Private>(this, browser, pageNote, leftOutNote, limits))
+{}
+
+LogAppender::~LogAppender() = default;
+
+void LogAppender::append(const LogEntry &entry) { d->append(entry); }
+void LogAppender::appendAtOnce(const LogEntry &entry) { d->appendAtOnce(entry); }
+bool LogAppender::hasWaitingLines() const { return d->hasWaitingLines(); }
+void LogAppender::appendAllWaitingLines() { d->appendAllWaitingLines(); }
+void LogAppender::setWindowHidden(bool hidden) { d->setWindowHidden(hidden); }
+void LogAppender::endRun() { d->endRun(); }
+void LogAppender::startRun() { d->startRun(); }
+void LogAppender::writeTo(LogFileWriter &writer) { d->writeTo(writer); }
+
+bool LogAppender::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize)
+        d->viewResized();
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace Internal
