@@ -1,6 +1,7 @@
 #include "logappender.h"
 
 #include "logdocument.h"
+#include "waitinglines.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -47,34 +48,10 @@ constexpr qint64 HIDDEN_TURN_BUDGET_NS = 20 * 1000 * 1000;
 
 constexpr qint64 PAGE_BYTES_PER_LINE = 640;
 constexpr qint64 PAGE_BYTES_PER_CHARACTER = 4;
-constexpr qint64 WAITING_BYTES_PER_LINE = 96;
-// The run's own lines (headings, outcomes, notes) kept out of the lines left out, at most.
-constexpr qsizetype OWN_LINES_LIMIT = 4096;
-constexpr qsizetype KEPT_CHUNK_BYTES = 1024 * 1024;
 
 qsizetype lineCost(const QString &text)
 {
     return COST_PER_LINE + text.size();
-}
-
-qint64 waitingBytes(const LogEntry &entry)
-{
-    return WAITING_BYTES_PER_LINE + 2 * entry.text.size();
-}
-
-// Chunks of a fixed size: one array of many MiB would grow by copies, to twice its size.
-void appendInChunks(QList<QByteArray> *chunks, QByteArrayView bytes)
-{
-    while (!bytes.isEmpty()) {
-        if (chunks->isEmpty() || chunks->constLast().size() >= KEPT_CHUNK_BYTES) {
-            chunks->append(QByteArray());
-            chunks->last().reserve(KEPT_CHUNK_BYTES);
-        }
-        QByteArray &chunk = chunks->last();
-        const qsizetype size = qMin(bytes.size(), KEPT_CHUNK_BYTES - chunk.size());
-        chunk.append(bytes.first(size));
-        bytes = bytes.sliced(size);
-    }
 }
 
 } // namespace
@@ -97,17 +74,9 @@ public:
 
 private:
     bool mayWait(const LogEntry &entry) const;
-    struct LeftOut;
-    void leaveOut(const LogEntry &entry);
-    LeftOut takeLeftOut();
-    void merge(LeftOut *into, LeftOut &&later);
-    void writeLeftOut(LogFileWriter &writer, const LeftOut &leftOut) const;
-    void keepLeftOut(LeftOut &&leftOut);
-    bool takeNote(LogEntry *entry, LeftOut &&leftOut);
+    void keepLeftOut(WaitingLines::LeftOut &&leftOut);
     void trimNewest();
-    LogEntry leftOutNote(qint64 count) const;
     bool takeNextWaiting(LogEntry *entry);
-    bool hasWaitingLinesAfterPending() const;
     qint64 keptBytes() const;
     qint64 keptLimit() const;
     void appendPendingLines();
@@ -128,39 +97,13 @@ private:
     QTextBrowser *const m_browser;
     const LogMemoryLimits m_limits;
     const QString m_pageNote;
-    const std::function<QString(qint64)> m_leftOutNote;
     bool m_runGoesOn = true;
     bool m_hidden = false;
 
-    // The lines waiting, oldest first: those to go in next; past the bound, the run's own
-    // lines kept out of those left out, each with the count left out before it; the count
-    // left out after them; the newest.
-    struct LeftOut
-    {
-        qint64 count = 0;
-        // The saved text of the first of them in chunks, each line after a line feed; the rest
-        // only counted.
-        QList<QByteArray> saved;
-        qint64 savedBytes = 0;
-        qint64 unsaved = 0;
-    };
-    struct OwnLine
-    {
-        LogEntry entry;
-        LeftOut leftOutBefore;
-    };
-    QList<LogEntry> m_pending;
-    qsizetype m_pendingStart = 0;
-    qint64 m_pendingBytes = 0;
-    QList<OwnLine> m_ownLines;
-    LeftOut m_leftOut;
-    qint64 m_leftOutSavedBytes = 0;
-    LogFileWriter m_leftOutWriter;
+    WaitingLines m_waiting;
     // The lines a note about to go on the page stands for.
-    LeftOut m_noteStandsFor;
+    WaitingLines::LeftOut m_noteStandsFor;
     bool m_noteTaken = false;
-    QList<LogEntry> m_newest;
-    qint64 m_newestBytes = 0;
 
     QTimer m_appendTimer;
     qint64 m_turnSpentNs = 0;
@@ -195,20 +138,10 @@ LogAppender::Private::Private(LogAppender *q, QTextBrowser *browser, const QStri
     , m_browser(browser)
     , m_limits(limits)
     , m_pageNote(pageNote)
-    , m_leftOutNote(leftOutNote)
-    , m_leftOutWriter(
-          [this](QByteArrayView bytes) {
-              appendInChunks(&m_leftOut.saved, bytes);
-              m_leftOut.savedBytes += bytes.size();
-              m_leftOutSavedBytes += bytes.size();
-              return true;
-          },
-          &LogDocument::appendSavedText)
+    , m_waiting(limits, leftOutNote, [this] { return keptBytes() < keptLimit(); })
     , m_blankPage(browser->document()->clone(q))
     , m_keptWriter([this](QByteArrayView bytes) { return keep(bytes); }, &LogDocument::appendSavedText)
 {
-    // Every line it writes then starts with its line feed.
-    m_leftOutWriter.addWritten({}, true);
     m_appendTimer.setInterval(0);
     QObject::connect(&m_appendTimer, &QTimer::timeout, q, [this] { appendPendingLines(); });
     browser->viewport()->installEventFilter(q);
@@ -226,16 +159,14 @@ LogAppender::Private::Private(LogAppender *q, QTextBrowser *browser, const QStri
 
 bool LogAppender::Private::hasWaitingLines() const
 {
-    return m_pendingStart < m_pending.size() || hasWaitingLinesAfterPending();
+    return !m_waiting.isEmpty();
 }
 
 void LogAppender::Private::append(const LogEntry &entry)
 {
     if (!mayWait(entry)) {
         // Past the bound: the newest lines are kept, those before them are left out.
-        m_newest.append(entry);
-        m_newestBytes += waitingBytes(entry);
-        trimNewest();
+        m_waiting.addNewest(entry);
     } else if (!m_inBurst && !hasWaitingLines() && hasTimeLeftInTurn()) {
         // While the window keeps up, a line is appended at once; once a turn has had its
         // share, lines wait for the next turns, behind every line that came before them.
@@ -245,8 +176,7 @@ void LogAppender::Private::append(const LogEntry &entry)
         m_turnSpentNs += clock.nsecsElapsed();
         return;
     } else {
-        m_pending.append(entry);
-        m_pendingBytes += waitingBytes(entry);
+        m_waiting.add(entry);
     }
     // A burst: until a turn passes without a new line, every line waits its turn, so that the
     // lines go in batches (several times cheaper) rather than one by one.
@@ -271,16 +201,12 @@ void LogAppender::Private::appendAtOnce(const LogEntry &entry)
 
 bool LogAppender::Private::mayWait(const LogEntry &entry) const
 {
-    return m_ownLines.isEmpty() && m_leftOut.count == 0 && m_newest.isEmpty()
-           && keptBytes() < keptLimit()
-           && m_pendingBytes + waitingBytes(entry) <= m_limits.waiting
-           && m_pending.size() - m_pendingStart < m_limits.waitingLines;
+    return m_waiting.hasRoomFor(entry) && keptBytes() < keptLimit();
 }
 
 qint64 LogAppender::Private::keptBytes() const
 {
-    return m_keptBytes + m_keptWriter.sliceSize() + m_leftOutSavedBytes
-           + m_leftOutWriter.sliceSize();
+    return m_keptBytes + m_keptWriter.sliceSize() + m_waiting.savedBytes();
 }
 
 qint64 LogAppender::Private::keptLimit() const
@@ -289,56 +215,10 @@ qint64 LogAppender::Private::keptLimit() const
     return m_runGoesOn ? m_limits.kept : m_limits.keptAtEnd;
 }
 
-// Outside text is what is left out of the page; the run's own lines stay, each after the
-// lines left out before it. What is left out is saved while the saved text has room.
-void LogAppender::Private::leaveOut(const LogEntry &entry)
-{
-    if (!LogLineCodec::isPlainLine(entry.text) && m_ownLines.size() < OWN_LINES_LIMIT) {
-        m_ownLines.append({entry, takeLeftOut()});
-        return;
-    }
-    ++m_leftOut.count;
-    // Once one is only counted, so are the rest of its gap: the saved ones come first.
-    if (m_leftOut.unsaved == 0 && keptBytes() < keptLimit())
-        m_leftOutWriter.addEntry(entry);
-    else
-        ++m_leftOut.unsaved;
-}
-
-LogAppender::Private::LeftOut LogAppender::Private::takeLeftOut()
-{
-    m_leftOutWriter.flush();
-    return std::exchange(m_leftOut, {});
-}
-
-// Two gaps that meet become one; saved lines after lines only counted are only counted too.
-void LogAppender::Private::merge(LeftOut *into, LeftOut &&later)
-{
-    into->count += later.count;
-    if (into->unsaved == 0) {
-        into->saved.append(std::move(later.saved));
-        into->savedBytes += later.savedBytes;
-        into->unsaved = later.unsaved;
-    } else {
-        m_leftOutSavedBytes -= later.savedBytes;
-        into->unsaved += later.count;
-    }
-}
-
-void LogAppender::Private::writeLeftOut(LogFileWriter &writer, const LeftOut &leftOut) const
-{
-    for (qsizetype i = 0; i < leftOut.saved.size(); ++i) {
-        const QByteArrayView chunk(leftOut.saved.at(i));
-        writer.addWritten(i == 0 && !writer.hasLine() ? chunk.sliced(1) : chunk, true);
-    }
-    if (leftOut.unsaved > 0)
-        writer.addEntry(leftOutNote(leftOut.unsaved));
-}
-
 // The saved text of the lines a note stands for joins the log's own, without a copy.
-void LogAppender::Private::keepLeftOut(LeftOut &&leftOut)
+void LogAppender::Private::keepLeftOut(WaitingLines::LeftOut &&leftOut)
 {
-    m_leftOutSavedBytes -= leftOut.savedBytes;
+    m_waiting.release(leftOut);
     if (!leftOut.saved.isEmpty()) {
         m_keptWriter.flush();
         if (!m_keptWriter.hasLine())
@@ -350,104 +230,19 @@ void LogAppender::Private::keepLeftOut(LeftOut &&leftOut)
         m_keptWriter.addWritten({}, true);
     }
     if (leftOut.unsaved > 0)
-        m_keptWriter.addEntry(leftOutNote(leftOut.unsaved));
+        m_keptWriter.addEntry(m_waiting.note(leftOut.unsaved));
 }
 
-void LogAppender::Private::trimNewest()
-{
-    while ((m_newestBytes > m_limits.newest || m_newest.size() > m_limits.newestLines)
-           && m_newest.size() > 1) {
-        m_newestBytes -= waitingBytes(m_newest.constFirst());
-        leaveOut(m_newest.takeFirst());
-    }
-}
-
-LogEntry LogAppender::Private::leftOutNote(qint64 count) const
-{
-    return {LogLineCodec::plainLine(m_leftOutNote(count)), LogLineKind::INFO};
-}
-
-// The next line to go in, if any may go in now: the waiting lines in order, then those kept
-// out of the lines left out, each after the note of those before it, then the newest.
 bool LogAppender::Private::takeNextWaiting(LogEntry *entry)
 {
-    if (m_pendingStart < m_pending.size() && keptBytes() >= keptLimit()) {
-        // The log is full: of the lines still waiting, the newest are kept.
-        const QList<LogEntry> rest = m_pending.mid(m_pendingStart);
-        if (!hasWaitingLinesAfterPending()) {
-            m_newest = rest;
-            m_newestBytes = m_pendingBytes;
-            trimNewest();
-        } else {
-            // Older than the lines kept after them: all left out, but for the run's own.
-            QList<OwnLine> later = std::exchange(m_ownLines, {});
-            LeftOut leftOutLater = takeLeftOut();
-            for (const LogEntry &line : rest)
-                leaveOut(line);
-            LeftOut leftOutNow = takeLeftOut();
-            if (later.isEmpty()) {
-                merge(&leftOutNow, std::move(leftOutLater));
-                m_leftOut = std::move(leftOutNow);
-            } else {
-                merge(&leftOutNow, std::move(later.first().leftOutBefore));
-                later.first().leftOutBefore = std::move(leftOutNow);
-                m_ownLines.append(later);
-                m_leftOut = std::move(leftOutLater);
-            }
-        }
-        m_pendingStart = m_pending.size();
-    }
-    if (m_pendingStart < m_pending.size()) {
-        *entry = m_pending.at(m_pendingStart++);
-        m_pendingBytes -= waitingBytes(*entry);
-        return true;
-    }
-    m_pending.clear();
-    m_pendingStart = 0;
-    m_pendingBytes = 0;
-    if (!hasWaitingLinesAfterPending())
+    WaitingLines::LeftOut standsFor;
+    if (!m_waiting.takeNext(entry, &standsFor, m_runGoesOn))
         return false;
-    if (keptBytes() >= keptLimit()) {
-        if (m_runGoesOn)
-            return false; // the newest wait for the run's end
-        // Full for good: of what still waits, only what was saved already stays saved.
-        LeftOut all;
-        for (OwnLine &own : m_ownLines) {
-            merge(&all, std::move(own.leftOutBefore));
-            merge(&all, {1, {}, 1});
-        }
-        merge(&all, takeLeftOut());
-        merge(&all, {m_newest.size(), {}, m_newest.size()});
-        m_ownLines.clear();
-        m_newest.clear();
-        m_newestBytes = 0;
-        return takeNote(entry, std::move(all));
+    if (standsFor.count > 0) {
+        m_noteStandsFor = std::move(standsFor);
+        m_noteTaken = true;
     }
-    if (!m_ownLines.isEmpty()) {
-        if (m_ownLines.first().leftOutBefore.count > 0)
-            return takeNote(entry, std::exchange(m_ownLines.first().leftOutBefore, {}));
-        *entry = m_ownLines.takeFirst().entry;
-        return true;
-    }
-    if (m_leftOut.count > 0)
-        return takeNote(entry, takeLeftOut());
-    *entry = m_newest.takeFirst();
-    m_newestBytes -= waitingBytes(*entry);
     return true;
-}
-
-// The page shows the note; the saved log gets what it stands for, when it is laid in.
-bool LogAppender::Private::takeNote(LogEntry *entry, LeftOut &&leftOut)
-{
-    *entry = leftOutNote(leftOut.count);
-    m_noteStandsFor = std::move(leftOut);
-    m_noteTaken = true;
-    return true;
-}
-
-bool LogAppender::Private::hasWaitingLinesAfterPending() const
-{
-    return !m_ownLines.isEmpty() || m_leftOut.count > 0 || !m_newest.isEmpty();
 }
 
 void LogAppender::Private::endRun()
@@ -562,8 +357,8 @@ void LogAppender::Private::appendPendingLines()
     do {
         layIn(cursor, entry);
         cost += lineCost(entry.text);
-    } while ((m_pendingStart == m_pending.size()
-              || cost + lineCost(m_pending.at(m_pendingStart).text) <= costLimit)
+    } while ((!m_waiting.nextInOrder()
+              || cost + lineCost(m_waiting.nextInOrder()->text) <= costLimit)
              && cost < costLimit && takeNextWaiting(&entry));
     cursor.endEditBlock();
     if (atBottom)
@@ -574,10 +369,7 @@ void LogAppender::Private::appendPendingLines()
     m_nsPerCost = (m_nsPerCost * 3 + nsPerCost) / 4;
 
     // The timer stays on for one more turn, which ends the burst if no line came.
-    if (m_pendingStart > 4096 && m_pendingStart * 2 > m_pending.size()) {
-        m_pending.remove(0, m_pendingStart);
-        m_pendingStart = 0;
-    }
+    m_waiting.compact();
 }
 
 void LogAppender::Private::appendAllWaitingLines()
@@ -729,16 +521,7 @@ void LogAppender::Private::writeTo(LogFileWriter &writer)
     for (const QByteArray &chunk : std::as_const(m_kept))
         writer.addWritten(chunk, false);
     writer.addWritten({}, m_keptWriter.hasLine());
-    for (qsizetype i = m_pendingStart; i < m_pending.size(); ++i)
-        writer.addEntry(m_pending.at(i));
-    for (const OwnLine &own : std::as_const(m_ownLines)) {
-        writeLeftOut(writer, own.leftOutBefore);
-        writer.addEntry(own.entry);
-    }
-    m_leftOutWriter.flush();
-    writeLeftOut(writer, m_leftOut);
-    for (const LogEntry &entry : std::as_const(m_newest))
-        writer.addEntry(entry);
+    m_waiting.writeTo(writer);
 }
 
 LogAppender::LogAppender(QTextBrowser *browser, const QString &pageNote,
