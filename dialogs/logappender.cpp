@@ -75,7 +75,6 @@ public:
 private:
     bool mayWait(const LogEntry &entry) const;
     void keepLeftOut(WaitingLines::LeftOut &&leftOut);
-    void trimNewest();
     bool takeNextWaiting(LogEntry *entry);
     qint64 keptBytes() const;
     qint64 keptLimit() const;
@@ -129,11 +128,12 @@ private:
     // The saved text of every line laid in, in chunks.
     QList<QByteArray> m_kept;
     qint64 m_keptBytes = 0;
-    LogFileWriter m_keptWriter;};
+    LogFileWriter m_keptWriter;
+};
 
 LogAppender::Private::Private(LogAppender *q, QTextBrowser *browser, const QString &pageNote,
-                         const std::function<QString(qint64)> &leftOutNote, 
-                         const LogMemoryLimits &limits)
+                              const std::function<QString(qint64)> &leftOutNote,
+                              const LogMemoryLimits &limits)
     : q(q)
     , m_browser(browser)
     , m_limits(limits)
