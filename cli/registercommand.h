@@ -28,7 +28,8 @@ private:
     // 0 when *credentials holds both, else the exit status.
     static int readCredentials(const Options &options, Credentials *credentials);
     // The run itself; `log` is open or null.
-    static int registerComponents(const Options &options, const QList<RunRecap::Component> &components,
+    static int registerComponents(const Options &options,
+                                  const QList<RunRecap::Component> &components,
                                   Credentials *credentials, QFile *log);
 };
 

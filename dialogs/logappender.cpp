@@ -140,7 +140,8 @@ LogAppender::Private::Private(LogAppender *q, QTextBrowser *browser, const QStri
     , m_pageNote(pageNote)
     , m_waiting(limits, leftOutNote, [this] { return keptBytes() < keptLimit(); })
     , m_blankPage(browser->document()->clone(q))
-    , m_keptWriter([this](QByteArrayView bytes) { return keep(bytes); }, &LogDocument::appendSavedText)
+    , m_keptWriter([this](QByteArrayView bytes) { return keep(bytes); },
+                   &LogDocument::appendSavedText)
 {
     m_appendTimer.setInterval(0);
     QObject::connect(&m_appendTimer, &QTimer::timeout, q, [this] { appendPendingLines(); });

@@ -219,6 +219,11 @@ void tst_BuildEngineZULRegistrator::statusIsKnownByItsFullName()
     QCOMPARE(int(Agent::AuthorizationError), 2);
     QCOMPARE(int(Agent::RefreshError), 3);
     QCOMPARE(int(Agent::Stopped), 4);
+    // The kind its lines carry, known by the log window's name as soon as an agent exists.
+    const QMetaType kind = QMetaType::fromName(
+        "VessanZULManagerPlugin::Internal::RegistrationLogDialog::TEXT_TYPE");
+    QVERIFY(kind.isValid());
+    QCOMPARE(QMetaMethod::fromSignal(&Agent::logStep).parameterMetaType(1), kind);
 }
 
 void tst_BuildEngineZULRegistrator::commandsOfEngineAndTargets_data()

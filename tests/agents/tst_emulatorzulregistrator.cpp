@@ -202,6 +202,11 @@ void tst_EmulatorZULRegistrator::statusIsKnownByItsFullName()
              QMetaType::fromType<Agent::Status>());
     QCOMPARE(int(Agent::InstallationError), 4);
     QCOMPARE(int(Agent::Stopped), 5);
+    // The kind its lines carry, known by the log window's name as soon as an agent exists.
+    const QMetaType kind = QMetaType::fromName(
+        "VessanZULManagerPlugin::Internal::RegistrationLogDialog::TEXT_TYPE");
+    QVERIFY(kind.isValid());
+    QCOMPARE(QMetaMethod::fromSignal(&Agent::logStep).parameterMetaType(1), kind);
 }
 
 void tst_EmulatorZULRegistrator::stepTableDecidesAfterEachCommand_data()
