@@ -20,6 +20,14 @@ qint64 waitingBytes(const LogEntry &entry)
     return WAITING_BYTES_PER_LINE + 2 * entry.text.size();
 }
 
+WaitingLines::LeftOut countedOnly(qint64 lines)
+{
+    WaitingLines::LeftOut leftOut;
+    leftOut.count = lines;
+    leftOut.unsaved = lines;
+    return leftOut;
+}
+
 } // namespace
 
 // Chunks of a fixed size: one array of many MiB would grow by copies, to twice its size.
@@ -206,10 +214,10 @@ bool WaitingLines::takeNext(LogEntry *entry, LeftOut *standsFor, bool runGoesOn)
         LeftOut all;
         for (OwnLine &own : m_ownLines) {
             merge(&all, std::move(own.leftOutBefore));
-            merge(&all, {1, {}, 1});
+            merge(&all, countedOnly(1));
         }
         merge(&all, takeLeftOut());
-        merge(&all, {m_newest.size(), {}, m_newest.size()});
+        merge(&all, countedOnly(m_newest.size()));
         m_ownLines.clear();
         m_newest.clear();
         m_newestBytes = 0;

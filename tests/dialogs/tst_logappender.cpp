@@ -106,31 +106,39 @@ void tst_LogAppender::everyLineIsSavedAndShownOrAnnounced_data()
     QTest::addColumn<bool>("pages");
     QTest::addColumn<bool>("ownLines");
     QTest::addColumn<bool>("hidden");
+    QTest::addColumn<bool>("savedWhole");
 
     for (const bool hidden : {false, true}) {
         const char *const in = hidden ? ", the window hidden" : "";
         const LogMemoryLimits roomy;
         QTest::addRow("within the bounds%s", in)
-            << roomy << 20000 << false << false << false << hidden;
+            << roomy << 20000 << false << false << false << hidden << true;
         LogMemoryLimits waiting = roomy;
         waiting.waiting = 256 * KiB;
         waiting.newest = 64 * KiB;
         QTest::addRow("past the bound of the waiting lines%s", in)
-            << waiting << 20000 << true << false << false << hidden;
+            << waiting << 20000 << true << false << false << hidden << true;
         LogMemoryLimits waitingLines = roomy;
         waitingLines.waitingLines = 3000;
         waitingLines.newestLines = 500;
         QTest::addRow("past the bound in lines%s", in)
-            << waitingLines << 20000 << true << false << false << hidden;
+            << waitingLines << 20000 << true << false << false << hidden << true;
         QTest::addRow("the run's own lines are never left out%s", in)
-            << waitingLines << 20000 << true << false << true << hidden;
+            << waitingLines << 20000 << true << false << true << hidden << true;
         LogMemoryLimits page = roomy;
         page.page = 512 * KiB;
         QTest::addRow("pages dropped by their size%s", in)
-            << page << 20000 << false << true << false << hidden;
+            << page << 20000 << false << true << false << hidden << true;
         LogMemoryLimits both = waiting;
         both.page = 512 * KiB;
-        QTest::addRow("both%s", in) << both << 20000 << true << true << false << hidden;
+        QTest::addRow("both%s", in) << both << 20000 << true << true << false << hidden << true;
+        // The lines left out of the page are saved until the saved text is full; past that the
+        // saved log counts them too, in their place.
+        LogMemoryLimits saved = waitingLines;
+        saved.kept = 48 * KiB;
+        saved.keptAtEnd = 64 * KiB;
+        QTest::addRow("past the bound of the saved text too%s", in)
+            << saved << 20000 << true << false << false << hidden << false;
     }
 }
 
@@ -147,6 +155,7 @@ void tst_LogAppender::everyLineIsSavedAndShownOrAnnounced()
     QFETCH(bool, pages);
     QFETCH(bool, ownLines);
     QFETCH(bool, hidden);
+    QFETCH(bool, savedWhole);
     const auto text = [ownLines](int i) { return ownLines ? mixedText(i) : lineText(i); };
 
     QTextBrowser browser;
@@ -164,16 +173,29 @@ void tst_LogAppender::everyLineIsSavedAndShownOrAnnounced()
 
     QTRY_VERIFY_WITH_TIMEOUT(!appender.hasWaitingLines(), 60000);
     appender.setWindowHidden(false);
-    QCOMPARE(saved(appender), during);
-    QCOMPARE(browser.document()->lastBlock().text(), text(lines - 1));
+    const QStringList after = saved(appender);
+    // Once the saved text is full, lines still waiting when Save came are only counted later.
+    if (savedWhole)
+        QCOMPARE(after, during);
+    const Announced afterwards = announced(after, lines, text);
+    QVERIFY2(afterwards.error.isEmpty(), qPrintable(afterwards.error));
+    // Hidden, whether the saved text fills depends on how the slices fell.
+    if (savedWhole || !hidden)
+        QCOMPARE(afterwards.leftOut == 0, savedWhole);
+    // Full for good, the newest lines too are only counted.
+    QCOMPARE(browser.document()->lastBlock().text(), savedWhole ? text(lines - 1) : after.last());
     QCOMPARE(browser.document()->firstBlock().text() == "page note", pages);
     if (pages)
         QVERIFY(browser.document()->blockCount() < lines / 2);
 
     const Announced log = announced(during, lines, text);
     QVERIFY2(log.error.isEmpty(), qPrintable(log.error));
-    QCOMPARE(log.leftOut, 0);
-    QCOMPARE(during.size(), lines);
+    if (savedWhole || !hidden)
+        QCOMPARE(log.leftOut == 0, savedWhole);
+    if (savedWhole)
+        QCOMPARE(during.size(), lines);
+    else
+        QVERIFY(during.size() > 3000); // more than the page's lines before the note
     if (pages)
         return; // the first pages are gone
     QStringList page;
@@ -184,7 +206,7 @@ void tst_LogAppender::everyLineIsSavedAndShownOrAnnounced()
     QCOMPARE(shown.leftOut > 0, leavesOut);
     QCOMPARE(shown.own, ownLines ? lines / 1000 : 0);
     if (!ownLines)
-        QVERIFY(shown.notes <= 1); // one gap
+        QVERIFY(shown.notes <= (savedWhole ? 1 : 2)); // one gap; full for good, one more
     if (leavesOut && !ownLines) {
         // The newest lines are kept up to their bound: each costs at least 96 + 2 x 49 bytes.
         const qsizetype newest = page.size() - page.indexOf(QRegularExpression("left out.*"))
