@@ -179,9 +179,7 @@ void tst_LogAppender::everyLineIsSavedAndShownOrAnnounced()
         QCOMPARE(after, during);
     const Announced afterwards = announced(after, lines, text);
     QVERIFY2(afterwards.error.isEmpty(), qPrintable(afterwards.error));
-    // Hidden, whether the saved text fills depends on how the slices fell.
-    if (savedWhole || !hidden)
-        QCOMPARE(afterwards.leftOut == 0, savedWhole);
+    QCOMPARE(afterwards.leftOut == 0, savedWhole);
     // Full for good, the newest lines too are only counted.
     QCOMPARE(browser.document()->lastBlock().text(), savedWhole ? text(lines - 1) : after.last());
     QCOMPARE(browser.document()->firstBlock().text() == "page note", pages);
@@ -190,8 +188,7 @@ void tst_LogAppender::everyLineIsSavedAndShownOrAnnounced()
 
     const Announced log = announced(during, lines, text);
     QVERIFY2(log.error.isEmpty(), qPrintable(log.error));
-    if (savedWhole || !hidden)
-        QCOMPARE(log.leftOut == 0, savedWhole);
+    QCOMPARE(log.leftOut == 0, savedWhole);
     if (savedWhole)
         QCOMPARE(during.size(), lines);
     else
