@@ -49,63 +49,18 @@ void CommandOutputLog::addStream(const QByteArray &output, const QSsh::LeftOutOu
     if (output.isEmpty())
         return;
     m_pieces.append({{}, heading, kind, false, 0});
-    // What the runner left out lies between its kept start and end; of what is kept, the
-    // lines past the first and before the last OUTPUT_LINES_KEPT_AT_EACH_END join it, so that
-    // one note stands for all of it.
-    const bool runnerLeftOut = leftOut.at >= 0 && leftOut.bytes > 0;
-    const qsizetype at = runnerLeftOut ? qMin<qsizetype>(leftOut.at, output.size())
-                                       : output.size();
-    const qsizetype headEnd = endOfFirstLines(output, at, OUTPUT_LINES_KEPT_AT_EACH_END);
-    const qsizetype tailStart = startOfLastLines(output, runnerLeftOut ? at : headEnd,
-                                                 OUTPUT_LINES_KEPT_AT_EACH_END);
-    if (!runnerLeftOut && tailStart == headEnd) {
+    // Every line the runner kept is logged; a note stands where it left some out.
+    if (leftOut.at < 0 || leftOut.bytes <= 0) {
         m_pieces.append({output, {}, kind, true, 0});
         return;
     }
-    const QByteArrayView between = QByteArrayView(output).sliced(headEnd, tailStart - headEnd);
-    qint64 bytes = between.size();
-    qint64 lineFeeds = between.count('\n');
-    if (runnerLeftOut) {
-        bytes += leftOut.bytes;
-        lineFeeds += leftOut.lineFeeds;
-    }
+    const qsizetype at = qMin<qsizetype>(leftOut.at, output.size());
     // Both parts share the output's bytes: a copy of megabytes costs the turn milliseconds.
-    if (headEnd > 0)
-        m_pieces.append({output, {}, kind, true, 0, 0, headEnd});
-    m_pieces.append({{}, m_texts.leftOutBytes.arg(bytes).arg(lineFeeds), kind, false, 0});
-    if (tailStart < output.size())
-        m_pieces.append({output, {}, kind, true, 0, tailStart, output.size() - tailStart});
-}
-
-// Where the bytes before `end` have given their first `count` lines; `end` if they hold no more.
-qsizetype CommandOutputLog::endOfFirstLines(QByteArrayView bytes, qsizetype end, qsizetype count)
-{
-    const QByteArrayView part = bytes.first(end);
-    qsizetype position = 0;
-    for (qsizetype i = 0; i < count; ++i) {
-        const qsizetype lineFeed = part.indexOf('\n', position);
-        if (lineFeed < 0)
-            return end;
-        position = lineFeed + 1;
-    }
-    return position;
-}
-
-// Where the last `count` lines of the bytes from `begin` on start; `begin` if there are no more.
-qsizetype CommandOutputLog::startOfLastLines(QByteArrayView bytes, qsizetype begin,
-                                             qsizetype count)
-{
-    qsizetype position = bytes.size();
-    if (position > begin && bytes.at(position - 1) == '\n')
-        --position; // the last line's own line feed
-    for (qsizetype i = 0; i < count; ++i) {
-        if (position <= begin)
-            return begin;
-        position = bytes.lastIndexOf('\n', position - 1);
-        if (position < begin)
-            return begin;
-    }
-    return position + 1;
+    if (at > 0)
+        m_pieces.append({output, {}, kind, true, 0, 0, at});
+    m_pieces.append({{}, m_texts.leftOutBytes.arg(leftOut.bytes).arg(leftOut.lineFeeds), kind, false, 0});
+    if (at < output.size())
+        m_pieces.append({output, {}, kind, true, 0, at, output.size() - at});
 }
 
 void CommandOutputLog::logSome()

@@ -18,10 +18,6 @@ namespace Internal {
 // out at once, so its start is shown with a note of how much was left out.
 constexpr qsizetype MAX_OUTPUT_LINE_CHARS = 8 * 1024;
 
-// Of each output stream of a command the log takes the first and the last this many lines;
-// a note stands for those between. A line costs the window far more than its bytes.
-constexpr qsizetype OUTPUT_LINES_KEPT_AT_EACH_END = 10000;
-
 // The notes around a command's output, translated by each agent class in its own context.
 struct CommandOutputTexts
 {
@@ -63,8 +59,6 @@ private:
 
     void addStream(const QByteArray &output, const QSsh::LeftOutOutput &leftOut,
                    const QString &heading, LogLineKind::TEXT_TYPE kind);
-    static qsizetype endOfFirstLines(QByteArrayView bytes, qsizetype end, qsizetype count);
-    static qsizetype startOfLastLines(QByteArrayView bytes, qsizetype begin, qsizetype count);
     void logSome();
     void logOutputLine(QStringView part, LogLineKind::TEXT_TYPE kind);
 

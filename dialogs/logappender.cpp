@@ -1,6 +1,12 @@
 #include "logappender.h"
 
 #include "logdocument.h"
+#include "waitinglines.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QSizeF>
+#include <QTimer>
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -42,63 +48,126 @@ constexpr qint64 HIDDEN_TURN_BUDGET_NS = 20 * 1000 * 1000;
 
 constexpr qint64 PAGE_BYTES_PER_LINE = 640;
 constexpr qint64 PAGE_BYTES_PER_CHARACTER = 4;
-constexpr qint64 WAITING_BYTES_PER_LINE = 96;
-// The run's own lines (headings, outcomes, notes) kept out of the lines left out, at most.
-constexpr qsizetype OWN_LINES_LIMIT = 4096;
-constexpr qsizetype KEPT_CHUNK_BYTES = 1024 * 1024;
 
 qsizetype lineCost(const QString &text)
 {
     return COST_PER_LINE + text.size();
 }
 
-qint64 waitingBytes(const LogEntry &entry)
-{
-    return WAITING_BYTES_PER_LINE + 2 * entry.text.size();
-}
-
 } // namespace
 
-LogAppender::LogAppender(QTextBrowser *browser, const QString &pageNote,
-                         const std::function<QString(qint64)> &leftOutNote, QObject *parent,
-                         const LogMemoryLimits &limits)
-    : QObject(parent)
+class LogAppender::Private
+{
+public:
+    Private(LogAppender *q, QTextBrowser *browser, const QString &pageNote,
+            const std::function<QString(qint64)> &leftOutNote, const LogMemoryLimits &limits);
+
+    void append(const LogEntry &entry);
+    void appendAtOnce(const LogEntry &entry);
+    bool hasWaitingLines() const;
+    void appendAllWaitingLines();
+    void setWindowHidden(bool hidden);
+    void endRun();
+    void startRun();
+    void writeTo(LogFileWriter &writer);
+    void viewResized();
+
+private:
+    bool mayWait(const LogEntry &entry) const;
+    void keepLeftOut(WaitingLines::LeftOut &&leftOut);
+    bool takeNextWaiting(LogEntry *entry);
+    qint64 keptBytes() const;
+    qint64 keptLimit() const;
+    void appendPendingLines();
+    // Appends waiting lines without layout, for at most `budgetNs` (all, when negative).
+    void appendWithoutLayout(qint64 budgetNs);
+    void unsizePage();
+    void resizePage();
+    qint64 pageHeight() const;
+    void parkTextCursor();
+    void appendToPage(QTextCursor &cursor, const LogEntry &entry);
+    void layIn(QTextCursor &cursor, const LogEntry &entry);
+    void startNewPageWhenFull();
+    bool hasTimeLeftInTurn();
+    int drainInterval() const;
+    bool keep(QByteArrayView bytes);
+
+    LogAppender *const q;
+    QTextBrowser *const m_browser;
+    const LogMemoryLimits m_limits;
+    const QString m_pageNote;
+    bool m_runGoesOn = true;
+    bool m_hidden = false;
+
+    WaitingLines m_waiting;
+    // The lines a note about to go on the page stands for.
+    WaitingLines::LeftOut m_noteStandsFor;
+    bool m_noteTaken = false;
+
+    QTimer m_appendTimer;
+    qint64 m_turnSpentNs = 0;
+    bool m_turnOpen = false;
+    bool m_inBurst = false;
+    double m_nsPerCost = 0;
+    qsizetype m_queuedSinceDrain = 0;
+    QElapsedTimer m_yieldClock;
+
+    // An empty page as the form made it, for the next page; what the shown page holds.
+    QTextDocument *m_blankPage = nullptr;
+    qint64 m_pageBytes = 0;
+    // The page laid in without layout while hidden: its size to give back, its height when
+    // the layout stopped and an estimate of what has gone on it since.
+    QTextDocument *m_unsizedPage = nullptr;
+    QSizeF m_unsizedPageSize;
+    qint64 m_unsizedBaseHeight = 0;
+    double m_unsizedHeight = 0;
+    // Shown again at the bottom: the view stays there while the page is laid out.
+    bool m_atBottomWhenHidden = true;
+    bool m_followingBottom = false;
+
+    // The saved text of every line laid in, in chunks.
+    QList<QByteArray> m_kept;
+    qint64 m_keptBytes = 0;
+    LogFileWriter m_keptWriter;
+};
+
+LogAppender::Private::Private(LogAppender *q, QTextBrowser *browser, const QString &pageNote,
+                              const std::function<QString(qint64)> &leftOutNote,
+                              const LogMemoryLimits &limits)
+    : q(q)
     , m_browser(browser)
     , m_limits(limits)
     , m_pageNote(pageNote)
-    , m_leftOutNote(leftOutNote)
-    , m_blankPage(browser->document()->clone(this))
+    , m_waiting(limits, leftOutNote, [this] { return keptBytes() < keptLimit(); })
+    , m_blankPage(browser->document()->clone(q))
     , m_keptWriter([this](QByteArrayView bytes) { return keep(bytes); },
                    &LogDocument::appendSavedText)
 {
     m_appendTimer.setInterval(0);
-    connect(&m_appendTimer, &QTimer::timeout, this, &LogAppender::appendPendingLines);
-    browser->viewport()->installEventFilter(this);
+    QObject::connect(&m_appendTimer, &QTimer::timeout, q, [this] { appendPendingLines(); });
+    browser->viewport()->installEventFilter(q);
     QScrollBar *bar = browser->verticalScrollBar();
-    connect(bar, &QScrollBar::rangeChanged, this, [this, bar] {
+    QObject::connect(bar, &QScrollBar::rangeChanged, q, [this, bar] {
         if (m_followingBottom)
             bar->setValue(bar->maximum());
     });
     // The user who scrolls away takes the view.
-    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+    QObject::connect(bar, &QScrollBar::valueChanged, q, [this, bar](int value) {
         if (value < bar->maximum())
             m_followingBottom = false;
     });
 }
 
-bool LogAppender::hasWaitingLines() const
+bool LogAppender::Private::hasWaitingLines() const
 {
-    return m_pendingStart < m_pending.size() || !m_ownLines.isEmpty() || m_leftOut > 0
-           || !m_newest.isEmpty();
+    return !m_waiting.isEmpty();
 }
 
-void LogAppender::append(const LogEntry &entry)
+void LogAppender::Private::append(const LogEntry &entry)
 {
     if (!mayWait(entry)) {
         // Past the bound: the newest lines are kept, those before them are left out.
-        m_newest.append(entry);
-        m_newestBytes += waitingBytes(entry);
-        trimNewest();
+        m_waiting.addNewest(entry);
     } else if (!m_inBurst && !hasWaitingLines() && hasTimeLeftInTurn()) {
         // While the window keeps up, a line is appended at once; once a turn has had its
         // share, lines wait for the next turns, behind every line that came before them.
@@ -108,8 +177,7 @@ void LogAppender::append(const LogEntry &entry)
         m_turnSpentNs += clock.nsecsElapsed();
         return;
     } else {
-        m_pending.append(entry);
-        m_pendingBytes += waitingBytes(entry);
+        m_waiting.add(entry);
     }
     // A burst: until a turn passes without a new line, every line waits its turn, so that the
     // lines go in batches (several times cheaper) rather than one by one.
@@ -119,7 +187,7 @@ void LogAppender::append(const LogEntry &entry)
         m_appendTimer.start(drainInterval());
 }
 
-void LogAppender::appendAtOnce(const LogEntry &entry)
+void LogAppender::Private::appendAtOnce(const LogEntry &entry)
 {
     QScrollBar *bar = m_browser->verticalScrollBar();
     const bool atBottom = bar->value() >= bar->maximum();
@@ -132,145 +200,76 @@ void LogAppender::appendAtOnce(const LogEntry &entry)
         bar->setValue(bar->maximum());
 }
 
-bool LogAppender::mayWait(const LogEntry &entry) const
+bool LogAppender::Private::mayWait(const LogEntry &entry) const
 {
-    return m_ownLines.isEmpty() && m_leftOut == 0 && m_newest.isEmpty()
-           && keptBytes() < keptLimit()
-           && m_pendingBytes + waitingBytes(entry) <= m_limits.waiting
-           && m_pending.size() - m_pendingStart < m_limits.waitingLines;
+    return m_waiting.hasRoomFor(entry) && keptBytes() < keptLimit();
 }
 
-qint64 LogAppender::keptBytes() const
+qint64 LogAppender::Private::keptBytes() const
 {
-    return m_keptBytes + m_keptWriter.sliceSize();
+    return m_keptBytes + m_keptWriter.sliceSize() + m_waiting.savedBytes();
 }
 
-qint64 LogAppender::keptLimit() const
+qint64 LogAppender::Private::keptLimit() const
 {
     // A run's last lines (its outcome and recap) go in even when the log is full.
     return m_runGoesOn ? m_limits.kept : m_limits.keptAtEnd;
 }
 
-// Outside text is what is left out; the run's own lines stay, each after the count of those
-// left out before it.
-void LogAppender::leaveOut(const LogEntry &entry)
+// The saved text of the lines a note stands for joins the log's own, without a copy.
+void LogAppender::Private::keepLeftOut(WaitingLines::LeftOut &&leftOut)
 {
-    if (!LogLineCodec::isPlainLine(entry.text) && m_ownLines.size() < OWN_LINES_LIMIT)
-        m_ownLines.append({entry, std::exchange(m_leftOut, 0)});
-    else
-        ++m_leftOut;
-}
-
-void LogAppender::trimNewest()
-{
-    while ((m_newestBytes > m_limits.newest || m_newest.size() > m_limits.newestLines)
-           && m_newest.size() > 1) {
-        m_newestBytes -= waitingBytes(m_newest.constFirst());
-        leaveOut(m_newest.takeFirst());
-    }
-}
-
-LogEntry LogAppender::leftOutNote(qint64 count) const
-{
-    return {LogLineCodec::plainLine(m_leftOutNote(count)), LogLineKind::INFO};
-}
-
-// The next line to go in, if any may go in now: the waiting lines in order, then those kept
-// out of the lines left out, each after the note of those before it, then the newest.
-bool LogAppender::takeNextWaiting(LogEntry *entry)
-{
-    if (m_pendingStart < m_pending.size() && keptBytes() >= keptLimit()) {
-        // The log is full: of the lines still waiting, the newest are kept.
-        const QList<LogEntry> rest = m_pending.mid(m_pendingStart);
-        if (!hasWaitingLinesAfterPending()) {
-            m_newest = rest;
-            m_newestBytes = m_pendingBytes;
-            trimNewest();
-        } else {
-            // Older than the lines kept after them: all left out, but for the run's own.
-            QList<OwnLine> later = std::exchange(m_ownLines, {});
-            const qint64 leftOutLater = std::exchange(m_leftOut, 0);
-            for (const LogEntry &line : rest)
-                leaveOut(line);
-            if (later.isEmpty()) {
-                m_leftOut += leftOutLater;
-            } else {
-                later.first().leftOutBefore += std::exchange(m_leftOut, 0);
-                m_ownLines.append(later);
-                m_leftOut = leftOutLater;
-            }
+    m_waiting.release(leftOut);
+    if (!leftOut.saved.isEmpty()) {
+        m_keptWriter.flush();
+        if (!m_keptWriter.hasLine())
+            leftOut.saved.first().remove(0, 1);
+        for (QByteArray &chunk : leftOut.saved) {
+            m_keptBytes += chunk.size();
+            m_kept.append(std::move(chunk));
         }
-        m_pendingStart = m_pending.size();
+        m_keptWriter.addWritten({}, true);
     }
-    if (m_pendingStart < m_pending.size()) {
-        *entry = m_pending.at(m_pendingStart++);
-        m_pendingBytes -= waitingBytes(*entry);
-        return true;
-    }
-    m_pending.clear();
-    m_pendingStart = 0;
-    m_pendingBytes = 0;
-    if (!hasWaitingLinesAfterPending())
+    if (leftOut.unsaved > 0)
+        m_keptWriter.addEntry(m_waiting.note(leftOut.unsaved));
+}
+
+bool LogAppender::Private::takeNextWaiting(LogEntry *entry)
+{
+    WaitingLines::LeftOut standsFor;
+    if (!m_waiting.takeNext(entry, &standsFor, m_runGoesOn))
         return false;
-    if (keptBytes() >= keptLimit()) {
-        if (m_runGoesOn)
-            return false; // the newest wait for the run's end
-        // Full for good: what still waits is only counted.
-        qint64 count = std::exchange(m_leftOut, 0) + m_newest.size();
-        for (const OwnLine &own : std::as_const(m_ownLines))
-            count += own.leftOutBefore + 1;
-        m_ownLines.clear();
-        m_newest.clear();
-        m_newestBytes = 0;
-        *entry = leftOutNote(count);
-        return true;
+    if (standsFor.count > 0) {
+        m_noteStandsFor = std::move(standsFor);
+        m_noteTaken = true;
     }
-    if (!m_ownLines.isEmpty()) {
-        if (const qint64 before = std::exchange(m_ownLines.first().leftOutBefore, 0)) {
-            *entry = leftOutNote(before);
-            return true;
-        }
-        *entry = m_ownLines.takeFirst().entry;
-        return true;
-    }
-    if (m_leftOut > 0) {
-        *entry = leftOutNote(std::exchange(m_leftOut, 0));
-        return true;
-    }
-    *entry = m_newest.takeFirst();
-    m_newestBytes -= waitingBytes(*entry);
     return true;
 }
 
-bool LogAppender::hasWaitingLinesAfterPending() const
-{
-    return !m_ownLines.isEmpty() || m_leftOut > 0 || !m_newest.isEmpty();
-}
-
-void LogAppender::endRun()
+void LogAppender::Private::endRun()
 {
     m_runGoesOn = false;
     if (hasWaitingLines())
         m_appendTimer.start(drainInterval());
 }
 
-void LogAppender::startRun()
+void LogAppender::Private::startRun()
 {
     m_runGoesOn = true;
 }
 
-int LogAppender::drainInterval() const
+int LogAppender::Private::drainInterval() const
 {
     return m_runGoesOn ? RUN_DRAIN_INTERVAL_MS : 0;
 }
 
-bool LogAppender::hasTimeLeftInTurn()
+bool LogAppender::Private::hasTimeLeftInTurn()
 {
     if (!m_turnOpen) {
         // The next turn of the event loop starts a new share.
         m_turnOpen = true;
         m_turnSpentNs = 0;
-        QTimer::singleShot(0, this, [this] { m_turnOpen = false; });
+        QTimer::singleShot(0, q, [this] { m_turnOpen = false; });
     }
     return m_turnSpentNs < TURN_BUDGET_NS;
 }
@@ -278,7 +277,7 @@ bool LogAppender::hasTimeLeftInTurn()
 // As QTextEdit::append() adds a line: a new block at the end (the first line fills the empty
 // document), in the view's formats; then, as append() does, the view's character format is
 // kept as it was before the line.
-void LogAppender::appendToPage(QTextCursor &cursor, const LogEntry &entry)
+void LogAppender::Private::appendToPage(QTextCursor &cursor, const LogEntry &entry)
 {
     QTextDocument *document = cursor.document();
     const QTextCursor viewCursor = m_browser->textCursor();
@@ -296,31 +295,26 @@ void LogAppender::appendToPage(QTextCursor &cursor, const LogEntry &entry)
     m_pageBytes += PAGE_BYTES_PER_LINE + PAGE_BYTES_PER_CHARACTER * (cursor.position() - start);
 }
 
-void LogAppender::layIn(QTextCursor &cursor, const LogEntry &entry)
+void LogAppender::Private::layIn(QTextCursor &cursor, const LogEntry &entry)
 {
     appendToPage(cursor, entry);
-    m_keptWriter.addEntry(entry);
+    if (!std::exchange(m_noteTaken, false)) {
+        m_keptWriter.addEntry(entry);
+        return;
+    }
+    keepLeftOut(std::exchange(m_noteStandsFor, {}));
 }
 
-bool LogAppender::keep(QByteArrayView bytes)
+bool LogAppender::Private::keep(QByteArrayView bytes)
 {
-    while (!bytes.isEmpty()) {
-        if (m_kept.isEmpty() || m_kept.constLast().size() >= KEPT_CHUNK_BYTES) {
-            m_kept.append(QByteArray());
-            m_kept.last().reserve(KEPT_CHUNK_BYTES);
-        }
-        QByteArray &chunk = m_kept.last();
-        const qsizetype size = qMin(bytes.size(), KEPT_CHUNK_BYTES - chunk.size());
-        chunk.append(bytes.first(size));
-        bytes = bytes.sliced(size);
-        m_keptBytes += size;
-    }
+    appendInChunks(&m_kept, bytes);
+    m_keptBytes += bytes.size();
     return true;
 }
 
 // One batch of waiting lines in one edit block, sized by what the last batches cost, so that
 // the turn stays within its share however long the lines are.
-void LogAppender::appendPendingLines()
+void LogAppender::Private::appendPendingLines()
 {
     if (!hasWaitingLines()) {
         m_inBurst = false;
@@ -364,8 +358,8 @@ void LogAppender::appendPendingLines()
     do {
         layIn(cursor, entry);
         cost += lineCost(entry.text);
-    } while ((m_pendingStart == m_pending.size()
-              || cost + lineCost(m_pending.at(m_pendingStart).text) <= costLimit)
+    } while ((!m_waiting.nextInOrder()
+              || cost + lineCost(m_waiting.nextInOrder()->text) <= costLimit)
              && cost < costLimit && takeNextWaiting(&entry));
     cursor.endEditBlock();
     if (atBottom)
@@ -376,13 +370,10 @@ void LogAppender::appendPendingLines()
     m_nsPerCost = (m_nsPerCost * 3 + nsPerCost) / 4;
 
     // The timer stays on for one more turn, which ends the burst if no line came.
-    if (m_pendingStart > 4096 && m_pendingStart * 2 > m_pending.size()) {
-        m_pending.remove(0, m_pendingStart);
-        m_pendingStart = 0;
-    }
+    m_waiting.compact();
 }
 
-void LogAppender::appendAllWaitingLines()
+void LogAppender::Private::appendAllWaitingLines()
 {
     appendWithoutLayout(-1);
     m_queuedSinceDrain = 0;
@@ -393,7 +384,7 @@ void LogAppender::appendAllWaitingLines()
         resizePage();
 }
 
-void LogAppender::setWindowHidden(bool hidden)
+void LogAppender::Private::setWindowHidden(bool hidden)
 {
     if (hidden == m_hidden)
         return;
@@ -415,7 +406,7 @@ void LogAppender::setWindowHidden(bool hidden)
 // The text cursor follows the lines at the end, and whatever asks where it is (the window's
 // focus, when shown again) lays out the page up to it at once. In this read-only view it shows
 // nothing: it waits at the start, keeping the format the lines go in with.
-void LogAppender::parkTextCursor()
+void LogAppender::Private::parkTextCursor()
 {
     QTextCursor view = m_browser->textCursor();
     if (view.hasSelection() || view.position() == 0)
@@ -426,21 +417,20 @@ void LogAppender::parkTextCursor()
     m_browser->setTextCursor(view);
 }
 
-bool LogAppender::eventFilter(QObject *watched, QEvent *event)
+// The view gives its page a size again whenever its own size changes, hidden or not.
+void LogAppender::Private::viewResized()
 {
-    // The view gives its page a size again whenever its own size changes, hidden or not.
-    if (m_hidden && event->type() == QEvent::Resize)
-        QTimer::singleShot(0, this, [this] {
+    if (m_hidden)
+        QTimer::singleShot(0, q, [this] {
             if (m_hidden)
                 unsizePage();
         });
-    return QObject::eventFilter(watched, event);
 }
 
 // Without a page size the layout leaves every change alone and lays out the page once, when
 // the size comes back (in steps, a share of a turn each): several times faster than laying
 // out each batch of lines.
-void LogAppender::appendWithoutLayout(qint64 budgetNs)
+void LogAppender::Private::appendWithoutLayout(qint64 budgetNs)
 {
     QElapsedTimer clock;
     clock.start();
@@ -470,7 +460,7 @@ void LogAppender::appendWithoutLayout(qint64 budgetNs)
     }
 }
 
-void LogAppender::unsizePage()
+void LogAppender::Private::unsizePage()
 {
     QTextDocument *page = m_browser->document();
     if (m_unsizedPage != page) {
@@ -484,7 +474,7 @@ void LogAppender::unsizePage()
     page->setPageSize(QSizeF(0, 0));
 }
 
-void LogAppender::resizePage()
+void LogAppender::Private::resizePage()
 {
     if (m_unsizedPage && m_unsizedPage == m_browser->document())
         m_unsizedPage->setPageSize(m_unsizedPageSize);
@@ -493,7 +483,7 @@ void LogAppender::resizePage()
 }
 
 // The height of the shown page; of a page laid in without layout, an estimate.
-qint64 LogAppender::pageHeight() const
+qint64 LogAppender::Private::pageHeight() const
 {
     const qint64 laidOut = m_browser->verticalScrollBar()->maximum();
     if (m_unsizedPage != m_browser->document())
@@ -505,15 +495,15 @@ qint64 LogAppender::pageHeight() const
 // browser goes on with a new page that starts with the note; the newest line is always in the
 // browser. The height is read from the scroll bar, which never makes the layout finish a
 // pending relayout at once.
-void LogAppender::startNewPageWhenFull()
+void LogAppender::Private::startNewPageWhenFull()
 {
     if (pageHeight() < PAGE_HEIGHT_LIMIT && m_pageBytes < m_limits.page) {
         return;
     }
     QTextDocument *page = m_browser->document();
     // The browser deletes a document of its own when it is given another.
-    page->setParent(this);
-    QTextDocument *next = m_blankPage->clone(this);
+    page->setParent(q);
+    QTextDocument *next = m_blankPage->clone(q);
     next->setDefaultFont(page->defaultFont());
     m_browser->setDocument(next);
     // Emptied rather than deleted: whoever still points at it finds an empty page.
@@ -526,23 +516,38 @@ void LogAppender::startNewPageWhenFull()
         parkTextCursor();
 }
 
-void LogAppender::writeTo(LogFileWriter &writer)
+void LogAppender::Private::writeTo(LogFileWriter &writer)
 {
     m_keptWriter.flush();
     for (const QByteArray &chunk : std::as_const(m_kept))
         writer.addWritten(chunk, false);
     writer.addWritten({}, m_keptWriter.hasLine());
-    for (qsizetype i = m_pendingStart; i < m_pending.size(); ++i)
-        writer.addEntry(m_pending.at(i));
-    for (const OwnLine &own : std::as_const(m_ownLines)) {
-        if (own.leftOutBefore > 0)
-            writer.addEntry(leftOutNote(own.leftOutBefore));
-        writer.addEntry(own.entry);
-    }
-    if (m_leftOut > 0)
-        writer.addEntry(leftOutNote(m_leftOut));
-    for (const LogEntry &entry : std::as_const(m_newest))
-        writer.addEntry(entry);
+    m_waiting.writeTo(writer);
+}
+
+LogAppender::LogAppender(QTextBrowser *browser, const QString &pageNote,
+                         const std::function<QString(qint64)> &leftOutNote, QObject *parent,
+                         const LogMemoryLimits &limits)
+    : QObject(parent)
+    , d(std::make_unique<Private>(this, browser, pageNote, leftOutNote, limits))
+{}
+
+LogAppender::~LogAppender() = default;
+
+void LogAppender::append(const LogEntry &entry) { d->append(entry); }
+void LogAppender::appendAtOnce(const LogEntry &entry) { d->appendAtOnce(entry); }
+bool LogAppender::hasWaitingLines() const { return d->hasWaitingLines(); }
+void LogAppender::appendAllWaitingLines() { d->appendAllWaitingLines(); }
+void LogAppender::setWindowHidden(bool hidden) { d->setWindowHidden(hidden); }
+void LogAppender::endRun() { d->endRun(); }
+void LogAppender::startRun() { d->startRun(); }
+void LogAppender::writeTo(LogFileWriter &writer) { d->writeTo(writer); }
+
+bool LogAppender::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize)
+        d->viewResized();
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace Internal

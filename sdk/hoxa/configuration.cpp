@@ -1,4 +1,5 @@
 #include "configuration.h"
+#include "jsonkeyscanner.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -487,126 +488,40 @@ void lineAndColumn(const QByteArray &data, int offset, int *line, int *column)
     }
 }
 
-// The value of the JSON string that starts at data[*pos] (a quotation mark); *pos moves past
-// its end. The text is known to be valid JSON.
-QString readJsonString(const QByteArray &data, qsizetype *pos)
-{
-    QString result;
-    qsizetype i = *pos + 1;
-    qsizetype chunk = i;
-    while (i < data.size() && data.at(i) != '"') {
-        if (data.at(i) != '\\') {
-            ++i;
-            continue;
-        }
-        result += QString::fromUtf8(data.constData() + chunk, i - chunk);
-        const char escaped = i + 1 < data.size() ? data.at(i + 1) : '\\';
-        i += 2;
-        switch (escaped) {
-        case 'b': result += QLatin1Char('\b'); break;
-        case 'f': result += QLatin1Char('\f'); break;
-        case 'n': result += QLatin1Char('\n'); break;
-        case 'r': result += QLatin1Char('\r'); break;
-        case 't': result += QLatin1Char('\t'); break;
-        case 'u':
-            result += QChar(char16_t(data.mid(i, 4).toUShort(nullptr, 16)));
-            i += 4;
-            break;
-        default: result += QLatin1Char(escaped); break;
-        }
-        chunk = i;
-    }
-    result += QString::fromUtf8(data.constData() + chunk, qMin(i, data.size()) - chunk);
-    *pos = i + 1;
-    return result;
-}
-
 // QJsonDocument keeps the last of two equal keys without a word; the user meant one of them,
 // and which one is not ours to guess.
 bool ConfigurationReader::checkUniqueKeys(const QByteArray &data, const QJsonDocument &document)
 {
-    struct Level
-    {
-        bool object = false;
-        QSet<QString> keys;
-        QString key; // object: the key whose value is being read
-        int index = 0; // array: the element being read
-    };
-    QList<Level> levels;
-    bool expectKey = false;
-    for (qsizetype i = 0; i < data.size();) {
-        switch (data.at(i)) {
-        case '{':
-            levels.append({true, {}, {}, 0});
-            expectKey = true;
-            ++i;
-            break;
-        case '[':
-            levels.append({false, {}, {}, 0});
-            expectKey = false;
-            ++i;
-            break;
-        case '}':
-        case ']':
-            if (!levels.isEmpty())
-                levels.removeLast();
-            expectKey = false;
-            ++i;
-            break;
-        case ',':
-            if (!levels.isEmpty()) {
-                if (levels.last().object)
-                    expectKey = true;
-                else
-                    ++levels.last().index;
-            }
-            ++i;
-            break;
-        case '"': {
-            const qsizetype start = i;
-            const QString text = readJsonString(data, &i);
-            if (!expectKey || levels.isEmpty() || !levels.last().object)
-                break;
-            expectKey = false;
-            Level &level = levels.last();
-            if (!level.keys.contains(text)) {
-                level.keys.insert(text);
-                level.key = text;
-                break;
-            }
-            // Name the entry as the other errors do, with the components' names.
-            QString entry;
-            QJsonValue value = document.isObject() ? QJsonValue(document.object())
-                                                   : QJsonValue(document.array());
-            for (qsizetype k = 0; k + 1 < levels.size(); ++k) {
-                if (levels.at(k).object) {
-                    entry = field(entry, levels.at(k).key);
-                    value = value.toObject().value(levels.at(k).key);
-                } else {
-                    entry += QStringLiteral("[%1]").arg(levels.at(k).index);
-                    value = value.toArray().at(levels.at(k).index);
-                }
-                const QJsonValue name = value.toObject().value(QStringLiteral("name"));
-                const bool nameIsTheFault = k + 2 == levels.size()
-                                            && text == QLatin1String("name");
-                // Only a name that will pass its own check: the others are not shown.
-                if (name.isString() && !nameIsTheFault && nameFault(name.toString()).isEmpty())
-                    entry = labelled(entry, name.toString());
-            }
-            int line = 0;
-            int column = 0;
-            lineAndColumn(data, int(start), &line, &column);
-            return fail(field(entry, text),
-                        tr("the field is given more than once (again at line %1, column %2)")
-                            .arg(line)
-                            .arg(column));
+    const RepeatedJsonKey repeated = findRepeatedJsonKey(data);
+    if (repeated.offset < 0)
+        return true;
+    // Name the entry as the other errors do, with the components' names.
+    QString entry;
+    QJsonValue value = document.isObject() ? QJsonValue(document.object())
+                                           : QJsonValue(document.array());
+    for (qsizetype k = 0; k < repeated.path.size(); ++k) {
+        const JsonPathStep &step = repeated.path.at(k);
+        if (step.index < 0) {
+            entry = field(entry, step.key);
+            value = value.toObject().value(step.key);
+        } else {
+            entry += QStringLiteral("[%1]").arg(step.index);
+            value = value.toArray().at(step.index);
         }
-        default:
-            ++i;
-            break;
-        }
+        const QJsonValue name = value.toObject().value(QStringLiteral("name"));
+        const bool nameIsTheFault = k + 1 == repeated.path.size()
+                                    && repeated.key == QLatin1String("name");
+        // Only a name that will pass its own check: the others are not shown.
+        if (name.isString() && !nameIsTheFault && nameFault(name.toString()).isEmpty())
+            entry = labelled(entry, name.toString());
     }
-    return true;
+    int line = 0;
+    int column = 0;
+    lineAndColumn(data, int(repeated.offset), &line, &column);
+    return fail(field(entry, repeated.key),
+                tr("the field is given more than once (again at line %1, column %2)")
+                    .arg(line)
+                    .arg(column));
 }
 
 // Why the path cannot be looked at or opened, from errno: a loop of links or a folder that

@@ -487,8 +487,8 @@ void tst_EmulatorZULRegistrator::largeOutputIsLoggedWithWhatWasLeftOut()
 
 void tst_EmulatorZULRegistrator::stopIsAnsweredWhileALargeOutputIsLogged()
 {
-    const int outputLines = 150000; // under the bytes kept, past the lines kept
-    const qsizetype logged = 2 * OUTPUT_LINES_KEPT_AT_EACH_END + 1; // with the note between
+    const int outputLines = 150000; // under the bytes kept: every line is logged
+    const qsizetype logged = outputLines;
     QByteArray output;
     for (int i = 0; i < outputLines; ++i)
         output += "Retrieving repository 'vessan-" + QByteArray::number(i) + "' metadata\n";
