@@ -6,6 +6,7 @@
 #include <registrator.h>
 
 #include <QDialog>
+#include <QPointer>
 
 namespace VessanZULManagerPlugin {
 namespace Internal {
@@ -97,7 +98,11 @@ bool LogWindowFrontEnd::askForCredentials(QString *login, QString *password)
 void LogWindowFrontEnd::showRun()
 {
     m_windowClosed = false;
+    // The IDE quitting on a signal releases the run, and this with it, from within the loop.
+    const QPointer<LogWindowFrontEnd> self(this);
     m_window->exec();
+    if (!self)
+        return;
     m_windowClosed = true;
     m_credentialsDialog.reset();
 }

@@ -3,6 +3,7 @@
 #include "runfrontend.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <utility>
 
@@ -54,8 +55,12 @@ void RunLifetime::execWindow()
     m_windowClosed = false;
     // Shown again: once it is closed the run may go.
     m_keptForWindow = false;
+    // The run may be released while its window is shown (the IDE quitting on a signal).
+    const QPointer<QObject> run(m_run);
     if (m_frontEnd)
         m_frontEnd->showRun();
+    if (!run)
+        return;
     m_windowClosed = true;
     releaseWhenDone();
 }
