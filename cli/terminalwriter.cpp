@@ -184,10 +184,17 @@ void TerminalWriter::write(const QByteArray &bytes)
 {
     if (m_broken)
         return;
+    // A stop came while the reader stalls: what would go past the bound is left out, so that
+    // no later line waits for a signal that has already come.
+    if (m_stopped && m_pending.size() + bytes.size() > PendingLimit) {
+        flush(0);
+        if (m_pending.size() + bytes.size() > PendingLimit)
+            return;
+    }
     m_pending += bytes;
     flush(0);
-    if (m_pending.size() > PendingLimit)
-        flush(-1);
+    if (m_pending.size() > PendingLimit && !flush(-1))
+        m_stopped = true;
     if (!m_pending.isEmpty())
         watchWritable();
 }

@@ -72,6 +72,7 @@ private:
     bool m_broken = false; // the reader has gone (EPIPE and the like); nothing more is written
     QString m_progress;
     int m_wakeFd = -1;
+    bool m_stopped = false; // woken by a signal while the output stalled
     qsizetype m_chunk = 4096; // what one write takes without blocking once poll says so
     QByteArray m_pending;
     std::unique_ptr<QSocketNotifier> m_writable;
