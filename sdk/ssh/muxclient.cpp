@@ -167,6 +167,7 @@ public:
     void handleMessage(const QByteArray &body);
     void requestSession();
     void flushControl();
+    void controlWriteFailed(int error);
     void controlEnded(const QString &reason);
     void readOutput(int &fd, QSocketNotifier *&notifier, bool &done, bool standardError);
     void flushInput();
@@ -195,6 +196,7 @@ public:
     QSocketNotifier *controlWrite = nullptr;
     QByteArray controlOut;
     QByteArray controlIn;
+    QString writeError; // our last write to the master failed so
     // The master's ends of the command's input, output and error, until they are passed.
     std::array<int, 3> remoteEnds{-1, -1, -1};
     int descriptorsSent = 0;
@@ -303,7 +305,7 @@ void MuxClient::Private::requestSession()
 
 void MuxClient::Private::flushControl()
 {
-    if (control < 0)
+    if (control < 0 || !writeError.isEmpty())
         return;
     while (!controlOut.isEmpty()) {
         const ssize_t n = ::send(control, controlOut.constData(), size_t(controlOut.size()),
@@ -318,7 +320,7 @@ void MuxClient::Private::flushControl()
             controlWrite->setEnabled(true);
             return;
         }
-        controlEnded(systemError(errno));
+        controlWriteFailed(errno);
         return;
     }
     // The descriptors follow the request's last byte, each in a message of its own.
@@ -329,7 +331,7 @@ void MuxClient::Private::flushControl()
                 controlWrite->setEnabled(true);
                 return;
             }
-            controlEnded(systemError(reason));
+            controlWriteFailed(reason);
             return;
         }
         // The master holds its own copy now; ours would keep the command's output open.
@@ -337,6 +339,18 @@ void MuxClient::Private::flushControl()
         ++descriptorsSent;
     }
     controlWrite->setEnabled(false);
+}
+
+// A master stops reading once it has given its answer (another version, a refusal) and
+// closes: the answer, not our failed write, says why. What it still sends before the end is
+// taken as any answer; the open limit bounds the wait.
+void MuxClient::Private::controlWriteFailed(int error)
+{
+    writeError = systemError(error);
+    controlOut.clear();
+    descriptorsQueued = false; // the request did not go whole: nothing can run
+    controlWrite->setEnabled(false);
+    readControl();
 }
 
 void MuxClient::Private::readControl()
@@ -349,7 +363,9 @@ void MuxClient::Private::readControl()
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             return;
         if (n <= 0) {
-            controlEnded(n == 0 ? QString() : systemError(errno));
+            controlEnded(!writeError.isEmpty() ? writeError
+                         : n == 0              ? QString()
+                                               : systemError(errno));
             return;
         }
         total += n;

@@ -28,7 +28,7 @@ bool isOurMaster(int socket, qint64 masterPid, QString *reason);
 // and error are descriptors of ours passed to the master, so no ssh client process is started
 // and OpenSSH keeps doing the cryptography and the checks. Everything is read and written
 // from the event loop; no call blocks.
-class MuxClient : public QObject
+class QTCSSH_EXPORT MuxClient : public QObject
 {
     Q_OBJECT
 
