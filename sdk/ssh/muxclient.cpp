@@ -1,6 +1,6 @@
 #include "muxclient.h"
 
-#include "sshremoteprocessrunner.h"
+#include "sshtr.h"
 
 #include <QFile>
 #include <QSocketNotifier>
@@ -46,7 +46,7 @@ bool isOurMaster(int socket, qint64 masterPid, QString *reason)
     ucred peer{};
     socklen_t size = sizeof peer;
     if (::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) {
-        *reason = SshRemoteProcessRunner::tr("Cannot tell who listens on the control socket: %1")
+        *reason = Tr::tr("Cannot tell who listens on the control socket: %1")
                       .arg(QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
@@ -54,7 +54,7 @@ bool isOurMaster(int socket, qint64 masterPid, QString *reason)
                         || (s_standInAllowed && peer.pid == ::getpid());
     if (peer.uid == ::geteuid() && ourPid)
         return true;
-    *reason = SshRemoteProcessRunner::tr("The control socket is held by process %1 of user %2, "
+    *reason = Tr::tr("The control socket is held by process %1 of user %2, "
                                          "not by the ssh master (process %3): nothing was sent "
                                          "to it.")
                   .arg(peer.pid).arg(peer.uid).arg(masterPid);
@@ -233,7 +233,7 @@ void MuxClient::Private::connectSocket()
     const QByteArray path = QFile::encodeName(socketPath);
     sockaddr_un address{};
     if (path.size() >= qsizetype(sizeof(address.sun_path))) {
-        fail(SshRemoteProcessRunner::tr("The control socket path is too long."), true);
+        fail(Tr::tr("The control socket path is too long."), true);
         return;
     }
     address.sun_family = AF_UNIX;
@@ -263,7 +263,7 @@ void MuxClient::Private::connectSocket()
         return;
     }
     socketDidNotAnswer = reason != EAGAIN;
-    fail(SshRemoteProcessRunner::tr("Cannot connect to the control socket: %1")
+    fail(Tr::tr("Cannot connect to the control socket: %1")
              .arg(systemError(reason)), false);
 }
 
@@ -381,7 +381,7 @@ bool MuxClient::Private::handleMessages()
         const quint32 length = uint32At(controlIn, 0);
         if (length < 4 || length > MaxMessage) {
             const QString malformed
-                = SshRemoteProcessRunner::tr("The master sent a malformed message.");
+                = Tr::tr("The master sent a malformed message.");
             if (stage < Stage::Requested)
                 fail(malformed, true); // it never read the request
             else if (stage == Stage::Requested)
@@ -409,11 +409,11 @@ void MuxClient::Private::handleMessage(const QByteArray &body)
     switch (stage) {
     case Stage::Hello:
         if (type != MsgHello || body.size() < 8) {
-            fail(SshRemoteProcessRunner::tr("The master did not greet with a hello."), true);
+            fail(Tr::tr("The master did not greet with a hello."), true);
             return;
         }
         if (const quint32 version = uint32At(body, 4); version != ProtocolVersion) {
-            fail(SshRemoteProcessRunner::tr("The master speaks version %1 of the multiplexing "
+            fail(Tr::tr("The master speaks version %1 of the multiplexing "
                                             "protocol, not %2.")
                      .arg(version).arg(ProtocolVersion), true);
             return;
@@ -425,7 +425,7 @@ void MuxClient::Private::handleMessage(const QByteArray &body)
         // a fault of the master, never something to wait past. The master has the request
         // and may be running the command: no client may run it a second time.
         if (body.size() < 8 || uint32At(body, 4) != RequestId) {
-            failHard(SshRemoteProcessRunner::tr("The master answered another request."));
+            failHard(Tr::tr("The master answered another request."));
             return;
         }
         if (type == MsgSessionOpened && body.size() >= 12) {
@@ -442,11 +442,11 @@ void MuxClient::Private::handleMessage(const QByteArray &body)
                 if (qsizetype(length) <= body.size() - 12)
                     reason = QString::fromUtf8(body.mid(12, length));
             }
-            fail(SshRemoteProcessRunner::tr("The master refused the session: %1").arg(reason),
+            fail(Tr::tr("The master refused the session: %1").arg(reason),
                  false);
             return;
         }
-        failHard(SshRemoteProcessRunner::tr("The master sent a malformed message."));
+        failHard(Tr::tr("The master sent a malformed message."));
         return;
     case Stage::Open:
         // Our end stays open until the master closes it: a passenger gone while the master
@@ -475,9 +475,9 @@ void MuxClient::Private::controlEnded(const QString &reason)
 {
     if (stage < Stage::Open) {
         const QString why = reason.isEmpty()
-                                ? SshRemoteProcessRunner::tr("The master closed the control "
+                                ? Tr::tr("The master closed the control "
                                                              "connection.")
-                                : SshRemoteProcessRunner::tr("The master closed the control "
+                                : Tr::tr("The master closed the control "
                                                              "connection (%1).").arg(reason);
         // Closed before its hello: the socket is not a master's that takes our sessions.
         fail(why, stage == Stage::Hello);
@@ -574,7 +574,7 @@ void MuxClient::Private::failHard(const QString &reason)
 // The session ran, but what the master says of it cannot be believed any more.
 void MuxClient::Private::protocolFault()
 {
-    protocolError = SshRemoteProcessRunner::tr("The master sent a malformed message.");
+    protocolError = Tr::tr("The master sent a malformed message.");
     hasExitStatus = false;
     controlEnded(QString());
 }
@@ -614,7 +614,7 @@ MuxClient::MuxClient(QObject *parent)
     // the command forever; a client of its own would meet the same silence.
     d->openLimit.setSingleShot(true);
     connect(&d->openLimit, &QTimer::timeout, this, [this] {
-        d->failHard(SshRemoteProcessRunner::tr(
+        d->failHard(Tr::tr(
                         "The ssh master connection did not open a session within %1 s.")
                         .arg((d->openLimit.interval() + 999) / 1000));
     });

@@ -4,33 +4,18 @@
 #include "sshconnection.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QObject>
 #include <QString>
-#include <QStringList>
 #include <QTimer>
 
 #include <chrono>
 
 QT_BEGIN_NAMESPACE
-class QFileSystemWatcher;
 class QProcess;
 QT_END_NAMESPACE
 
 namespace QSsh {
 namespace Internal {
-
-// The ssh options every invocation gets: how to reach the machine and how to trust it.
-// No configuration file is read (-F /dev/null): the parameters describe the machine fully.
-QStringList commonSshOptions(const SshConnectionParameters &parameters,
-                             const char *logLevel = "ERROR");
-// A file option that ssh takes literally, whatever the path holds.
-QString pathOption(const char *name, const QString &path);
-// Where host keys go when the parameters name no known hosts file.
-QString defaultKnownHostsFile();
-QString sshProgram();
-// Makes a child end with the application even when the application is killed.
-void setParentDeathSignal(QProcess *process);
 
 // One ssh master connection (ControlMaster), a child process of the application.
 class SshMaster : public QObject
@@ -105,48 +90,6 @@ private:
     QTimer m_idleTimer;
     bool m_takesSessions = true;
     bool m_askedToEnd = false;
-};
-
-// The application's masters, one per place (host, port, user, key, host key trust), with
-// their sockets in one private folder. Taken down when the application quits.
-class SshMasterRegistry : public QObject
-{
-    Q_OBJECT
-
-public:
-    static SshMasterRegistry *instance();
-    static void shutdown();
-
-    // The live or starting master for these parameters; a new one when there is none.
-    // Without askSocket a running master is taken as live without connecting to its socket:
-    // for a caller that connects to it next anyway, and asks again when that fails.
-    SshMaster *master(const SshConnectionParameters &parameters, QString *error,
-                      bool askSocket = true);
-
-    // Starts the masters of these places ahead of their use, at most MaxOpening at a time;
-    // a place a command needs earlier gets its master at once, as always.
-    void open(const QList<SshConnectionParameters> &places);
-    // A master that cannot be trusted or does not answer: ended, the next command makes a
-    // new one.
-    void discard(SshMaster *master);
-    static constexpr int MaxOpening = 4;
-
-private:
-    SshMasterRegistry();
-    ~SshMasterRegistry() override;
-
-    bool ensureSocketDir(QString *error);
-    void openNext();
-    void closeIdle(SshMaster *master);
-    void startJanitor();
-
-    QString m_socketDir;
-    QFileSystemWatcher *m_watcher = nullptr;
-    QProcess *m_janitor = nullptr;
-    QHash<QString, SshMaster *> m_masters;
-    int m_nextSocket = 0;
-    QList<SshConnectionParameters> m_toOpen;
-    int m_opening = 0;
 };
 
 } // namespace Internal

@@ -3,7 +3,10 @@
 #include "keptoutput.h"
 #include "muxclient.h"
 #include "sshmaster.h"
+#include "sshmasterregistry.h"
 #include "sshmasteruse.h"
+#include "sshoptions.h"
+#include "sshtr.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -429,14 +432,14 @@ void SshRemoteProcessRunner::Private::handleSessionFinished(bool hasExitStatus, 
     }
     // Closed without a status, as an ssh client then exits with 255.
     if (!master || !master->isAlive()) {
-        failConnection(SshRemoteProcessRunner::tr("The connection to %1 was lost.")
+        failConnection(Tr::tr("The connection to %1 was lost.")
                            .arg(parameters.host()));
         return;
     }
     if (!started) {
         // The session opened, but the machine did not run the command (an exec refused):
         // its words are in the command's error output.
-        failConnection(SshRemoteProcessRunner::tr("%1 did not start the command.")
+        failConnection(Tr::tr("%1 did not start the command.")
                            .arg(parameters.host()));
         return;
     }
@@ -488,7 +491,7 @@ void SshRemoteProcessRunner::Private::endConnectionCheck(bool connectionWorks)
         return;
     disposeConnectionCheck();
     if (!connectionWorks || !master) {
-        failConnection(SshRemoteProcessRunner::tr("The connection to %1 was lost.")
+        failConnection(Tr::tr("The connection to %1 was lost.")
                            .arg(parameters.host()));
         return;
     }
@@ -556,7 +559,7 @@ void SshRemoteProcessRunner::Private::startClient()
     QObject::connect(process, &QProcess::errorOccurred, q, [this](QProcess::ProcessError e) {
         if (e != QProcess::FailedToStart)
             return;
-        const QString reason = SshRemoteProcessRunner::tr("Cannot start ssh: %1")
+        const QString reason = Tr::tr("Cannot start ssh: %1")
                                    .arg(process->errorString());
         process->disconnect(q);
         process->deleteLater();
@@ -655,7 +658,7 @@ void SshRemoteProcessRunner::Private::handleClientFinished(int code,
         return;
     }
     if (status == QProcess::CrashExit) {
-        failConnection(SshRemoteProcessRunner::tr("The ssh client ended unexpectedly."));
+        failConnection(Tr::tr("The ssh client ended unexpectedly."));
         return;
     }
     if (code == SshFailureExitCode) {
@@ -665,7 +668,7 @@ void SshRemoteProcessRunner::Private::handleClientFinished(int code,
         }
         // After the marker a 255 is the command's own, unless the connection went away.
         if (!master || !master->isAlive()) {
-            failConnection(SshRemoteProcessRunner::tr("The connection to %1 was lost.")
+            failConnection(Tr::tr("The connection to %1 was lost.")
                                .arg(parameters.host()));
             return;
         }
@@ -699,7 +702,7 @@ void SshRemoteProcessRunner::Private::failConnection(const QString &reason)
     else
         connectionErrorString = reason + '\n' + sshReason;
     if (connectionErrorString.isEmpty())
-        connectionErrorString = SshRemoteProcessRunner::tr("ssh could not connect to %1.")
+        connectionErrorString = Tr::tr("ssh could not connect to %1.")
                                     .arg(parameters.host());
     if (standardError.isEmpty())
         standardError.append(connectionErrorString.toLocal8Bit() + '\n');
@@ -786,7 +789,7 @@ void SshRemoteProcessRunner::Private::finishCancelled()
     state = State::Idle;
     exitCode = CancelledExitCode;
     master = nullptr;
-    emit q->processClosed(SshRemoteProcessRunner::tr("The command was cancelled."));
+    emit q->processClosed(Tr::tr("The command was cancelled."));
 }
 
 SshRemoteProcessRunner::SshRemoteProcessRunner(QObject *parent)
@@ -818,9 +821,9 @@ void SshRemoteProcessRunner::run(const QString &command,
 
     QString error;
     if (parameters.host().isEmpty())
-        error = tr("No host to connect to.");
+        error = Tr::tr("No host to connect to.");
     else if (sshProgram().isEmpty())
-        error = tr("The ssh client is not installed.");
+        error = Tr::tr("The ssh client is not installed.");
     // A command that goes over the control socket connects to it at once: that connection
     // tells whether the master still answers, without another one before it.
     d->socketAsked = !sessionsOverControlSocket();
