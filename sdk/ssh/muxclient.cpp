@@ -614,9 +614,8 @@ MuxClient::MuxClient(QObject *parent)
     // the command forever; a client of its own would meet the same silence.
     d->openLimit.setSingleShot(true);
     connect(&d->openLimit, &QTimer::timeout, this, [this] {
-        d->failHard(Tr::tr(
-                        "The ssh master connection did not open a session within %1 s.")
-                        .arg((d->openLimit.interval() + 999) / 1000));
+        d->failHard(Tr::tr("The ssh master connection did not open a session within %n s.",
+                           nullptr, (d->openLimit.interval() + 999) / 1000));
     });
 }
 
