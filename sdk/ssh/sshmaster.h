@@ -30,40 +30,32 @@ public:
     ~SshMaster() override;
 
     void start();
-    // Ends the master and waits for it.
     void stop();
-    // SIGTERM without waiting; a stop() after it only waits. Several masters asked first and
-    // waited for then end side by side.
+    // Several masters asked first and waited for then (stop()) end side by side.
     void askToEnd();
 
     State state() const { return m_state; }
-    // Ready, its process running and its socket answering.
     bool isAlive() const;
-    // Ready and its process running; its socket not asked (a connection to it costs the
-    // master a turn of its own).
+    // Without asking the socket: a connection to it costs the master a turn of its own.
     bool isRunning() const;
     QString socketPath() const { return m_socketPath; }
-    // The master's process: the only one that may listen on its socket.
+    // The only process that may listen on the socket.
     qint64 processId() const;
-    // Connects to the socket and checks who listens there; *reason says who it is otherwise.
     bool listenerIsOurs(QString *reason) const;
     QByteArray standardError() const;
-    // Whether commands may ask it for sessions over its control socket: not once it has
-    // shown that it does not speak that protocol.
+    // Not once it has shown that it does not speak the control socket's protocol.
     bool takesSessions() const { return m_takesSessions; }
     void refuseSessions() { m_takesSessions = false; }
     QString errorString() const { return m_errorString; }
 
-    // Called when the socket folder changed: the socket appears once the master is connected.
+    // The socket appears once the master is connected.
     void checkSocket();
-    // Waits briefly for the process to end and takes in its last output.
     void collectExit();
 
-    // The commands that use the master (see SshMasterUse). A ready master that none has used
-    // for idleTime() says idle().
+    // A ready master that no command (SshMasterUse) has held for idleTime() says idle().
     void addUser();
     void removeUser();
-    // Ends the master without waiting for it and deletes it once it has ended.
+    // Without waiting; deletes itself once ended.
     void close();
     // Like OpenSSH's ControlPersist: 10 minutes, or VZM_SSH_IDLE_SECONDS (1 s to 24 h).
     static std::chrono::milliseconds idleTime();

@@ -27,17 +27,15 @@ public:
     static SshMasterRegistry *instance();
     static void shutdown();
 
-    // The live or starting master for these parameters; a new one when there is none.
-    // Without askSocket a running master is taken as live without connecting to its socket:
-    // for a caller that connects to it next anyway, and asks again when that fails.
+    // Without askSocket a running master is taken as live: for a caller that connects to
+    // its socket next anyway, and asks again when that fails.
     SshMaster *master(const SshConnectionParameters &parameters, QString *error,
                       bool askSocket = true);
 
-    // Starts the masters of these places ahead of their use, at most MaxOpening at a time;
-    // a place a command needs earlier gets its master at once, as always.
+    // Ahead of their use, at most MaxOpening at a time; a place a command needs earlier
+    // gets its master at once.
     void open(const QList<SshConnectionParameters> &places);
-    // A master that cannot be trusted or does not answer: ended, the next command makes a
-    // new one.
+    // For a master that cannot be trusted or does not answer; the next command makes a new one.
     void discard(SshMaster *master);
     static constexpr int MaxOpening = 4;
 
