@@ -594,6 +594,10 @@ void SshRemoteProcessRunner::Private::startGroupKillWith(CommandTransport *kille
     QObject::connect(killer, &CommandTransport::unavailable, q, [this] {
         CommandTransport *refused = std::exchange(groupKill, nullptr);
         dispose(refused);
+        if (!master) {
+            endGroupKill();
+            return;
+        }
         startGroupKillWith(new ClientTransport(parameters, master->socketPath(), inputMode,
                                                ClientTransport::Role::Helper));
     });
