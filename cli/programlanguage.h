@@ -25,7 +25,7 @@ QStringList fromEnvironment(const QProcessEnvironment &environment);
 QString catalogueFolder();
 
 // Installs Qt's own catalogue and those of the SDK, the ZUL engine and the program from
-// `folder`, each in the first of `languages` it exists in.
+// `folder`, each in the first of `languages` it exists in, else in English.
 void install(const QStringList &languages, const QString &folder);
 
 } // namespace ProgramLanguage
