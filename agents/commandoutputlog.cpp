@@ -58,7 +58,7 @@ void CommandOutputLog::addStream(const QByteArray &output, const QSsh::LeftOutOu
     // Both parts share the output's bytes: a copy of megabytes costs the turn milliseconds.
     if (at > 0)
         m_pieces.append({output, {}, kind, true, 0, 0, at});
-    m_pieces.append({{}, m_texts.leftOutBytes.arg(leftOut.bytes).arg(leftOut.lineFeeds), kind, false, 0});
+    m_pieces.append({{}, m_texts.leftOutBytes(leftOut.bytes, leftOut.lineFeeds), kind, false, 0});
     if (at < output.size())
         m_pieces.append({output, {}, kind, true, 0, at, output.size() - at});
 }
@@ -126,7 +126,7 @@ void CommandOutputLog::logOutputLine(QStringView part, LogLineKind::TEXT_TYPE ki
     if (part.at(kept - 1).isHighSurrogate())
         --kept;
     m_logLine(LogLineCodec::plainLine(part.first(kept)), kind);
-    m_logLine(m_texts.leftOutOfLine.arg(part.size() - kept), kind);
+    m_logLine(m_texts.leftOutOfLine(part.size() - kept), kind);
 }
 
 } // namespace Internal

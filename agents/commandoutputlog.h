@@ -23,8 +23,8 @@ struct CommandOutputTexts
 {
     QString outputHeading;      // "Output:"
     QString errorOutputHeading; // "Error output:"
-    QString leftOutBytes;       // %1 bytes, %2 line feeds left out at that place
-    QString leftOutOfLine;      // %1 characters of the line above left out
+    std::function<QString(qint64 bytes, qint64 lineFeeds)> leftOutBytes;
+    std::function<QString(qint64 characters)> leftOutOfLine; // of the line above
 };
 
 // Logs the output lines of one finished command, in order: split at line feeds, blank parts

@@ -2,6 +2,8 @@
 
 #include "agentsupport.h"
 
+#include <countedtext.h>
+
 #include <emulator.h>
 #include <virtualmachine.h>
 
@@ -88,8 +90,19 @@ AgentTexts EmulatorZULRegistrator::texts()
             tr("Authorization is successful"),
             tr("Authorization has failed"),
             {tr("Output:"), tr("Error output:"),
-             tr("[%1 bytes of output (%2 lines) left out here]"),
-             tr("[%1 more characters of the line above left out]")}};
+             [](qint64 bytes, qint64 lineFeeds) {
+                 const QString lines = countedText(lineFeeds, [](int n) {
+                     return tr("%n line(s)", nullptr, n);
+                 });
+                 return countedText(bytes, [](int n) {
+                            return tr("[%n byte(s) of output (%1) left out here]", nullptr, n);
+                        }).arg(lines);
+             },
+             [](qint64 characters) {
+                 return countedText(characters, [](int n) {
+                     return tr("[%n more character(s) of the line above left out]", nullptr, n);
+                 });
+             }}};
 }
 
 } // namespace Internal

@@ -141,11 +141,12 @@ QString RunRecap::heading() const
 {
     const Counts c = counts();
     if (c.notCompleted == 0) {
-        return Tr::tr("Recap: %1 of %2 registered, %3 failed")
-            .arg(c.registered).arg(c.components).arg(c.failed);
+        return Tr::tr("Recap: %n of %1 registered, %2 failed", nullptr, int(c.registered))
+            .arg(c.components).arg(c.failed);
     }
-    return Tr::tr("Recap: %1 of %2 registered, %3 failed, %4 not completed")
-        .arg(c.registered).arg(c.components).arg(c.failed).arg(c.notCompleted);
+    return Tr::tr("Recap: %n of %1 registered, %2 failed, %3 not completed", nullptr,
+                  int(c.registered))
+        .arg(c.components).arg(c.failed).arg(c.notCompleted);
 }
 
 QString RunRecap::kindText(Kind kind)
