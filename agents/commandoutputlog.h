@@ -42,7 +42,6 @@ public:
     // call when that fits the turn.
     void start(QSsh::SshRemoteProcessRunner &runner, const CommandOutputTexts &texts,
                LogLine logLine, std::function<void()> then);
-    // From start() until `then` has been called.
     bool isLogging() const { return m_logging; }
 
 private:
