@@ -23,8 +23,12 @@ struct CommandOutputTexts
 {
     QString outputHeading;      // "Output:"
     QString errorOutputHeading; // "Error output:"
-    std::function<QString(qint64 bytes, qint64 lineFeeds)> leftOutBytes;
-    std::function<QString(qint64 characters)> leftOutOfLine; // of the line above
+    // Each of a count, in its plural form: the bytes left out at one place (%1 their lines),
+    // the lines, and the characters left out of the line above.
+    using Counted = std::function<QString(int count)>;
+    Counted leftOutBytes;
+    Counted lines;
+    Counted leftOutOfLine;
 };
 
 // Logs the output lines of one finished command, in order: split at line feeds, blank parts

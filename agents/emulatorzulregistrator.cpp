@@ -2,8 +2,6 @@
 
 #include "agentsupport.h"
 
-#include <countedtext.h>
-
 #include <emulator.h>
 #include <virtualmachine.h>
 
@@ -90,18 +88,10 @@ AgentTexts EmulatorZULRegistrator::texts()
             tr("Authorization is successful"),
             tr("Authorization has failed"),
             {tr("Output:"), tr("Error output:"),
-             [](qint64 bytes, qint64 lineFeeds) {
-                 const QString lines = countedText(lineFeeds, [](int n) {
-                     return tr("%n line(s)", nullptr, n);
-                 });
-                 return countedText(bytes, [](int n) {
-                            return tr("[%n byte(s) of output (%1) left out here]", nullptr, n);
-                        }).arg(lines);
-             },
-             [](qint64 characters) {
-                 return countedText(characters, [](int n) {
-                     return tr("[%n more character(s) of the line above left out]", nullptr, n);
-                 });
+             [](int n) { return tr("[%n byte(s) of output (%1) left out here]", nullptr, n); },
+             [](int n) { return tr("%n line(s)", nullptr, n); },
+             [](int n) {
+                 return tr("[%n more character(s) of the line above left out]", nullptr, n);
              }}};
 }
 
