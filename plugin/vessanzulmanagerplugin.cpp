@@ -109,16 +109,16 @@ bool VessanZULManagerPluginPlugin::sdkIsConfigured()
             VessanSdk::Constants::CONFIGURATION_OBJECT)) {
         const QString file = configuration->property("file").toString();
         const QString error = configuration->property("error").toString();
-        text = error.isEmpty()
-                   ? Tr::tr("No SDK configuration was found at %1, so there is nothing to register.")
-                         .arg(file)
-                   : Tr::tr("The SDK configuration could not be loaded, so there is nothing to "
-                        "register: %1")
-                         .arg(error);
+        text = error.isEmpty() ? Tr::tr("No SDK configuration was found at %1, so there is "
+                                        "nothing to register.")
+                                     .arg(file)
+                               : Tr::tr("The SDK configuration could not be loaded, so there is "
+                                        "nothing to register: %1")
+                                     .arg(error);
         howToChoose = configuration->property("howToChoose").toString();
     } else {
-        text = Tr::tr("No SDK configuration is loaded, so there is nothing to register: the Vessan "
-                  "SDK plugin, which loads it, is not running.");
+        text = Tr::tr("No SDK configuration is loaded, so there is nothing to register: the "
+                      "Vessan SDK plugin, which loads it, is not running.");
         howToChoose = Tr::tr("Enable it in Help > About Plugins, then start Qt Creator again.");
     }
     QMessageBox box(QMessageBox::Warning, Tr::tr("ZUL Registration"), text, QMessageBox::Ok,

@@ -263,7 +263,7 @@ void Registrator::registerBuildTarget()
                                         entry.target.name, m_components.name(entry.engine)};
     if (!m_components.isStillInSdk(entry.engine)) {
         skipComponent(component, Tr::tr("%1 is skipped: its build engine %2 is no longer "
-                                    "part of the SDK")
+                                        "part of the SDK")
                                      .arg(entry.target.name, m_components.name(entry.engine)));
         return;
     }

@@ -541,7 +541,7 @@ QString ConfigurationReader::pathFault(int error) const
         return Tr::tr("a part of its path is not a folder");
     case ELOOP:
         return Tr::tr("its path runs into a loop of symbolic links (or more links than the system "
-                  "follows)");
+                      "follows)");
     case EACCES:
         return Tr::tr("a folder on its path may not be entered (permission denied)");
     case ENAMETOOLONG:
@@ -577,7 +577,7 @@ bool ConfigurationReader::readFile(QByteArray *data)
         return failFile(notRegularFault(info.st_mode));
     const auto tooLarge = [this](qint64 size) {
         return failFile(Tr::tr("the file is too large: %1 bytes, more than the %2 MiB an SDK "
-                           "configuration may have")
+                               "configuration may have")
                             .arg(QString::number(size), QString::number(MAX_FILE_MIB)));
     };
     if (info.st_size > MAX_FILE_BYTES)
@@ -622,7 +622,7 @@ bool ConfigurationReader::readFile(QByteArray *data)
     }
     if (result.size() > MAX_FILE_BYTES) {
         return failFile(Tr::tr("the file grew beyond the %1 MiB an SDK configuration may have "
-                           "while it was read")
+                               "while it was read")
                             .arg(QString::number(MAX_FILE_MIB)));
     }
     *data = result;
@@ -668,7 +668,7 @@ bool ConfigurationReader::read(Configuration *configuration)
     // the wrong file than an SDK without machines.
     if (!hasEngines && !hasEmulators) {
         return failFile(Tr::tr("neither \"buildEngines\" nor \"emulators\" is given "
-                           "(write empty lists for an SDK without components)"));
+                               "(write empty lists for an SDK without components)"));
     }
 
     Configuration result;

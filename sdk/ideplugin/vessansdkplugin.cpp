@@ -129,7 +129,7 @@ void VessanSdkPlugin::publishConfiguration(const QString &file, const QString &e
     m_configuration->setProperty(
         "howToChoose",
         Tr::tr("Choose one with %1 FILE on Qt Creator's command line or with the environment "
-           "variable %2, or write it to %3; then start Qt Creator again.")
+               "variable %2, or write it to %3; then start Qt Creator again.")
             .arg(Constants::SDK_ARGUMENT, Hoxa::Sdk::ConfigurationVariable,
                  QDir::toNativeSeparators(defaultFile())));
     ExtensionSystem::PluginManager::addObject(m_configuration);

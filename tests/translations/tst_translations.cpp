@@ -193,8 +193,10 @@ void tst_Translations::builtTranslationsTranslateTheirTexts_data()
         {"ru", "one", 21, "[здесь пропущен 21 байт вывода (%1)]"},
         {"ru", "few", 3, "[здесь пропущено 3 байта вывода (%1)]"},
         {"ru", "many", 11, "[здесь пропущено 11 байт вывода (%1)]"},
-        {"ru", "few past 2^31", 3000000002, "[здесь пропущено 3000000002 байта вывода (%1)]"},
-        {"ru", "many past 2^31", 3000000012, "[здесь пропущено 3000000012 байт вывода (%1)]"},
+        {"ru", "few past 2^31", 3000000002,
+         "[здесь пропущено 3000000002 байта вывода (%1)]"},
+        {"ru", "many past 2^31", 3000000012,
+         "[здесь пропущено 3000000012 байт вывода (%1)]"},
     };
     for (const auto &[language, form, count, translation] : plurals) {
         QTest::addRow("left-out bytes, %s, %s", language, form)
@@ -203,8 +205,9 @@ void tst_Translations::builtTranslationsTranslateTheirTexts_data()
     }
     const QString registrator = "VessanZULManagerPlugin::Internal::Registrator";
     const QString recap = "Recap: %n of %1 registered, %2 failed";
-    QTest::newRow("recap, English, one") << "VessanZULManager" << "en" << registrator << recap
-                                         << 1ll << "Recap: 1 of %1 registered, %2 failed";
+    QTest::newRow("recap, English, one")
+        << "VessanZULManager" << "en" << registrator << recap << 1ll
+        << "Recap: 1 of %1 registered, %2 failed";
     QTest::newRow("recap, Russian, few")
         << "VessanZULManager" << "ru" << registrator << recap << 2ll
         << QString::fromUtf8("Итог: зарегистрированы 2 из %1, с ошибкой %2");
