@@ -1,5 +1,6 @@
 #include "commandoutputlog.h"
 
+#include <countedtext.h>
 #include <loglinecodec.h>
 
 #include <QElapsedTimer>
@@ -58,7 +59,9 @@ void CommandOutputLog::addStream(const QByteArray &output, const QSsh::LeftOutOu
     // Both parts share the output's bytes: a copy of megabytes costs the turn milliseconds.
     if (at > 0)
         m_pieces.append({output, {}, kind, true, 0, 0, at});
-    m_pieces.append({{}, m_texts.leftOutBytes.arg(leftOut.bytes).arg(leftOut.lineFeeds), kind, false, 0});
+    const QString note = countedText(leftOut.bytes, m_texts.leftOutBytes)
+                             .arg(countedText(leftOut.lineFeeds, m_texts.lines));
+    m_pieces.append({{}, note, kind, false, 0});
     if (at < output.size())
         m_pieces.append({output, {}, kind, true, 0, at, output.size() - at});
 }
@@ -126,7 +129,7 @@ void CommandOutputLog::logOutputLine(QStringView part, LogLineKind::TEXT_TYPE ki
     if (part.at(kept - 1).isHighSurrogate())
         --kept;
     m_logLine(LogLineCodec::plainLine(part.first(kept)), kind);
-    m_logLine(m_texts.leftOutOfLine.arg(part.size() - kept), kind);
+    m_logLine(countedText(part.size() - kept, m_texts.leftOutOfLine), kind);
 }
 
 } // namespace Internal

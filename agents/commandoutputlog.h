@@ -23,8 +23,12 @@ struct CommandOutputTexts
 {
     QString outputHeading;      // "Output:"
     QString errorOutputHeading; // "Error output:"
-    QString leftOutBytes;       // %1 bytes, %2 line feeds left out at that place
-    QString leftOutOfLine;      // %1 characters of the line above left out
+    // Each of a count, in its plural form: the bytes left out at one place (%1 their lines),
+    // the lines, and the characters left out of the line above.
+    using Counted = std::function<QString(int count)>;
+    Counted leftOutBytes;
+    Counted lines;
+    Counted leftOutOfLine;
 };
 
 // Logs the output lines of one finished command, in order: split at line feeds, blank parts
@@ -42,7 +46,6 @@ public:
     // call when that fits the turn.
     void start(QSsh::SshRemoteProcessRunner &runner, const CommandOutputTexts &texts,
                LogLine logLine, std::function<void()> then);
-    // From start() until `then` has been called.
     bool isLogging() const { return m_logging; }
 
 private:

@@ -9,6 +9,7 @@
 
 #include <buildengine.h>
 #include <emulator.h>
+#include <englishcatalogue.h>
 #include <machinewait.h>
 #include <markingtranslator.h>
 #include <registrationcommands.h>
@@ -161,6 +162,7 @@ class tst_AgentMachinery : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -200,6 +202,11 @@ private:
     std::unique_ptr<VzmTest::TestSdk> m_sdk;
     std::unique_ptr<VzmTest::AnsweringMachine> m_machine;
 };
+
+void tst_AgentMachinery::initTestCase()
+{
+    QVERIFY(VzmTest::installEnglishCatalogue("VessanZULManager"));
+}
 
 void tst_AgentMachinery::init()
 {
@@ -353,7 +360,7 @@ void tst_AgentMachinery::machineryTextsAreTranslatedInTheAgentsOwnContext_data()
                            "Command return code: -1"};
         QTest::newRow(tag + "refused with a long line")
             << kind << "refused"
-            << QStringList{"Output:", "[1000 more characters of the line above left out]",
+            << QStringList{"Output:", "[1000 more character(s) of the line above left out]",
                            "Authorization has failed"};
         QTest::newRow(tag + "machine started") << kind << "started"
                                                << QStringList{name + " connection state: false",

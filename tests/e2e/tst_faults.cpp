@@ -5,6 +5,7 @@
 #include "e2esupport.h"
 
 #include <commandoutputlog.h>
+#include <englishcatalogue.h>
 #include <logwindowfrontend.h>
 #include <registrationlogdialog.h>
 #include <registrator.h>
@@ -650,6 +651,7 @@ void tst_Faults::initTestCase()
 {
     // The menu command's runs, as the IDE makes them.
     LogWindowFrontEnd::install();
+    QVERIFY(VzmTest::installEnglishCatalogue("VessanZULManager"));
     if (geteuid() != 0)
         QSKIP("the sandbox's machines are real sshd instances: run as root");
 }
