@@ -10,6 +10,11 @@ namespace {
 // What one event-loop turn may spend on appending lines; the rest of the turn stays for
 // painting, input, the stop question and the run itself.
 constexpr qint64 TURN_BUDGET_NS = 10 * 1000 * 1000;
+// Lines appended one by one cost several times what a batch costs a line (each its own edit
+// block, layout and scroll): past this share of a turn they wait and go in batches. An agent
+// logs a large output a slice per turn, so a larger share would keep a whole output going
+// in one by one.
+constexpr qint64 AT_ONCE_BUDGET_NS = 2 * 1000 * 1000;
 // While the run goes on, the waiting lines go in a batch at most this often (afterwards every
 // turn): a batch and the paint after it hold up whatever of the run comes meanwhile.
 constexpr int RUN_DRAIN_INTERVAL_MS = 50;
@@ -45,7 +50,7 @@ bool TurnScheduler::mayAppendAtOnce()
         m_turnSpentNs = 0;
         QTimer::singleShot(0, m_context, [this] { m_turnOpen = false; });
     }
-    return m_turnSpentNs < TURN_BUDGET_NS;
+    return m_turnSpentNs < AT_ONCE_BUDGET_NS;
 }
 
 // Until a turn passes without a new line, every line waits its turn, so that the lines go in
