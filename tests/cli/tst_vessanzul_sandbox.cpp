@@ -593,6 +593,12 @@ void tst_VessanZulSandbox::aRunLostOrStalledLeavesNothingOnTheMachine()
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), exitCode);
     }
+    // What the stalled reader never got is not lost without a word.
+    if (stalledReader) {
+        const QByteArray errors = process.readAllStandardError();
+        QVERIFY2(errors.contains("lines were left out of the standard output"),
+                 errors.constData());
+    }
     QString left;
     QVERIFY2(nothingLeftOn(sandbox, "emu1", &left), qPrintable(left));
 }
