@@ -585,8 +585,9 @@ void tst_VessanZulSandbox::aRunLostOrStalledLeavesNothingOnTheMachine()
         QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
         QTest::qWait(300);
     }
-    QVERIFY2(process.state() == QProcess::NotRunning || process.waitForFinished(30000),
-             process.readAllStandardError().constData());
+    const bool ended = process.state() == QProcess::NotRunning || process.waitForFinished(30000);
+    const QByteArray errors = process.readAllStandardError();
+    QVERIFY2(ended, errors.constData());
     if (exitCode < 0) {
         QCOMPARE(process.exitStatus(), QProcess::CrashExit);
     } else {
@@ -595,7 +596,6 @@ void tst_VessanZulSandbox::aRunLostOrStalledLeavesNothingOnTheMachine()
     }
     // What the stalled reader never got is not lost without a word.
     if (stalledReader) {
-        const QByteArray errors = process.readAllStandardError();
         QVERIFY2(errors.contains("lines were left out of the standard output"),
                  errors.constData());
     }
