@@ -78,32 +78,34 @@ void CommandOutputLog::logSome()
             ++m_next;
             continue;
         }
-        if (!piece.bytes.isEmpty()) {
-            QByteArrayView bytes(piece.bytes);
-            if (piece.bytesSize >= 0)
-                bytes = bytes.sliced(piece.bytesFrom, piece.bytesSize);
-            piece.text = QString::fromUtf8(bytes);
-            piece.bytes.clear();
-        }
-        while (piece.position < piece.text.size()) {
-            qsizetype end = piece.text.indexOf(QLatin1Char('\n'), piece.position);
+        // Split as bytes and decoded a line at a time: a line feed is never inside a UTF-8
+        // sequence, and the whole output decoded at once would take twice its size again.
+        const QByteArrayView bytes = QByteArrayView(piece.bytes).sliced(
+            piece.bytesFrom, piece.bytesSize >= 0 ? piece.bytesSize
+                                                  : piece.bytes.size() - piece.bytesFrom);
+        while (piece.position < bytes.size()) {
+            qsizetype end = bytes.indexOf('\n', piece.position);
             if (end < 0)
-                end = piece.text.size();
+                end = bytes.size();
             const qsizetype length = end - piece.position;
-            if (length > 0) // blank parts are dropped
-                logOutputLine(QStringView(piece.text).mid(piece.position, length), piece.kind);
+            qsizetype characters = 0;
+            if (length > 0) { // blank parts are dropped
+                const QString line = QString::fromUtf8(bytes.sliced(piece.position, length));
+                characters = line.size();
+                logOutputLine(line, piece.kind);
+            }
             piece.position = end + 1;
             // A line too long to be shown whole costs the window as much as many short ones.
-            sinceCheck += length > MAX_OUTPUT_LINE_CHARS ? LINES_PER_CLOCK_CHECK : 1;
+            sinceCheck += characters > MAX_OUTPUT_LINE_CHARS ? LINES_PER_CLOCK_CHECK : 1;
             if (sinceCheck >= LINES_PER_CLOCK_CHECK) {
                 sinceCheck = 0;
-                if (clock.nsecsElapsed() > SLICE_NS && piece.position < piece.text.size()) {
+                if (clock.nsecsElapsed() > SLICE_NS && piece.position < bytes.size()) {
                     QTimer::singleShot(0, m_context, [this] { logSome(); });
                     return;
                 }
             }
         }
-        piece.text.clear();
+        piece.bytes.clear();
         ++m_next;
         // The next part waits for the next turn once this one has had its share.
         if (clock.nsecsElapsed() > SLICE_NS && m_next < m_pieces.size()) {

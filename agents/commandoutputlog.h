@@ -51,11 +51,11 @@ public:
 private:
     struct Piece
     {
-        QByteArray bytes; // output still to decode, or
-        QString text;     // decoded output still to split, or one line to log as it is
+        QByteArray bytes; // output still to split and decode, or
+        QString text;     // one line to log as it is
         LogLineKind::TEXT_TYPE kind = LogLineKind::INFO;
         bool isOutput = false;
-        qsizetype position = 0;
+        qsizetype position = 0;   // in the part of `bytes`
         qsizetype bytesFrom = 0;  // the part of `bytes` that is this piece's,
         qsizetype bytesSize = -1; // or all of them
     };

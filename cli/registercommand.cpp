@@ -169,11 +169,23 @@ int RegisterCommand::registerComponents(const Options &options,
         return ExitStatus::UsageError;
     }
     writer.setWakeDescriptor(stopSignals.wakeDescriptor());
+    // Connected before anything that writes on a stop: the signal is taken up by then.
+    QObject::connect(&stopSignals, &StopSignals::stopRequested, &stopSignals,
+                     [&writer] { writer.stopWaiting(); });
+    writer.setLeftOutNote([](qint64 lines) {
+        return tr("[%1 lines of the output left out here: its reader did not take them]")
+            .arg(lines);
+    });
     const auto drainOutput = qScopeGuard([&] {
         // A reader that stalls gets the rest of the output within a bound once a stop was
         // asked, else until it takes it or a signal comes.
         writer.drain(stopSignals.signalsReceived() > 0 ? 2000 : -1);
         writer.setWakeDescriptor(-1);
+        if (writer.linesLeftOut() > 0) {
+            Messages::warning(tr("%1 lines were left out of the standard output: its reader "
+                                 "did not take them")
+                                  .arg(writer.linesLeftOut()));
+        }
     });
     // The IDE's way, one component after another with its lines as they come; or with
     // --jobs, a run per machine, several at once.

@@ -106,6 +106,7 @@ void TerminalWriter::line(int kind, const QString &text)
     QByteArray bytes;
     if (m_progressShown)
         bytes.append(CLEAR_LINE);
+    const qsizetype noteAt = bytes.size();
     const QList<QStringView> parts = QStringView(text).split(u'\n');
     for (const QStringView part : parts) {
         if (sgr)
@@ -115,15 +116,23 @@ void TerminalWriter::line(int kind, const QString &text)
             bytes.append(RESET);
         bytes.append('\n');
     }
+    // Where the reader takes lines again, it learns that some before were left out.
+    const qint64 notNoted = m_linesNotNoted;
+    if (notNoted > 0 && m_leftOutNote)
+        bytes.insert(noteAt, visible(m_leftOutNote(notNoted), m_terminal).toUtf8() + '\n');
+    const bool progressShown = m_progressShown;
     m_progressShown = false;
-    write(bytes);
+    if (write(bytes, parts.size()))
+        m_linesNotNoted -= notNoted;
+    else
+        m_progressShown = progressShown;
     showProgress();
 }
 
 void TerminalWriter::plain(const QByteArray &bytes)
 {
     clearProgress();
-    write(bytes);
+    write(bytes, bytes.count('\n'));
     showProgress();
 }
 
@@ -150,7 +159,7 @@ void TerminalWriter::clearProgress()
     if (!m_progressShown)
         return;
     m_progressShown = false;
-    write(CLEAR_LINE);
+    write(CLEAR_LINE, 0);
 }
 
 void TerminalWriter::showProgress()
@@ -169,7 +178,7 @@ void TerminalWriter::showProgress()
     QByteArray bytes = CLEAR_LINE;
     bytes.append(shown.toUtf8());
     m_progressShown = true;
-    write(bytes);
+    write(bytes, 0);
 }
 
 int TerminalWriter::terminalColumns() const
@@ -180,16 +189,19 @@ int TerminalWriter::terminalColumns() const
     return 80;
 }
 
-void TerminalWriter::write(const QByteArray &bytes)
+bool TerminalWriter::write(const QByteArray &bytes, qsizetype lines)
 {
     if (m_broken)
-        return;
-    // A stop came while the reader stalls: what would go past the bound is left out, so that
-    // no later line waits for a signal that has already come.
+        return false;
+    // Once a stop is asked no line waits for a stalled reader: the signal that would end the
+    // wait may already have been taken up, and a later one may never come.
     if (m_stopped && m_pending.size() + bytes.size() > PendingLimit) {
         flush(0);
-        if (m_pending.size() + bytes.size() > PendingLimit)
-            return;
+        if (m_pending.size() + bytes.size() > PendingLimit) {
+            m_linesLeftOut += lines;
+            m_linesNotNoted += lines;
+            return false;
+        }
     }
     m_pending += bytes;
     flush(0);
@@ -197,6 +209,7 @@ void TerminalWriter::write(const QByteArray &bytes)
         m_stopped = true;
     if (!m_pending.isEmpty())
         watchWritable();
+    return true;
 }
 
 // Writes only what the output takes without blocking, so that a signal can always end the
@@ -252,6 +265,8 @@ void TerminalWriter::watchWritable()
 void TerminalWriter::drain(int limitMs)
 {
     flush(limitMs);
+    if (!m_broken)
+        m_linesLeftOut += m_pending.count('\n');
     m_pending.clear();
     if (m_writable)
         m_writable->setEnabled(false);

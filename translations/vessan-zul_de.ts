@@ -696,6 +696,14 @@ den laufenden Befehl sofort ab; die Übersicht folgt.
         <translation>die Übersichtsdatei %1 kann nicht geschrieben werden: %2</translation>
     </message>
     <message>
+        <source>[%1 lines of the output left out here: its reader did not take them]</source>
+        <translation>[%1 Zeilen der Ausgabe hier ausgelassen: ihr Leser hat sie nicht abgenommen]</translation>
+    </message>
+    <message>
+        <source>%1 lines were left out of the standard output: its reader did not take them</source>
+        <translation>%1 Zeilen wurden in der Standardausgabe ausgelassen: ihr Leser hat sie nicht abgenommen</translation>
+    </message>
+    <message>
         <source>the user name is empty</source>
         <translation>der Benutzername ist leer</translation>
     </message>

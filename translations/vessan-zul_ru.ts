@@ -700,6 +700,14 @@ recap follows.
         <translation>в файл итога %1 нельзя записать: %2</translation>
     </message>
     <message>
+        <source>[%1 lines of the output left out here: its reader did not take them]</source>
+        <translation>[%1 строк вывода здесь пропущено: читатель их не принял]</translation>
+    </message>
+    <message>
+        <source>%1 lines were left out of the standard output: its reader did not take them</source>
+        <translation>%1 строк пропущено в стандартном выводе: читатель их не принял</translation>
+    </message>
+    <message>
         <source>the user name is empty</source>
         <translation>имя пользователя пустое</translation>
     </message>

@@ -115,6 +115,8 @@ private slots:
     void progressIsCutToTheTerminalsWidth();
     void colourFollowsNoColorAndDumbTerminals_data();
     void colourFollowsNoColorAndDumbTerminals();
+    void aStalledReaderAfterAStopHoldsNoLineAndLearnsWhatWasLeftOut_data();
+    void aStalledReaderAfterAStopHoldsNoLineAndLearnsWhatWasLeftOut();
 };
 
 void tst_TerminalWriter::linesAreColouredOnATerminalAndPlainElsewhere_data()
@@ -264,6 +266,66 @@ void tst_TerminalWriter::colourFollowsNoColorAndDumbTerminals()
     writer.progress("busy");
     writer.line(TerminalWriter::Error, "failed");
     QCOMPARE(terminal.take(), expected);
+}
+
+void tst_TerminalWriter::aStalledReaderAfterAStopHoldsNoLineAndLearnsWhatWasLeftOut_data()
+{
+    QTest::addColumn<bool>("signalWaiting");
+    // The stop's signal was taken up by the event loop before the reader stalled.
+    QTest::newRow("a stop asked before the stall") << false;
+    // A signal not taken up yet ends the first wait.
+    QTest::newRow("a signal waiting on the wake descriptor") << true;
+}
+
+void tst_TerminalWriter::aStalledReaderAfterAStopHoldsNoLineAndLearnsWhatWasLeftOut()
+{
+    QFETCH(bool, signalWaiting);
+    int wake[2];
+    QCOMPARE(::pipe(wake), 0);
+    const auto closeWake = qScopeGuard([&] {
+        ::close(wake[0]);
+        ::close(wake[1]);
+    });
+    Output pipe(Output::Pipe);
+    TerminalWriter writer(pipe.fd());
+    const auto noWaitOnFailure = qScopeGuard([&] { writer.drain(0); });
+    writer.setWakeDescriptor(wake[0]);
+    writer.setLeftOutNote([](qint64 lines) { return QString("[%1 left out]").arg(lines); });
+    if (signalWaiting)
+        QCOMPARE(::write(wake[1], "x", 1), 1);
+    else
+        writer.stopWaiting();
+
+    // Three times what is held for a stalled reader: without the stop this would wait.
+    const int total = 3000;
+    const QString filler(1000, u'.');
+    for (int i = 0; i < total; ++i)
+        writer.line(TerminalWriter::Info, QString::number(i) + filler);
+    QVERIFY(writer.linesLeftOut() > 0);
+    const qint64 leftOut = writer.linesLeftOut();
+    char signalNumber;
+    if (signalWaiting) // taken up, as the event loop does
+        QCOMPARE(::read(wake[0], &signalNumber, 1), 1);
+
+    // The reader takes everything again; the next line tells it what it missed.
+    QByteArray taken;
+    for (QByteArray more = "-"; !more.isEmpty(); taken += more) {
+        QCoreApplication::processEvents();
+        more = pipe.take();
+    }
+    writer.line(TerminalWriter::Info, "end");
+    taken += pipe.take();
+
+    QList<QByteArray> lines = taken.split('\n');
+    QVERIFY2(lines.size() >= 3, taken.right(200).constData());
+    QCOMPARE(lines.takeLast(), QByteArray());
+    QCOMPARE(lines.takeLast(), QByteArray("end"));
+    QCOMPARE(lines.takeLast(), QString("[%1 left out]").arg(leftOut).toUtf8());
+    QCOMPARE(lines.size() + leftOut, total);
+    // Whole lines, the first ones, in order.
+    for (int i = 0; i < lines.size(); ++i)
+        QCOMPARE(lines.at(i), (QString::number(i) + filler).toUtf8());
+    QCOMPARE(writer.linesLeftOut(), leftOut);
 }
 
 QTEST_GUILESS_MAIN(tst_TerminalWriter)
