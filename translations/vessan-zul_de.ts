@@ -696,14 +696,6 @@ den laufenden Befehl sofort ab; die Übersicht folgt.
         <translation>die Übersichtsdatei %1 kann nicht geschrieben werden: %2</translation>
     </message>
     <message>
-        <source>[%1 lines of the output left out here: its reader did not take them]</source>
-        <translation>[%1 Zeilen der Ausgabe hier ausgelassen: ihr Leser hat sie nicht abgenommen]</translation>
-    </message>
-    <message>
-        <source>%1 lines were left out of the standard output: its reader did not take them</source>
-        <translation>%1 Zeilen wurden in der Standardausgabe ausgelassen: ihr Leser hat sie nicht abgenommen</translation>
-    </message>
-    <message>
         <source>the user name is empty</source>
         <translation>der Benutzername ist leer</translation>
     </message>
@@ -718,6 +710,20 @@ den laufenden Befehl sofort ab; die Übersicht folgt.
     <message>
         <source>the user name given with --user cannot be used: %1</source>
         <translation>der mit --user angegebene Benutzername ist nicht verwendbar: %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>[%n line(s) of the output left out here: its reader did not take them]</source>
+        <translation>
+            <numerusform>[%n Zeile der Ausgabe hier ausgelassen: ihr Leser hat sie nicht abgenommen]</numerusform>
+            <numerusform>[%n Zeilen der Ausgabe hier ausgelassen: ihr Leser hat sie nicht abgenommen]</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n line(s) were left out of the standard output: its reader did not take them</source>
+        <translation>
+            <numerusform>%n Zeile wurde in der Standardausgabe ausgelassen: ihr Leser hat sie nicht abgenommen</numerusform>
+            <numerusform>%n Zeilen wurden in der Standardausgabe ausgelassen: ihr Leser hat sie nicht abgenommen</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -36,6 +36,23 @@
     </message>
 </context>
 <context>
+    <name>VessanZULManagerPlugin::Internal::RegisterCommand</name>
+    <message numerus="yes">
+        <source>[%n line(s) of the output left out here: its reader did not take them]</source>
+        <translation>
+            <numerusform>[%n line of the output left out here: its reader did not take it]</numerusform>
+            <numerusform>[%n lines of the output left out here: its reader did not take them]</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n line(s) were left out of the standard output: its reader did not take them</source>
+        <translation>
+            <numerusform>%n line was left out of the standard output: its reader did not take it</numerusform>
+            <numerusform>%n lines were left out of the standard output: its reader did not take them</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>VessanZULManagerPlugin::Internal::TerminalPrompt</name>
     <message numerus="yes">
         <source>the answer is longer than %n byte(s)</source>

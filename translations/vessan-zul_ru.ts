@@ -700,14 +700,6 @@ recap follows.
         <translation>в файл итога %1 нельзя записать: %2</translation>
     </message>
     <message>
-        <source>[%1 lines of the output left out here: its reader did not take them]</source>
-        <translation>[%1 строк вывода здесь пропущено: читатель их не принял]</translation>
-    </message>
-    <message>
-        <source>%1 lines were left out of the standard output: its reader did not take them</source>
-        <translation>%1 строк пропущено в стандартном выводе: читатель их не принял</translation>
-    </message>
-    <message>
         <source>the user name is empty</source>
         <translation>имя пользователя пустое</translation>
     </message>
@@ -722,6 +714,22 @@ recap follows.
     <message>
         <source>the user name given with --user cannot be used: %1</source>
         <translation>имя пользователя, заданное через --user, нельзя использовать: %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>[%n line(s) of the output left out here: its reader did not take them]</source>
+        <translation>
+            <numerusform>[%n строка вывода здесь пропущена: читатель её не принял]</numerusform>
+            <numerusform>[%n строки вывода здесь пропущены: читатель их не принял]</numerusform>
+            <numerusform>[%n строк вывода здесь пропущено: читатель их не принял]</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n line(s) were left out of the standard output: its reader did not take them</source>
+        <translation>
+            <numerusform>%n строка пропущена в стандартном выводе: читатель её не принял</numerusform>
+            <numerusform>%n строки пропущены в стандартном выводе: читатель их не принял</numerusform>
+            <numerusform>%n строк пропущено в стандартном выводе: читатель их не принял</numerusform>
+        </translation>
     </message>
 </context>
 <context>
