@@ -1,6 +1,7 @@
 #include <logappender.h>
 #include <registrationlogdialog.h>
 
+#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -96,6 +97,7 @@ private slots:
     void fullLogKeepsTheRunsOwnLines_data();
     void fullLogKeepsTheRunsOwnLines();
     void hiddenWindowTakesTheLinesInSlices();
+    void linesLoggedASliceEachTurnGoInBatches();
 };
 
 void tst_LogAppender::everyLineIsSavedAndShownOrAnnounced_data()
@@ -319,6 +321,39 @@ void tst_LogAppender::fullLogKeepsTheRunsOwnLines()
 
 // Hidden, the window takes a burst in slices of a turn each, without laying the page out; shown
 // again, its page has its size back, and every line is in it and saved, in order.
+// As an agent logs a large output, a slice of 6 ms a turn: lines one by one cost several times
+// what a batch costs a line, so within such a slice they soon wait to go in batches.
+void tst_LogAppender::linesLoggedASliceEachTurnGoInBatches()
+{
+    QTextBrowser browser;
+    browser.resize(600, 400);
+    browser.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&browser));
+    LogAppender appender(&browser, "page note", [](qint64 count) {
+        return QString("left out: %1").arg(count);
+    }, nullptr);
+    int lines = 0;
+    bool waited = false;
+    for (int turn = 0; turn < 20 && !waited; ++turn) {
+        QElapsedTimer slice;
+        slice.start();
+        while (slice.nsecsElapsed() < 6 * 1000 * 1000) {
+            appender.append({LogLineCodec::plainLine(lineText(lines)),
+                             RegistrationLogDialog::INFO});
+            ++lines;
+        }
+        waited = appender.hasWaitingLines();
+        QCoreApplication::processEvents();
+    }
+    QVERIFY2(waited, qPrintable(QString("%1 lines went in one by one").arg(lines)));
+    appender.endRun();
+    QTRY_VERIFY_WITH_TIMEOUT(!appender.hasWaitingLines(), 30000);
+    const QStringList log = saved(appender);
+    QCOMPARE(log.size(), lines);
+    QCOMPARE(log.last(), lineText(lines - 1));
+    QCOMPARE(browser.document()->lastBlock().text(), lineText(lines - 1));
+}
+
 void tst_LogAppender::hiddenWindowTakesTheLinesInSlices()
 {
     const int lines = 100000;
