@@ -170,6 +170,7 @@ int RegisterCommand::registerComponents(const Options &options,
         return ExitStatus::UsageError;
     }
     writer.setWakeDescriptor(stopSignals.wakeDescriptor());
+    writer.setBatched(true);
     // Connected before anything that writes on a stop: the signal is taken up by then.
     QObject::connect(&stopSignals, &StopSignals::stopRequested, &stopSignals,
                      [&writer] { writer.stopWaiting(); });

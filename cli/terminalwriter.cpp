@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QList>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <cerrno>
 #include <climits>
@@ -23,6 +24,10 @@ const char RESET[] = "\x1b[0m";
 const char CLEAR_LINE[] = "\r\x1b[K";
 // Held for a reader that does not keep up before a line waits for it.
 const qsizetype PendingLimit = 1024 * 1024;
+// What a batched writer holds within a turn before it writes anyway.
+const qsizetype BatchLimit = 64 * 1024;
+
+TerminalWriter *s_batched = nullptr;
 
 const char *sgrFor(int kind)
 {
@@ -61,7 +66,40 @@ TerminalWriter::TerminalWriter(int fd)
 
 TerminalWriter::~TerminalWriter()
 {
+    setBatched(false);
     drain(-1);
+}
+
+void TerminalWriter::setBatched(bool batched)
+{
+    if (!batched) {
+        if (s_batched == this)
+            s_batched = nullptr;
+        if (m_turnEnd) {
+            m_turnEnd.reset();
+            flush(0);
+            if (!m_pending.isEmpty())
+                watchWritable();
+        }
+        return;
+    }
+    if (!QCoreApplication::instance() || m_turnEnd)
+        return;
+    m_turnEnd = std::make_unique<QTimer>();
+    m_turnEnd->setSingleShot(true);
+    m_turnEnd->setInterval(0);
+    QObject::connect(m_turnEnd.get(), &QTimer::timeout, m_turnEnd.get(), [this] {
+        flush(0);
+        if (!m_pending.isEmpty())
+            watchWritable();
+    });
+    s_batched = this;
+}
+
+void TerminalWriter::writeBatched()
+{
+    if (s_batched)
+        s_batched->flush(0);
 }
 
 QString TerminalWriter::visible(QStringView text, bool terminal)
@@ -204,6 +242,11 @@ bool TerminalWriter::write(const QByteArray &bytes, qsizetype lines)
         }
     }
     m_pending += bytes;
+    if (m_turnEnd && m_pending.size() < BatchLimit) {
+        if (!m_turnEnd->isActive())
+            m_turnEnd->start();
+        return true;
+    }
     flush(0);
     if (m_pending.size() > PendingLimit && !flush(-1))
         m_stopped = true;

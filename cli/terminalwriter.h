@@ -8,6 +8,7 @@
 #include <memory>
 
 class QSocketNotifier;
+class QTimer;
 
 namespace VessanZULManagerPlugin {
 namespace Internal {
@@ -55,6 +56,11 @@ public:
     void setLeftOutNote(const std::function<QString(qint64 lines)> &note) { m_leftOutNote = note; }
     // Lines left out for a reader that did not take them; not those of a reader that went.
     qint64 linesLeftOut() const { return m_linesLeftOut; }
+    // The lines of one event-loop turn go out together, at its end or once 64 KiB wait: one
+    // write for many short lines instead of one each. The program's own messages on
+    // standard error write what waits first (writeBatched()), so they keep their place.
+    void setBatched(bool batched);
+    static void writeBatched();
     // Waits until everything held is written, a signal arrives or limitMs (-1: no limit)
     // is over; what is left then is given up.
     void drain(int limitMs);
@@ -88,6 +94,7 @@ private:
     qsizetype m_chunk = 4096; // what one write takes without blocking once poll says so
     QByteArray m_pending;
     std::unique_ptr<QSocketNotifier> m_writable;
+    std::unique_ptr<QTimer> m_turnEnd; // set while batched
 };
 
 } // namespace Internal

@@ -1,3 +1,4 @@
+#include <messages.h>
 #include <terminalwriter.h>
 
 #include <QtTest>
@@ -117,6 +118,7 @@ private slots:
     void colourFollowsNoColorAndDumbTerminals();
     void aStalledReaderAfterAStopHoldsNoLineAndLearnsWhatWasLeftOut_data();
     void aStalledReaderAfterAStopHoldsNoLineAndLearnsWhatWasLeftOut();
+    void aBatchedWriterWritesATurnsLinesAtItsEndAndBeforeAMessage();
 };
 
 void tst_TerminalWriter::linesAreColouredOnATerminalAndPlainElsewhere_data()
@@ -326,6 +328,39 @@ void tst_TerminalWriter::aStalledReaderAfterAStopHoldsNoLineAndLearnsWhatWasLeft
     for (int i = 0; i < lines.size(); ++i)
         QCOMPARE(lines.at(i), (QString::number(i) + filler).toUtf8());
     QCOMPARE(writer.linesLeftOut(), leftOut);
+}
+
+void tst_TerminalWriter::aBatchedWriterWritesATurnsLinesAtItsEndAndBeforeAMessage()
+{
+    Output output(Output::Pipe);
+    TerminalWriter writer(output.fd());
+    writer.setBatched(true);
+    QByteArray expected;
+    for (int i = 0; i < 1000; ++i) {
+        writer.line(TerminalWriter::Info, QString::number(i));
+        expected += QByteArray::number(i) + '\n';
+    }
+    QVERIFY(output.take().isEmpty());
+    QCoreApplication::processEvents();
+    QCOMPARE(output.take(), expected);
+
+    // More than a turn holds goes out within the turn.
+    const QString longLine(100, u'x');
+    for (int i = 0; i < 1000; ++i)
+        writer.line(TerminalWriter::Info, longLine);
+    QVERIFY(!output.take().isEmpty());
+    QCoreApplication::processEvents();
+    output.take();
+
+    // A message on standard error comes after the lines written before it.
+    writer.line(TerminalWriter::Info, QStringLiteral("before"));
+    const int savedError = ::dup(STDERR_FILENO);
+    QVERIFY(savedError >= 0);
+    ::dup2(output.fd(), STDERR_FILENO);
+    Messages::warning(QStringLiteral("after"));
+    ::dup2(savedError, STDERR_FILENO);
+    ::close(savedError);
+    QCOMPARE(output.take(), QByteArray("before\nvessan-zul: warning: after\n"));
 }
 
 QTEST_GUILESS_MAIN(tst_TerminalWriter)
