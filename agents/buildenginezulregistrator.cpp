@@ -61,8 +61,11 @@ AgentTexts BuildEngineZULRegistrator::texts()
             tr("Authorization is successful"),
             tr("Authorization has failed"),
             {tr("Output:"), tr("Error output:"),
-             tr("[%1 bytes of output (%2 lines) left out here]"),
-             tr("[%1 more characters of the line above left out]")}};
+             [](int n) { return tr("[%n byte(s) of output (%1) left out here]", nullptr, n); },
+             [](int n) { return tr("%n line(s)", nullptr, n); },
+             [](int n) {
+                 return tr("[%n more character(s) of the line above left out]", nullptr, n);
+             }}};
 }
 
 } // namespace Internal

@@ -30,7 +30,6 @@ public:
 
     void startRegistration(RegistrationCommands commands, QString sshUserName,
                            Hoxa::BuildEngine *buildEngine);
-    // A stop that does not wait for the running command: it is cancelled now.
     void cancelRegistrationNow() { m_core.cancelNow(); }
 
 signals:

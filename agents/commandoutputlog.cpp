@@ -1,5 +1,6 @@
 #include "commandoutputlog.h"
 
+#include <countedtext.h>
 #include <loglinecodec.h>
 
 #include <QElapsedTimer>
@@ -49,63 +50,20 @@ void CommandOutputLog::addStream(const QByteArray &output, const QSsh::LeftOutOu
     if (output.isEmpty())
         return;
     m_pieces.append({{}, heading, kind, false, 0});
-    // What the runner left out lies between its kept start and end; of what is kept, the
-    // lines past the first and before the last OUTPUT_LINES_KEPT_AT_EACH_END join it, so that
-    // one note stands for all of it.
-    const bool runnerLeftOut = leftOut.at >= 0 && leftOut.bytes > 0;
-    const qsizetype at = runnerLeftOut ? qMin<qsizetype>(leftOut.at, output.size())
-                                       : output.size();
-    const qsizetype headEnd = endOfFirstLines(output, at, OUTPUT_LINES_KEPT_AT_EACH_END);
-    const qsizetype tailStart = startOfLastLines(output, runnerLeftOut ? at : headEnd,
-                                                 OUTPUT_LINES_KEPT_AT_EACH_END);
-    if (!runnerLeftOut && tailStart == headEnd) {
+    // Every line the runner kept is logged; a note stands where it left some out.
+    if (leftOut.at < 0 || leftOut.bytes <= 0) {
         m_pieces.append({output, {}, kind, true, 0});
         return;
     }
-    const QByteArrayView between = QByteArrayView(output).sliced(headEnd, tailStart - headEnd);
-    qint64 bytes = between.size();
-    qint64 lineFeeds = between.count('\n');
-    if (runnerLeftOut) {
-        bytes += leftOut.bytes;
-        lineFeeds += leftOut.lineFeeds;
-    }
+    const qsizetype at = qMin<qsizetype>(leftOut.at, output.size());
     // Both parts share the output's bytes: a copy of megabytes costs the turn milliseconds.
-    if (headEnd > 0)
-        m_pieces.append({output, {}, kind, true, 0, 0, headEnd});
-    m_pieces.append({{}, m_texts.leftOutBytes.arg(bytes).arg(lineFeeds), kind, false, 0});
-    if (tailStart < output.size())
-        m_pieces.append({output, {}, kind, true, 0, tailStart, output.size() - tailStart});
-}
-
-// Where the bytes before `end` have given their first `count` lines; `end` if they hold no more.
-qsizetype CommandOutputLog::endOfFirstLines(QByteArrayView bytes, qsizetype end, qsizetype count)
-{
-    const QByteArrayView part = bytes.first(end);
-    qsizetype position = 0;
-    for (qsizetype i = 0; i < count; ++i) {
-        const qsizetype lineFeed = part.indexOf('\n', position);
-        if (lineFeed < 0)
-            return end;
-        position = lineFeed + 1;
-    }
-    return position;
-}
-
-// Where the last `count` lines of the bytes from `begin` on start; `begin` if there are no more.
-qsizetype CommandOutputLog::startOfLastLines(QByteArrayView bytes, qsizetype begin,
-                                             qsizetype count)
-{
-    qsizetype position = bytes.size();
-    if (position > begin && bytes.at(position - 1) == '\n')
-        --position; // the last line's own line feed
-    for (qsizetype i = 0; i < count; ++i) {
-        if (position <= begin)
-            return begin;
-        position = bytes.lastIndexOf('\n', position - 1);
-        if (position < begin)
-            return begin;
-    }
-    return position + 1;
+    if (at > 0)
+        m_pieces.append({output, {}, kind, true, 0, 0, at});
+    const QString note = countedText(leftOut.bytes, m_texts.leftOutBytes)
+                             .arg(countedText(leftOut.lineFeeds, m_texts.lines));
+    m_pieces.append({{}, note, kind, false, 0});
+    if (at < output.size())
+        m_pieces.append({output, {}, kind, true, 0, at, output.size() - at});
 }
 
 void CommandOutputLog::logSome()
@@ -120,32 +78,34 @@ void CommandOutputLog::logSome()
             ++m_next;
             continue;
         }
-        if (!piece.bytes.isEmpty()) {
-            QByteArrayView bytes(piece.bytes);
-            if (piece.bytesSize >= 0)
-                bytes = bytes.sliced(piece.bytesFrom, piece.bytesSize);
-            piece.text = QString::fromUtf8(bytes);
-            piece.bytes.clear();
-        }
-        while (piece.position < piece.text.size()) {
-            qsizetype end = piece.text.indexOf(QLatin1Char('\n'), piece.position);
+        // Split as bytes and decoded a line at a time: a line feed is never inside a UTF-8
+        // sequence, and the whole output decoded at once would take twice its size again.
+        const QByteArrayView bytes = QByteArrayView(piece.bytes).sliced(
+            piece.bytesFrom, piece.bytesSize >= 0 ? piece.bytesSize
+                                                  : piece.bytes.size() - piece.bytesFrom);
+        while (piece.position < bytes.size()) {
+            qsizetype end = bytes.indexOf('\n', piece.position);
             if (end < 0)
-                end = piece.text.size();
+                end = bytes.size();
             const qsizetype length = end - piece.position;
-            if (length > 0) // blank parts are dropped
-                logOutputLine(QStringView(piece.text).mid(piece.position, length), piece.kind);
+            qsizetype characters = 0;
+            if (length > 0) { // blank parts are dropped
+                const QString line = QString::fromUtf8(bytes.sliced(piece.position, length));
+                characters = line.size();
+                logOutputLine(line, piece.kind);
+            }
             piece.position = end + 1;
             // A line too long to be shown whole costs the window as much as many short ones.
-            sinceCheck += length > MAX_OUTPUT_LINE_CHARS ? LINES_PER_CLOCK_CHECK : 1;
+            sinceCheck += characters > MAX_OUTPUT_LINE_CHARS ? LINES_PER_CLOCK_CHECK : 1;
             if (sinceCheck >= LINES_PER_CLOCK_CHECK) {
                 sinceCheck = 0;
-                if (clock.nsecsElapsed() > SLICE_NS && piece.position < piece.text.size()) {
+                if (clock.nsecsElapsed() > SLICE_NS && piece.position < bytes.size()) {
                     QTimer::singleShot(0, m_context, [this] { logSome(); });
                     return;
                 }
             }
         }
-        piece.text.clear();
+        piece.bytes.clear();
         ++m_next;
         // The next part waits for the next turn once this one has had its share.
         if (clock.nsecsElapsed() > SLICE_NS && m_next < m_pieces.size()) {
@@ -171,7 +131,7 @@ void CommandOutputLog::logOutputLine(QStringView part, LogLineKind::TEXT_TYPE ki
     if (part.at(kept - 1).isHighSurrogate())
         --kept;
     m_logLine(LogLineCodec::plainLine(part.first(kept)), kind);
-    m_logLine(m_texts.leftOutOfLine.arg(part.size() - kept), kind);
+    m_logLine(countedText(part.size() - kept, m_texts.leftOutOfLine), kind);
 }
 
 } // namespace Internal

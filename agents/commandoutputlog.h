@@ -18,17 +18,17 @@ namespace Internal {
 // out at once, so its start is shown with a note of how much was left out.
 constexpr qsizetype MAX_OUTPUT_LINE_CHARS = 8 * 1024;
 
-// Of each output stream of a command the log takes the first and the last this many lines;
-// a note stands for those between. A line costs the window far more than its bytes.
-constexpr qsizetype OUTPUT_LINES_KEPT_AT_EACH_END = 10000;
-
 // The notes around a command's output, translated by each agent class in its own context.
 struct CommandOutputTexts
 {
     QString outputHeading;      // "Output:"
     QString errorOutputHeading; // "Error output:"
-    QString leftOutBytes;       // %1 bytes, %2 line feeds left out at that place
-    QString leftOutOfLine;      // %1 characters of the line above left out
+    // Each of a count, in its plural form: the bytes left out at one place (%1 their lines),
+    // the lines, and the characters left out of the line above.
+    using Counted = std::function<QString(int count)>;
+    Counted leftOutBytes;
+    Counted lines;
+    Counted leftOutOfLine;
 };
 
 // Logs the output lines of one finished command, in order: split at line feeds, blank parts
@@ -46,25 +46,22 @@ public:
     // call when that fits the turn.
     void start(QSsh::SshRemoteProcessRunner &runner, const CommandOutputTexts &texts,
                LogLine logLine, std::function<void()> then);
-    // From start() until `then` has been called.
     bool isLogging() const { return m_logging; }
 
 private:
     struct Piece
     {
-        QByteArray bytes; // output still to decode, or
-        QString text;     // decoded output still to split, or one line to log as it is
+        QByteArray bytes; // output still to split and decode, or
+        QString text;     // one line to log as it is
         LogLineKind::TEXT_TYPE kind = LogLineKind::INFO;
         bool isOutput = false;
-        qsizetype position = 0;
+        qsizetype position = 0;   // in the part of `bytes`
         qsizetype bytesFrom = 0;  // the part of `bytes` that is this piece's,
         qsizetype bytesSize = -1; // or all of them
     };
 
     void addStream(const QByteArray &output, const QSsh::LeftOutOutput &leftOut,
                    const QString &heading, LogLineKind::TEXT_TYPE kind);
-    static qsizetype endOfFirstLines(QByteArrayView bytes, qsizetype end, qsizetype count);
-    static qsizetype startOfLastLines(QByteArrayView bytes, qsizetype begin, qsizetype count);
     void logSome();
     void logOutputLine(QStringView part, LogLineKind::TEXT_TYPE kind);
 

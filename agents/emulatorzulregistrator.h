@@ -28,7 +28,6 @@ public:
     ~EmulatorZULRegistrator() override;
 
     void startRegistration(QString login, QString password, Hoxa::Emulator *emulator);
-    // A stop that does not wait for the running command: it is cancelled now.
     void cancelRegistrationNow() { m_core.cancelNow(); }
 
 signals:

@@ -62,23 +62,19 @@ public:
                const QSsh::SshConnectionParameters &parameters, const QString &registerCommand,
                const QString &updateCommand);
 
-    // The bodies of the agent's slots.
     void stop();
     // stop(), and the running command cancelled without the grace stop() gives it.
     void cancelNow();
-    // Ends the running command; its log then says it was cancelled.
     void cancelCommand();
     void commandClosed();
     void connectionFailed();
     void authorize();
     void machineStateChanged();
 
-    // For the agent's step table.
     void run(const QString &command);
     void finish(int status);
 
 private:
-    // The agent's Status values for the ends the machinery itself decides.
     struct Outcomes
     {
         int connectionError;

@@ -9,7 +9,6 @@
 namespace VessanZULManagerPlugin {
 namespace Internal {
 
-// What the command line asks for.
 struct Options
 {
     enum class Command { None, Register, List, Check, Inventory };
@@ -50,11 +49,9 @@ public:
     // saying what is wrong; the text never repeats a password the command line held.
     static bool parse(const QStringList &arguments, Options *options, QString *error);
 
-    // Every command's synopsis, or the one command's.
     static QString usageLines(const QString &command = {});
     // A usage error for a word that is no command, with the command it is closest to.
     static QString unknownCommand(const QString &word);
-    // The whole help, or the command's part of it.
     static QString help(const QString &command = {});
     static QString version();
 };

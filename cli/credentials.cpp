@@ -67,8 +67,8 @@ bool readLine(int fd, bool wholeInput, QByteArray *bytes, bool *moreLines, QStri
             const char *end = static_cast<const char *>(std::memchr(buffer, '\n', size_t(n)));
             const qsizetype take = end ? end - buffer : n;
             if (bytes->size() + take > Credentials::MaxLineBytes) {
-                *error = Credentials::tr("its first line is longer than %1 bytes")
-                             .arg(Credentials::MaxLineBytes);
+                *error = Credentials::tr("its first line is longer than %n byte(s)", nullptr,
+                                         int(Credentials::MaxLineBytes));
                 ok = false;
                 break;
             }
@@ -132,7 +132,7 @@ bool Credentials::isAcceptable(const QString &text, QString *error)
         return false;
     }
     if (text.size() > MaxLength) {
-        *error = tr("it is longer than %1 characters").arg(MaxLength);
+        *error = tr("it is longer than %n character(s)", nullptr, int(MaxLength));
         return false;
     }
     return true;

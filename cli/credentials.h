@@ -47,7 +47,6 @@ public:
     static void wipe(QString *text);
     static void wipe(QByteArray *bytes);
 
-    // The longest first line taken from a file or standard input.
     static constexpr qsizetype MaxLineBytes = 64 * 1024;
     // The longest value the dialog's fields take (a line edit's own limit).
     static constexpr qsizetype MaxLength = 32767;

@@ -30,7 +30,6 @@ public:
     void line(const QString &entry, const QString &saved, int kind);
     void componentEnded(const RunRecap::Component &component, RunRecap::Outcome outcome,
                         qint64 elapsedMs);
-    // The recap file's object (--recap-json), as JSON text.
     void recap(const QByteArray &recapJson);
 
 private:

@@ -16,7 +16,6 @@ constexpr int Unreachable = 4;       // a machine could not be reached or connec
 constexpr int HungUp = 129;          // stopped by SIGHUP, as a shell reports 128 + SIGHUP
 constexpr int Stopped = 130;         // by SIGINT or SIGTERM, as a shell reports 128 + SIGINT
 
-// Stopped by that signal: HungUp for SIGHUP, else Stopped.
 int ofStop(int signalNumber);
 
 // Where several apply the first of: Stopped or HungUp (by the signal that stopped the run;

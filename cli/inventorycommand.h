@@ -16,7 +16,6 @@ public:
     static int run(const Options &options);
 
     enum class Format { Yaml, Json };
-    // The inventory of the loaded SDK.
     static QString inventory(Format format);
 
     // A name that Ansible takes as a host name and in host patterns: letters, digits, "_",

@@ -28,7 +28,6 @@ public:
     // state says nothing. Waits for it, at most FirstLookLimitMs.
     static void waitForFirstLook(const QList<RunRecap::Component> &order);
 
-    // How list shows a machine's state; check and register too.
     static QString stateText(int state);
     // Rows in columns two blanks apart, the first row as the heading; each other row of the
     // kind given for it.

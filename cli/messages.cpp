@@ -21,6 +21,8 @@ struct Texts
 
 void write(FILE *stream, const QString &text)
 {
+    // Lines of the run written before this message go out before it.
+    TerminalWriter::writeBatched();
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
     std::fflush(stream);

@@ -13,7 +13,6 @@ void error(const QString &text);
 void warning(const QString &text);
 // A usage error: the message, the usage lines and where the full help is.
 void usageError(const QString &text);
-// Lines as they are, to standard output.
 void print(const QString &text);
 
 } // namespace Messages

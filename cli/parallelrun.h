@@ -28,7 +28,6 @@ class ParallelRun final : public QObject
     Q_OBJECT
 
 public:
-    // `writer` shows the progress line; null for none.
     ParallelRun(const QList<RunRecap::Component> &components, int jobs, RunFrontEnd *frontEnd,
                 TerminalWriter *writer, QObject *parent = nullptr);
     ~ParallelRun() override;
@@ -41,7 +40,6 @@ public:
     // outcome (see Registrator::endAfterRunningComponent).
     void endAfterRunningComponents();
     bool hasEnded() const { return m_ended; }
-    // The time the component took, once it has its outcome.
     qint64 elapsedMs(const RunRecap::Component &component) const;
     // "[done/all] running on MACHINE, ...; N left", as the terminal's progress line shows it.
     QString progressText() const;
@@ -49,9 +47,7 @@ public:
 
 signals:
     void finished();
-    // A component's authorization failed.
     void authorizationFailed();
-    // At every change of what is done, running and left.
     void progressChanged(const QString &text);
 
 private:

@@ -8,6 +8,8 @@
 #include <QProcessEnvironment>
 #include <QTranslator>
 
+#include <translationloader.h>
+
 #include <utility>
 
 namespace VessanZULManagerPlugin {
@@ -68,6 +70,9 @@ QString catalogueFolder()
 
 void install(const QStringList &languages, const QString &folder)
 {
+    QList<QLocale> locales;
+    for (const QString &language : languages)
+        locales.append(QLocale(language));
     const QString qtFolder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     const QList<std::pair<QString, QString>> catalogues{
         {QStringLiteral("qtbase"), qtFolder},
@@ -76,12 +81,9 @@ void install(const QStringList &languages, const QString &folder)
         {QStringLiteral("vessan-zul"), folder},
     };
     for (const auto &[catalogue, directory] : catalogues) {
-        for (const QString &language : languages) {
-            auto translator = new QTranslator(QCoreApplication::instance());
-            if (translator->load(QLocale(language), catalogue, QStringLiteral("_"), directory)) {
-                QCoreApplication::installTranslator(translator);
-                break;
-            }
+        auto translator = new QTranslator(QCoreApplication::instance());
+        if (!installTranslation(translator, catalogue, locales, {directory})
+            && translator->isEmpty()) {
             delete translator;
         }
     }

@@ -20,12 +20,10 @@ namespace ProgramLanguage {
 // gettext takes it. An English one ends the list: the texts are English as written.
 QStringList fromEnvironment(const QProcessEnvironment &environment);
 
-// Where the catalogues are: relative to the program, as it is installed, or as the build
-// tree has it.
 QString catalogueFolder();
 
 // Installs Qt's own catalogue and those of the SDK, the ZUL engine and the program from
-// `folder`, each in the first of `languages` it exists in.
+// `folder`, each in the first of `languages` it exists in, else in English.
 void install(const QStringList &languages, const QString &folder);
 
 } // namespace ProgramLanguage

@@ -129,8 +129,9 @@ bool RecapFile::fromJson(const QByteArray &json, QList<RunRecap::Entry> *entries
     QList<RunRecap::Entry> read;
     const QJsonArray components = root.value(KEY_COMPONENTS).toArray();
     if (components.size() > MAX_COMPONENTS) {
-        *error = tr("\"%1\" must list at most %2 components, not %3")
-                     .arg(KEY_COMPONENTS).arg(MAX_COMPONENTS).arg(components.size());
+        *error = tr("\"%1\" must list at most %n component(s), not %2", nullptr,
+                    int(MAX_COMPONENTS))
+                     .arg(KEY_COMPONENTS).arg(components.size());
         return false;
     }
     for (qsizetype i = 0; i < components.size(); ++i) {
@@ -240,7 +241,8 @@ bool RecapFile::read(const QString &fileName, QList<RunRecap::Entry> *entries,
     const qint64 limit = MAX_FILE_BYTES;
     const QByteArray json = file.read(limit + 1);
     if (json.size() > limit) {
-        *error = tr("the recap file %1 is larger than %2 bytes").arg(fileName).arg(limit);
+        *error = tr("the recap file %1 is larger than %n byte(s)", nullptr, int(limit))
+                     .arg(fileName);
         return false;
     }
     QString fault;

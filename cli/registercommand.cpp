@@ -16,6 +16,7 @@
 #include "terminalwriter.h"
 
 #include <coredumpguard.h>
+#include <countedtext.h>
 #include <registrator.h>
 #include <safefilewrite.h>
 
@@ -169,11 +170,28 @@ int RegisterCommand::registerComponents(const Options &options,
         return ExitStatus::UsageError;
     }
     writer.setWakeDescriptor(stopSignals.wakeDescriptor());
+    writer.setBatched(true);
+    // Connected before anything that writes on a stop: the signal is taken up by then.
+    QObject::connect(&stopSignals, &StopSignals::stopRequested, &stopSignals,
+                     [&writer] { writer.stopWaiting(); });
+    writer.setLeftOutNote([](qint64 lines) {
+        return countedText(lines, [](int n) {
+            return tr("[%n line(s) of the output left out here: its reader did not take them]",
+                      nullptr, n);
+        });
+    });
     const auto drainOutput = qScopeGuard([&] {
         // A reader that stalls gets the rest of the output within a bound once a stop was
         // asked, else until it takes it or a signal comes.
         writer.drain(stopSignals.signalsReceived() > 0 ? 2000 : -1);
         writer.setWakeDescriptor(-1);
+        if (writer.linesLeftOut() > 0) {
+            Messages::warning(countedText(writer.linesLeftOut(), [](int n) {
+                return tr("%n line(s) were left out of the standard output: its reader did "
+                          "not take them",
+                          nullptr, n);
+            }));
+        }
     });
     // The IDE's way, one component after another with its lines as they come; or with
     // --jobs, a run per machine, several at once.

@@ -24,7 +24,6 @@ public:
 private:
     // 0 when *credentials holds both, else the exit status.
     static int readCredentials(const Options &options, Credentials *credentials);
-    // The run itself; `log` is open or null.
     static int registerComponents(const Options &options,
                                   const QList<RunRecap::Component> &components,
                                   Credentials *credentials, SafeFileWrite *log);

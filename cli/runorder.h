@@ -21,7 +21,6 @@ QList<RunRecap::Component> componentsInRunOrder();
 QList<RunRecap::Component> componentsNamed(const QList<RunRecap::Component> &order,
                                            const QStringList &names, QStringList *unknown);
 
-// The names of `order`, each once, in the run's order.
 QStringList componentNames(const QList<RunRecap::Component> &order);
 
 // Fixed ids for files and JSON output; never translated.

@@ -25,7 +25,6 @@ public:
     int signalsReceived() const { return m_received; }
     // The signal that asked the run to stop; 0 before one came.
     int stoppedBy() const { return m_stoppedBy; }
-    // Readable as soon as a signal has arrived, before it is taken up.
     int wakeDescriptor() const { return m_pipe.readFd(); }
 
 signals:

@@ -57,7 +57,6 @@ public:
         m_timeOf = std::move(timeOf);
     }
 
-    // Ends the log file; false when not all of it was written.
     bool finishLog();
 
 private:

@@ -139,7 +139,8 @@ Answer ask(const QString &prompt, bool echo, QByteArray *line, QString *error,
         const char *end = static_cast<const char *>(std::memchr(buffer, '\n', size_t(n)));
         const qsizetype take = end ? end - buffer : n;
         if (line->size() + take > MaxLineBytes) {
-            *error = Texts::tr("the answer is longer than %1 bytes").arg(MaxLineBytes);
+            *error = Texts::tr("the answer is longer than %n byte(s)", nullptr,
+                               int(MaxLineBytes));
             answer = Answer::Failed;
             break;
         }

@@ -11,7 +11,6 @@ namespace TerminalPrompt {
 
 enum class Answer { Given, EndOfInput, Interrupted, Failed };
 
-// Whether someone can answer: standard input is a terminal.
 bool isAvailable();
 
 // Writes the prompt to the terminal and reads one line from it into *line, without its line

@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QList>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <cerrno>
 #include <climits>
@@ -23,6 +24,10 @@ const char RESET[] = "\x1b[0m";
 const char CLEAR_LINE[] = "\r\x1b[K";
 // Held for a reader that does not keep up before a line waits for it.
 const qsizetype PendingLimit = 1024 * 1024;
+// What a batched writer holds within a turn before it writes anyway.
+const qsizetype BatchLimit = 64 * 1024;
+
+TerminalWriter *s_batched = nullptr;
 
 const char *sgrFor(int kind)
 {
@@ -61,7 +66,40 @@ TerminalWriter::TerminalWriter(int fd)
 
 TerminalWriter::~TerminalWriter()
 {
+    setBatched(false);
     drain(-1);
+}
+
+void TerminalWriter::setBatched(bool batched)
+{
+    if (!batched) {
+        if (s_batched == this)
+            s_batched = nullptr;
+        if (m_turnEnd) {
+            m_turnEnd.reset();
+            flush(0);
+            if (!m_pending.isEmpty())
+                watchWritable();
+        }
+        return;
+    }
+    if (!QCoreApplication::instance() || m_turnEnd)
+        return;
+    m_turnEnd = std::make_unique<QTimer>();
+    m_turnEnd->setSingleShot(true);
+    m_turnEnd->setInterval(0);
+    QObject::connect(m_turnEnd.get(), &QTimer::timeout, m_turnEnd.get(), [this] {
+        flush(0);
+        if (!m_pending.isEmpty())
+            watchWritable();
+    });
+    s_batched = this;
+}
+
+void TerminalWriter::writeBatched()
+{
+    if (s_batched)
+        s_batched->flush(0);
 }
 
 QString TerminalWriter::visible(QStringView text, bool terminal)
@@ -106,6 +144,7 @@ void TerminalWriter::line(int kind, const QString &text)
     QByteArray bytes;
     if (m_progressShown)
         bytes.append(CLEAR_LINE);
+    const qsizetype noteAt = bytes.size();
     const QList<QStringView> parts = QStringView(text).split(u'\n');
     for (const QStringView part : parts) {
         if (sgr)
@@ -115,15 +154,23 @@ void TerminalWriter::line(int kind, const QString &text)
             bytes.append(RESET);
         bytes.append('\n');
     }
+    // Where the reader takes lines again, it learns that some before were left out.
+    const qint64 notNoted = m_linesNotNoted;
+    if (notNoted > 0 && m_leftOutNote)
+        bytes.insert(noteAt, visible(m_leftOutNote(notNoted), m_terminal).toUtf8() + '\n');
+    const bool progressShown = m_progressShown;
     m_progressShown = false;
-    write(bytes);
+    if (write(bytes, parts.size()))
+        m_linesNotNoted -= notNoted;
+    else
+        m_progressShown = progressShown;
     showProgress();
 }
 
 void TerminalWriter::plain(const QByteArray &bytes)
 {
     clearProgress();
-    write(bytes);
+    write(bytes, bytes.count('\n'));
     showProgress();
 }
 
@@ -150,7 +197,7 @@ void TerminalWriter::clearProgress()
     if (!m_progressShown)
         return;
     m_progressShown = false;
-    write(CLEAR_LINE);
+    write(CLEAR_LINE, 0);
 }
 
 void TerminalWriter::showProgress()
@@ -169,7 +216,7 @@ void TerminalWriter::showProgress()
     QByteArray bytes = CLEAR_LINE;
     bytes.append(shown.toUtf8());
     m_progressShown = true;
-    write(bytes);
+    write(bytes, 0);
 }
 
 int TerminalWriter::terminalColumns() const
@@ -180,16 +227,32 @@ int TerminalWriter::terminalColumns() const
     return 80;
 }
 
-void TerminalWriter::write(const QByteArray &bytes)
+bool TerminalWriter::write(const QByteArray &bytes, qsizetype lines)
 {
     if (m_broken)
-        return;
+        return false;
+    // Once a stop is asked no line waits for a stalled reader: the signal that would end the
+    // wait may already have been taken up, and a later one may never come.
+    if (m_stopped && m_pending.size() + bytes.size() > PendingLimit) {
+        flush(0);
+        if (m_pending.size() + bytes.size() > PendingLimit) {
+            m_linesLeftOut += lines;
+            m_linesNotNoted += lines;
+            return false;
+        }
+    }
     m_pending += bytes;
+    if (m_turnEnd && m_pending.size() < BatchLimit) {
+        if (!m_turnEnd->isActive())
+            m_turnEnd->start();
+        return true;
+    }
     flush(0);
-    if (m_pending.size() > PendingLimit)
-        flush(-1);
+    if (m_pending.size() > PendingLimit && !flush(-1))
+        m_stopped = true;
     if (!m_pending.isEmpty())
         watchWritable();
+    return true;
 }
 
 // Writes only what the output takes without blocking, so that a signal can always end the
@@ -245,6 +308,8 @@ void TerminalWriter::watchWritable()
 void TerminalWriter::drain(int limitMs)
 {
     flush(limitMs);
+    if (!m_broken)
+        m_linesLeftOut += m_pending.count('\n');
     m_pending.clear();
     if (m_writable)
         m_writable->setEnabled(false);

@@ -4,9 +4,11 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
 #include <memory>
 
 class QSocketNotifier;
+class QTimer;
 
 namespace VessanZULManagerPlugin {
 namespace Internal {
@@ -47,6 +49,18 @@ public:
     // held (written from the event loop as it takes more), and only past a limit does a
     // line wait for it, and then only until this descriptor is readable (a signal arrived).
     void setWakeDescriptor(int fd) { m_wakeFd = fd; }
+    // A stop was asked: from here on no line waits for the reader, whose wake-up may already
+    // have been taken; what would go past the limit is left out and counted.
+    void stopWaiting() { m_stopped = true; }
+    // The line written where the reader takes lines again after some were left out.
+    void setLeftOutNote(const std::function<QString(qint64 lines)> &note) { m_leftOutNote = note; }
+    // Lines left out for a reader that did not take them; not those of a reader that went.
+    qint64 linesLeftOut() const { return m_linesLeftOut; }
+    // The lines of one event-loop turn go out together, at its end or once 64 KiB wait: one
+    // write for many short lines instead of one each. The program's own messages on
+    // standard error write what waits first (writeBatched()), so they keep their place.
+    void setBatched(bool batched);
+    static void writeBatched();
     // Waits until everything held is written, a signal arrives or limitMs (-1: no limit)
     // is over; what is left then is given up.
     void drain(int limitMs);
@@ -59,7 +73,8 @@ public:
 private:
     void clearProgress();
     void showProgress();
-    void write(const QByteArray &bytes);
+    // False when the bytes, holding that many lines, were left out.
+    bool write(const QByteArray &bytes, qsizetype lines);
     // False when the wake descriptor ended the wait.
     bool flush(int timeoutMs);
     void watchWritable();
@@ -72,9 +87,14 @@ private:
     bool m_broken = false; // the reader has gone (EPIPE and the like); nothing more is written
     QString m_progress;
     int m_wakeFd = -1;
+    bool m_stopped = false; // a stop was asked, or a signal woke a stalled write
+    qint64 m_linesLeftOut = 0;
+    qint64 m_linesNotNoted = 0; // left out since the last note
+    std::function<QString(qint64)> m_leftOutNote;
     qsizetype m_chunk = 4096; // what one write takes without blocking once poll says so
     QByteArray m_pending;
     std::unique_ptr<QSocketNotifier> m_writable;
+    std::unique_ptr<QTimer> m_turnEnd; // set while batched
 };
 
 } // namespace Internal

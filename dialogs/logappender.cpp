@@ -1,13 +1,13 @@
 #include "logappender.h"
 
-#include "logdocument.h"
+#include "keptlog.h"
+#include "logpages.h"
+#include "turnscheduler.h"
+#include "waitinglines.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
-#include <QFontMetricsF>
-#include <QScrollBar>
 #include <QTextBrowser>
-#include <QTextCursor>
-#include <QTextDocument>
 
 #include <utility>
 
@@ -16,449 +16,192 @@ namespace Internal {
 
 namespace {
 
-// What one event-loop turn may spend on appending lines; the rest of the turn stays for
-// painting, input, the stop question and the run itself.
-constexpr qint64 TURN_BUDGET_NS = 10 * 1000 * 1000;
-// While the run goes on, the waiting lines go in a batch at most this often (afterwards every
-// turn): a batch and the paint after it hold up whatever of the run comes meanwhile.
-constexpr int RUN_DRAIN_INTERVAL_MS = 50;
-// While the run keeps logging (an agent logs a large output a slice per turn), the window
-// waits for a pause in the lines, but shows a batch at least this often.
-constexpr qint64 RUN_YIELD_LIMIT_MS = 500;
-// The cost of a line, in the units the batches are sized in: a block plus its characters.
-constexpr qsizetype COST_PER_LINE = 64;
-// A first guess of the time per unit, corrected by every batch.
-constexpr double INITIAL_NS_PER_COST = 250;
-
-// Qt's text layout places nothing below 8 388 607 pixels (INT_MAX / 256): lines past it are
-// neither laid out nor shown, and every paint walks the whole document. A page stays below
-// that, with room for the lines of a batch and for some wrapping.
-constexpr int PAGE_HEIGHT_LIMIT = 7000000;
 // Lines appended between two looks at the page and the clock when lines go in without layout.
 constexpr qsizetype LINES_PER_PAGE_CHECK = 64;
 // What a turn may spend on laying in lines while the window is hidden: nothing is painted, the
 // run's own work still needs the rest of the turn.
 constexpr qint64 HIDDEN_TURN_BUDGET_NS = 20 * 1000 * 1000;
 
-constexpr qint64 PAGE_BYTES_PER_LINE = 640;
-constexpr qint64 PAGE_BYTES_PER_CHARACTER = 4;
-constexpr qint64 WAITING_BYTES_PER_LINE = 96;
-// The run's own lines (headings, outcomes, notes) kept out of the lines left out, at most.
-constexpr qsizetype OWN_LINES_LIMIT = 4096;
-constexpr qsizetype KEPT_CHUNK_BYTES = 1024 * 1024;
-
-qsizetype lineCost(const QString &text)
-{
-    return COST_PER_LINE + text.size();
-}
-
-qint64 waitingBytes(const LogEntry &entry)
-{
-    return WAITING_BYTES_PER_LINE + 2 * entry.text.size();
-}
-
 } // namespace
 
-LogAppender::LogAppender(QTextBrowser *browser, const QString &pageNote,
-                         const std::function<QString(qint64)> &leftOutNote, QObject *parent,
-                         const LogMemoryLimits &limits)
-    : QObject(parent)
-    , m_browser(browser)
-    , m_limits(limits)
-    , m_pageNote(pageNote)
-    , m_leftOutNote(leftOutNote)
-    , m_blankPage(browser->document()->clone(this))
-    , m_keptWriter([this](QByteArrayView bytes) { return keep(bytes); },
-                   &LogDocument::appendSavedText)
+// Wires the waiting lines, the pages, the saved text and the turns together.
+class LogAppender::Private
 {
-    m_appendTimer.setInterval(0);
-    connect(&m_appendTimer, &QTimer::timeout, this, &LogAppender::appendPendingLines);
-    browser->viewport()->installEventFilter(this);
-    QScrollBar *bar = browser->verticalScrollBar();
-    connect(bar, &QScrollBar::rangeChanged, this, [this, bar] {
-        if (m_followingBottom)
-            bar->setValue(bar->maximum());
-    });
-    // The user who scrolls away takes the view.
-    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
-        if (value < bar->maximum())
-            m_followingBottom = false;
-    });
+public:
+    Private(LogAppender *q, QTextBrowser *browser, const QString &pageNote,
+            const std::function<QString(qint64)> &leftOutNote, const LogMemoryLimits &limits);
+
+    void append(const LogEntry &entry);
+    void appendAtOnce(const LogEntry &entry);
+    bool hasWaitingLines() const { return !m_waiting.isEmpty(); }
+    void appendAllWaitingLines();
+    void setWindowHidden(bool hidden) { m_pages.setHidden(hidden); }
+    void endRun();
+    void startRun() { m_turns.setRunGoesOn(true); }
+    void writeTo(LogFileWriter &writer);
+    void viewResized() { m_pages.viewResized(); }
+
+private:
+    bool mayWait(const LogEntry &entry) const;
+    bool takeNextWaiting(LogEntry *entry);
+    qint64 keptBytes() const { return m_kept.bytes() + m_waiting.savedBytes(); }
+    qint64 keptLimit() const;
+    void appendPendingLines();
+    // Appends waiting lines without layout, for at most `budgetNs` (all, when negative).
+    void appendWithoutLayout(qint64 budgetNs);
+    void layIn(QTextCursor &cursor, const LogEntry &entry);
+
+    const LogMemoryLimits m_limits;
+    TurnScheduler m_turns;
+    LogPages m_pages;
+    KeptLog m_kept;
+    WaitingLines m_waiting;
+    // The lines a note about to go on the page stands for.
+    WaitingLines::LeftOut m_noteStandsFor;
+    bool m_noteTaken = false;
+};
+
+LogAppender::Private::Private(LogAppender *q, QTextBrowser *browser, const QString &pageNote,
+                              const std::function<QString(qint64)> &leftOutNote,
+                              const LogMemoryLimits &limits)
+    : m_limits(limits)
+    , m_turns(q, [this] { appendPendingLines(); })
+    , m_pages(browser, pageNote, limits.page, q)
+    , m_waiting(limits, leftOutNote, [this] { return keptBytes() < keptLimit(); })
+{
+    browser->viewport()->installEventFilter(q);
 }
 
-bool LogAppender::hasWaitingLines() const
-{
-    return m_pendingStart < m_pending.size() || !m_ownLines.isEmpty() || m_leftOut > 0
-           || !m_newest.isEmpty();
-}
-
-void LogAppender::append(const LogEntry &entry)
+void LogAppender::Private::append(const LogEntry &entry)
 {
     if (!mayWait(entry)) {
         // Past the bound: the newest lines are kept, those before them are left out.
-        m_newest.append(entry);
-        m_newestBytes += waitingBytes(entry);
-        trimNewest();
-    } else if (!m_inBurst && !hasWaitingLines() && hasTimeLeftInTurn()) {
+        m_waiting.addNewest(entry);
+    } else if (!hasWaitingLines() && m_turns.mayAppendAtOnce()) {
         // While the window keeps up, a line is appended at once; once a turn has had its
         // share, lines wait for the next turns, behind every line that came before them.
         QElapsedTimer clock;
         clock.start();
         appendAtOnce(entry);
-        m_turnSpentNs += clock.nsecsElapsed();
+        m_turns.spentInTurn(clock.nsecsElapsed());
         return;
     } else {
-        m_pending.append(entry);
-        m_pendingBytes += waitingBytes(entry);
+        m_waiting.add(entry);
     }
-    // A burst: until a turn passes without a new line, every line waits its turn, so that the
-    // lines go in batches (several times cheaper) rather than one by one.
-    m_inBurst = true;
-    ++m_queuedSinceDrain;
-    if (!m_appendTimer.isActive())
-        m_appendTimer.start(drainInterval());
+    m_turns.lineWaits();
 }
 
-void LogAppender::appendAtOnce(const LogEntry &entry)
+void LogAppender::Private::appendAtOnce(const LogEntry &entry)
 {
-    QScrollBar *bar = m_browser->verticalScrollBar();
-    const bool atBottom = bar->value() >= bar->maximum();
-    startNewPageWhenFull();
-    QTextCursor cursor(m_browser->document());
-    cursor.beginEditBlock();
+    QTextCursor cursor = m_pages.beginBatch();
     layIn(cursor, entry);
-    cursor.endEditBlock();
-    if (atBottom)
-        bar->setValue(bar->maximum());
+    m_pages.endBatch(cursor);
 }
 
-bool LogAppender::mayWait(const LogEntry &entry) const
+bool LogAppender::Private::mayWait(const LogEntry &entry) const
 {
-    return m_ownLines.isEmpty() && m_leftOut == 0 && m_newest.isEmpty()
-           && keptBytes() < keptLimit()
-           && m_pendingBytes + waitingBytes(entry) <= m_limits.waiting
-           && m_pending.size() - m_pendingStart < m_limits.waitingLines;
+    return m_waiting.hasRoomFor(entry) && keptBytes() < keptLimit();
 }
 
-qint64 LogAppender::keptBytes() const
-{
-    return m_keptBytes + m_keptWriter.sliceSize();
-}
-
-qint64 LogAppender::keptLimit() const
+qint64 LogAppender::Private::keptLimit() const
 {
     // A run's last lines (its outcome and recap) go in even when the log is full.
-    return m_runGoesOn ? m_limits.kept : m_limits.keptAtEnd;
+    return m_turns.runGoesOn() ? m_limits.kept : m_limits.keptAtEnd;
 }
 
-// Outside text is what is left out; the run's own lines stay, each after the count of those
-// left out before it.
-void LogAppender::leaveOut(const LogEntry &entry)
+bool LogAppender::Private::takeNextWaiting(LogEntry *entry)
 {
-    if (!LogLineCodec::isPlainLine(entry.text) && m_ownLines.size() < OWN_LINES_LIMIT)
-        m_ownLines.append({entry, std::exchange(m_leftOut, 0)});
-    else
-        ++m_leftOut;
-}
-
-void LogAppender::trimNewest()
-{
-    while ((m_newestBytes > m_limits.newest || m_newest.size() > m_limits.newestLines)
-           && m_newest.size() > 1) {
-        m_newestBytes -= waitingBytes(m_newest.constFirst());
-        leaveOut(m_newest.takeFirst());
-    }
-}
-
-LogEntry LogAppender::leftOutNote(qint64 count) const
-{
-    return {LogLineCodec::plainLine(m_leftOutNote(count)), LogLineKind::INFO};
-}
-
-// The next line to go in, if any may go in now: the waiting lines in order, then those kept
-// out of the lines left out, each after the note of those before it, then the newest.
-bool LogAppender::takeNextWaiting(LogEntry *entry)
-{
-    if (m_pendingStart < m_pending.size() && keptBytes() >= keptLimit()) {
-        // The log is full: of the lines still waiting, the newest are kept.
-        const QList<LogEntry> rest = m_pending.mid(m_pendingStart);
-        if (!hasWaitingLinesAfterPending()) {
-            m_newest = rest;
-            m_newestBytes = m_pendingBytes;
-            trimNewest();
-        } else {
-            // Older than the lines kept after them: all left out, but for the run's own.
-            QList<OwnLine> later = std::exchange(m_ownLines, {});
-            const qint64 leftOutLater = std::exchange(m_leftOut, 0);
-            for (const LogEntry &line : rest)
-                leaveOut(line);
-            if (later.isEmpty()) {
-                m_leftOut += leftOutLater;
-            } else {
-                later.first().leftOutBefore += std::exchange(m_leftOut, 0);
-                m_ownLines.append(later);
-                m_leftOut = leftOutLater;
-            }
-        }
-        m_pendingStart = m_pending.size();
-    }
-    if (m_pendingStart < m_pending.size()) {
-        *entry = m_pending.at(m_pendingStart++);
-        m_pendingBytes -= waitingBytes(*entry);
-        return true;
-    }
-    m_pending.clear();
-    m_pendingStart = 0;
-    m_pendingBytes = 0;
-    if (!hasWaitingLinesAfterPending())
+    WaitingLines::LeftOut standsFor;
+    if (!m_waiting.takeNext(entry, &standsFor, m_turns.runGoesOn()))
         return false;
-    if (keptBytes() >= keptLimit()) {
-        if (m_runGoesOn)
-            return false; // the newest wait for the run's end
-        // Full for good: what still waits is only counted.
-        qint64 count = std::exchange(m_leftOut, 0) + m_newest.size();
-        for (const OwnLine &own : std::as_const(m_ownLines))
-            count += own.leftOutBefore + 1;
-        m_ownLines.clear();
-        m_newest.clear();
-        m_newestBytes = 0;
-        *entry = leftOutNote(count);
-        return true;
+    if (standsFor.count > 0) {
+        m_noteStandsFor = std::move(standsFor);
+        m_noteTaken = true;
     }
-    if (!m_ownLines.isEmpty()) {
-        if (const qint64 before = std::exchange(m_ownLines.first().leftOutBefore, 0)) {
-            *entry = leftOutNote(before);
-            return true;
-        }
-        *entry = m_ownLines.takeFirst().entry;
-        return true;
-    }
-    if (m_leftOut > 0) {
-        *entry = leftOutNote(std::exchange(m_leftOut, 0));
-        return true;
-    }
-    *entry = m_newest.takeFirst();
-    m_newestBytes -= waitingBytes(*entry);
     return true;
 }
 
-bool LogAppender::hasWaitingLinesAfterPending() const
+void LogAppender::Private::endRun()
 {
-    return !m_ownLines.isEmpty() || m_leftOut > 0 || !m_newest.isEmpty();
-}
-
-void LogAppender::endRun()
-{
-    m_runGoesOn = false;
+    m_turns.setRunGoesOn(false);
     if (hasWaitingLines())
-        m_appendTimer.start(drainInterval());
+        m_turns.wake();
 }
 
-void LogAppender::startRun()
+// A line goes on the page and its saved text is kept; for a note, the saved text of the
+// lines it stands for joins the log's own.
+void LogAppender::Private::layIn(QTextCursor &cursor, const LogEntry &entry)
 {
-    m_runGoesOn = true;
-}
-
-int LogAppender::drainInterval() const
-{
-    return m_runGoesOn ? RUN_DRAIN_INTERVAL_MS : 0;
-}
-
-bool LogAppender::hasTimeLeftInTurn()
-{
-    if (!m_turnOpen) {
-        // The next turn of the event loop starts a new share.
-        m_turnOpen = true;
-        m_turnSpentNs = 0;
-        QTimer::singleShot(0, this, [this] { m_turnOpen = false; });
+    m_pages.append(cursor, entry);
+    if (!std::exchange(m_noteTaken, false)) {
+        m_kept.add(entry);
+        return;
     }
-    return m_turnSpentNs < TURN_BUDGET_NS;
-}
-
-// As QTextEdit::append() adds a line: a new block at the end (the first line fills the empty
-// document), in the view's formats; then, as append() does, the view's character format is
-// kept as it was before the line.
-void LogAppender::appendToPage(QTextCursor &cursor, const LogEntry &entry)
-{
-    QTextDocument *document = cursor.document();
-    const QTextCursor viewCursor = m_browser->textCursor();
-    const QTextCharFormat viewCharFormat = viewCursor.charFormat();
-    cursor.movePosition(QTextCursor::End);
-    const bool first = document->isEmpty();
-    if (!first)
-        cursor.insertBlock(viewCursor.blockFormat(), viewCharFormat);
-    else
-        cursor.setCharFormat(viewCharFormat);
-    const int start = cursor.position();
-    LogDocument::insert(cursor, entry, first);
-    if (!viewCursor.hasSelection())
-        m_browser->setCurrentCharFormat(viewCharFormat);
-    m_pageBytes += PAGE_BYTES_PER_LINE + PAGE_BYTES_PER_CHARACTER * (cursor.position() - start);
-}
-
-void LogAppender::layIn(QTextCursor &cursor, const LogEntry &entry)
-{
-    appendToPage(cursor, entry);
-    m_keptWriter.addEntry(entry);
-}
-
-bool LogAppender::keep(QByteArrayView bytes)
-{
-    while (!bytes.isEmpty()) {
-        if (m_kept.isEmpty() || m_kept.constLast().size() >= KEPT_CHUNK_BYTES) {
-            m_kept.append(QByteArray());
-            m_kept.last().reserve(KEPT_CHUNK_BYTES);
-        }
-        QByteArray &chunk = m_kept.last();
-        const qsizetype size = qMin(bytes.size(), KEPT_CHUNK_BYTES - chunk.size());
-        chunk.append(bytes.first(size));
-        bytes = bytes.sliced(size);
-        m_keptBytes += size;
-    }
-    return true;
+    WaitingLines::LeftOut leftOut = std::exchange(m_noteStandsFor, {});
+    m_waiting.release(leftOut);
+    const LogEntry unsavedNote = leftOut.unsaved > 0 ? m_waiting.note(leftOut.unsaved)
+                                                     : LogEntry{};
+    m_kept.addLeftOut(std::move(leftOut), unsavedNote);
 }
 
 // One batch of waiting lines in one edit block, sized by what the last batches cost, so that
 // the turn stays within its share however long the lines are.
-void LogAppender::appendPendingLines()
+void LogAppender::Private::appendPendingLines()
 {
     if (!hasWaitingLines()) {
-        m_inBurst = false;
-        m_appendTimer.stop();
+        m_turns.burstOver();
         return;
     }
-    // The run's own work comes first: the window does not compete with its logging.
-    const bool linesCame = std::exchange(m_queuedSinceDrain, 0) > 0;
-    if (m_runGoesOn && linesCame) {
-        if (!m_yieldClock.isValid())
-            m_yieldClock.start();
-        if (m_yieldClock.elapsed() < RUN_YIELD_LIMIT_MS)
-            return;
-    }
-    m_yieldClock.invalidate();
-    if (m_appendTimer.interval() != drainInterval())
-        m_appendTimer.start(drainInterval());
-    if (m_hidden) {
+    if (m_turns.yieldsToRun())
+        return;
+    if (m_pages.isHidden()) {
         appendWithoutLayout(HIDDEN_TURN_BUDGET_NS);
         return;
     }
-    if (m_nsPerCost <= 0)
-        m_nsPerCost = INITIAL_NS_PER_COST;
-    const qsizetype costLimit = qMax<qsizetype>(1, qsizetype(TURN_BUDGET_NS / m_nsPerCost));
-
+    const qsizetype costLimit = m_turns.batchCostLimit();
     LogEntry entry;
     if (!takeNextWaiting(&entry)) {
         // What still waits may go in only once the run has ended.
-        m_inBurst = false;
-        m_appendTimer.stop();
+        m_turns.burstOver();
         return;
     }
     QElapsedTimer clock;
     clock.start();
-    QScrollBar *bar = m_browser->verticalScrollBar();
-    const bool atBottom = bar->value() >= bar->maximum();
-    startNewPageWhenFull();
-    QTextCursor cursor(m_browser->document());
-    cursor.beginEditBlock();
+    QTextCursor cursor = m_pages.beginBatch();
     qsizetype cost = 0;
+    const auto costOf = [](const LogEntry &line) {
+        return TurnScheduler::lineCost(line.text.size());
+    };
     do {
         layIn(cursor, entry);
-        cost += lineCost(entry.text);
-    } while ((m_pendingStart == m_pending.size()
-              || cost + lineCost(m_pending.at(m_pendingStart).text) <= costLimit)
+        cost += costOf(entry);
+    } while ((!m_waiting.nextInOrder() || cost + costOf(*m_waiting.nextInOrder()) <= costLimit)
              && cost < costLimit && takeNextWaiting(&entry));
-    cursor.endEditBlock();
-    if (atBottom)
-        bar->setValue(bar->maximum());
-
-    // Weighted towards the latest batches: the cost of a line changes with the document.
-    const double nsPerCost = double(clock.nsecsElapsed()) / double(cost);
-    m_nsPerCost = (m_nsPerCost * 3 + nsPerCost) / 4;
-
-    // The timer stays on for one more turn, which ends the burst if no line came.
-    if (m_pendingStart > 4096 && m_pendingStart * 2 > m_pending.size()) {
-        m_pending.remove(0, m_pendingStart);
-        m_pendingStart = 0;
-    }
+    m_pages.endBatch(cursor);
+    m_turns.batchDone(clock.nsecsElapsed(), cost);
+    m_waiting.compact();
 }
 
-void LogAppender::appendAllWaitingLines()
+void LogAppender::Private::appendAllWaitingLines()
 {
     appendWithoutLayout(-1);
-    m_queuedSinceDrain = 0;
-    m_yieldClock.invalidate();
-    m_inBurst = false;
-    m_appendTimer.stop();
-    if (!m_hidden)
-        resizePage();
+    m_turns.allTaken();
+    m_pages.layOutIfShown();
 }
 
-void LogAppender::setWindowHidden(bool hidden)
-{
-    if (hidden == m_hidden)
-        return;
-    m_hidden = hidden;
-    QScrollBar *bar = m_browser->verticalScrollBar();
-    if (!hidden) {
-        resizePage();
-        if (m_atBottomWhenHidden) {
-            m_followingBottom = true;
-            bar->setValue(bar->maximum());
-        }
-        return;
-    }
-    m_atBottomWhenHidden = bar->value() >= bar->maximum();
-    parkTextCursor();
-    unsizePage();
-}
-
-// The text cursor follows the lines at the end, and whatever asks where it is (the window's
-// focus, when shown again) lays out the page up to it at once. In this read-only view it shows
-// nothing: it waits at the start, keeping the format the lines go in with.
-void LogAppender::parkTextCursor()
-{
-    QTextCursor view = m_browser->textCursor();
-    if (view.hasSelection() || view.position() == 0)
-        return;
-    const QTextCharFormat format = view.charFormat();
-    view.setPosition(0);
-    view.setCharFormat(format);
-    m_browser->setTextCursor(view);
-}
-
-bool LogAppender::eventFilter(QObject *watched, QEvent *event)
-{
-    // The view gives its page a size again whenever its own size changes, hidden or not.
-    if (m_hidden && event->type() == QEvent::Resize)
-        QTimer::singleShot(0, this, [this] {
-            if (m_hidden)
-                unsizePage();
-        });
-    return QObject::eventFilter(watched, event);
-}
-
-// Without a page size the layout leaves every change alone and lays out the page once, when
-// the size comes back (in steps, a share of a turn each): several times faster than laying
-// out each batch of lines.
-void LogAppender::appendWithoutLayout(qint64 budgetNs)
+void LogAppender::Private::appendWithoutLayout(qint64 budgetNs)
 {
     QElapsedTimer clock;
     clock.start();
-    const QFontMetricsF metrics(m_browser->document()->defaultFont());
-    const double lineHeight = metrics.lineSpacing();
-    const double charactersPerRow
-        = qMax(20.0, m_browser->viewport()->width() / qMax(1.0, metrics.averageCharWidth()));
+    m_pages.beginWithoutLayout();
     LogEntry entry;
     bool more = true;
     while (more && (budgetNs < 0 || clock.nsecsElapsed() < budgetNs)
            && takeNextWaiting(&entry)) {
-        startNewPageWhenFull();
-        unsizePage();
-        QTextCursor cursor(m_unsizedPage);
-        cursor.beginEditBlock();
+        QTextCursor cursor = m_pages.beginUnsizedSlice();
         for (qsizetype i = 1;; ++i) {
             layIn(cursor, entry);
-            m_unsizedHeight += lineHeight * (1 + int(entry.text.size() / charactersPerRow));
+            m_pages.countUnsized(entry);
             if (i == LINES_PER_PAGE_CHECK)
                 break;
             if (!takeNextWaiting(&entry)) {
@@ -470,79 +213,35 @@ void LogAppender::appendWithoutLayout(qint64 budgetNs)
     }
 }
 
-void LogAppender::unsizePage()
+void LogAppender::Private::writeTo(LogFileWriter &writer)
 {
-    QTextDocument *page = m_browser->document();
-    if (m_unsizedPage != page) {
-        m_unsizedPage = page;
-        m_unsizedBaseHeight = m_browser->verticalScrollBar()->maximum();
-        m_unsizedHeight = 0;
-    } else if (page->pageSize().isNull()) {
-        return;
-    }
-    m_unsizedPageSize = page->pageSize();
-    page->setPageSize(QSizeF(0, 0));
+    m_kept.writeTo(writer);
+    m_waiting.writeTo(writer);
 }
 
-void LogAppender::resizePage()
-{
-    if (m_unsizedPage && m_unsizedPage == m_browser->document())
-        m_unsizedPage->setPageSize(m_unsizedPageSize);
-    m_unsizedPage = nullptr;
-    m_unsizedHeight = 0;
-}
+LogAppender::LogAppender(QTextBrowser *browser, const QString &pageNote,
+                         const std::function<QString(qint64)> &leftOutNote, QObject *parent,
+                         const LogMemoryLimits &limits)
+    : QObject(parent)
+    , d(std::make_unique<Private>(this, browser, pageNote, leftOutNote, limits))
+{}
 
-// The height of the shown page; of a page laid in without layout, an estimate.
-qint64 LogAppender::pageHeight() const
-{
-    const qint64 laidOut = m_browser->verticalScrollBar()->maximum();
-    if (m_unsizedPage != m_browser->document())
-        return laidOut;
-    return m_unsizedBaseHeight + qint64(m_unsizedHeight);
-}
+LogAppender::~LogAppender() = default;
 
-// Before more lines go on a full page, its lines are dropped (they are kept for Save) and the
-// browser goes on with a new page that starts with the note; the newest line is always in the
-// browser. The height is read from the scroll bar, which never makes the layout finish a
-// pending relayout at once.
-void LogAppender::startNewPageWhenFull()
-{
-    if (pageHeight() < PAGE_HEIGHT_LIMIT && m_pageBytes < m_limits.page) {
-        return;
-    }
-    QTextDocument *page = m_browser->document();
-    // The browser deletes a document of its own when it is given another.
-    page->setParent(this);
-    QTextDocument *next = m_blankPage->clone(this);
-    next->setDefaultFont(page->defaultFont());
-    m_browser->setDocument(next);
-    // Emptied rather than deleted: whoever still points at it finds an empty page.
-    page->clear();
-    m_pageBytes = 0;
-    QTextCursor cursor(next);
-    // The note is shown, not saved.
-    appendToPage(cursor, {LogLineCodec::plainLine(m_pageNote), LogLineKind::INFO});
-    if (m_hidden)
-        parkTextCursor();
-}
+void LogAppender::append(const LogEntry &entry) { d->append(entry); }
+void LogAppender::appendAtOnce(const LogEntry &entry) { d->appendAtOnce(entry); }
+bool LogAppender::hasWaitingLines() const { return d->hasWaitingLines(); }
+void LogAppender::appendAllWaitingLines() { d->appendAllWaitingLines(); }
+void LogAppender::setWindowHidden(bool hidden) { d->setWindowHidden(hidden); }
+void LogAppender::endRun() { d->endRun(); }
+void LogAppender::startRun() { d->startRun(); }
+void LogAppender::writeTo(LogFileWriter &writer) { d->writeTo(writer); }
 
-void LogAppender::writeTo(LogFileWriter &writer)
+bool LogAppender::eventFilter(QObject *watched, QEvent *event)
 {
-    m_keptWriter.flush();
-    for (const QByteArray &chunk : std::as_const(m_kept))
-        writer.addWritten(chunk, false);
-    writer.addWritten({}, m_keptWriter.hasLine());
-    for (qsizetype i = m_pendingStart; i < m_pending.size(); ++i)
-        writer.addEntry(m_pending.at(i));
-    for (const OwnLine &own : std::as_const(m_ownLines)) {
-        if (own.leftOutBefore > 0)
-            writer.addEntry(leftOutNote(own.leftOutBefore));
-        writer.addEntry(own.entry);
-    }
-    if (m_leftOut > 0)
-        writer.addEntry(leftOutNote(m_leftOut));
-    for (const LogEntry &entry : std::as_const(m_newest))
-        writer.addEntry(entry);
+    if (event->type() == QEvent::Resize)
+        d->viewResized();
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace Internal

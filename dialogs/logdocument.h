@@ -17,7 +17,6 @@ namespace LogDocument {
 
 // Inserts the entry at the cursor; `first` when it fills the document's initial empty block.
 void insert(QTextCursor &cursor, const LogEntry &entry, bool first);
-// Appends the entry's text as the saved log has it, read through a document.
 void appendSavedText(QString *out, const LogEntry &entry);
 
 } // namespace LogDocument

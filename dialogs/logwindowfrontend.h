@@ -34,7 +34,6 @@ public:
     static void install(std::function<void(LogWindowFrontEnd *)> created = {});
 
     RegistrationLogDialog *window() const;
-    // The log window's stop question, asked from elsewhere; true when the user chose to stop.
     bool askToStop();
 
     // How long the credentials stay for Retry after a run ended with its window closed.
@@ -49,13 +48,11 @@ public:
     void runEnded(const RunRecap &recap) override;
 
 signals:
-    // The run, or a retry of it, has begun with this many components.
     void started(int total);
     void progressed(int done, int total);
     // `hidden`: its window had been closed (Escape) when it ended; the run keeps that window
     // until it has been shown and closed again.
     void ended(const QString &recapHeading, bool hidden);
-    // The run and its window are going.
     void released();
 
 private:

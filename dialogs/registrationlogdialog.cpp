@@ -3,6 +3,7 @@
 #include "logappender.h"
 #include "logdocument.h"
 
+#include <countedtext.h>
 #include <logfilewriter.h>
 #include <loglinecodec.h>
 #include <safefilewrite.h>
@@ -49,7 +50,11 @@ RegistrationLogDialog::RegistrationLogDialog(QWidget *parent)
     m_appender = new LogAppender(
         m_ui.logBrowser,
         tr("Earlier lines of this log are no longer shown here; Save writes the whole log."),
-        [](qint64 count) { return tr("[%1 lines of the log left out here]").arg(count); },
+        [](qint64 count) {
+            return countedText(count, [](int n) {
+                return tr("[%n line(s) of the log left out here]", nullptr, n);
+            });
+        },
         this);
 
     QPushButton *closeButton = m_ui.buttonBox->button(QDialogButtonBox::Close);

@@ -42,9 +42,7 @@ public:
     // it puts the window back into its in-progress state and calls `retry`, which starts the
     // next run into this same log. Until it is offered the window has no such button.
     void offerRetry(const std::function<void()> &retry);
-    // The stop question of the Abort button, asked from elsewhere (the IDE's progress entry).
     void askToStop() { stop(); }
-    // Whether logged lines still wait to go in (a burst, or the window put away).
     bool hasWaitingLines() const;
 
 signals:

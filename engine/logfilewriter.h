@@ -20,7 +20,6 @@ struct LogEntry;
 class LogFileWriter
 {
 public:
-    // Takes the bytes; false when it could not take them all.
     using Sink = std::function<bool(QByteArrayView)>;
 
     // How an entry's text is read as the saved log has it; the log window reads through its
@@ -34,11 +33,8 @@ public:
     // goes on a line of its own after them.
     void addWritten(QByteArrayView bytes, bool hasLine);
     bool hasLine() const { return m_hasLine; }
-    // What waits in the slice, about as many bytes.
     qsizetype sliceSize() const { return m_slice.size(); }
-    // Hands the slice to the sink.
     void flush();
-    // The last line feed; false when the sink did not take every byte.
     bool finish();
 
 private:

@@ -30,11 +30,8 @@ public:
 
     static bool isKnownKind(int kind);
 
-    // Outside text as a line that is shown and saved as the text, whatever it holds.
     static QString plainLine(QStringView text);
-    // Whether `line` is outside text written by plainLine().
     static bool isPlainLine(QStringView line);
-    // The entry with its kind's pattern, as Qt's rich-text import would read it.
     static QString markup(const LogEntry &entry);
 
     // Appends the text that plainLine() wrote into `line`; false, with nothing appended, for a
@@ -42,7 +39,6 @@ public:
     // would take as a paragraph or frame mark.
     static bool decodePlainLine(QString *out, QStringView line, Form form);
 
-    // Whether Qt's rich-text import would take the markup for rich text.
     static bool isRichText(QStringView markup);
     // Appends the entry's text as the saved log has it. Markup is read as Qt's rich-text
     // import reads the run's own lines (the patterns, plain lines inside translated texts),

@@ -34,16 +34,13 @@ public:
     // The menu command: brings back the window of a run that goes on or kept its window;
     // otherwise starts a new run.
     void startOrShow();
-    // The IDE's question before it closes; false keeps it open.
     bool mayQuit();
 
-    // For the in-IDE checks.
     Core::FutureProgress *progressEntry() const { return m_progress; }
     Registrator *run() const { return m_run; }
     bool isRunning() const { return m_run && m_running; }
 
 private:
-    // What the run's front end tells of it.
     void watch(LogWindowFrontEnd *frontEnd);
     void runStarted(int total);
     void componentDone(int done, int total);

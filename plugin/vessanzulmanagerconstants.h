@@ -4,18 +4,11 @@ namespace VessanZULManagerPlugin {
 namespace Constants {
 
 const char ACTION_ID[] = "VessanZULManagerPlugin.Action";
-// A run in the IDE's places for background work.
 const char PROGRESS_TASK_ID[] = "VessanZULManagerPlugin.Task.Registration";
 const char RUN_ENDED_INFO_ID[] = "VessanZULManagerPlugin.RunEnded";
 
-const char OVERRIDE_LANGUAGE_KEY[] = "General/OverrideLanguage";
-const char TRANSLATIONS_FOLDER[] = "translations";
 const char TRANSLATION_FILE[] = "VessanZULManager";
 
-// Published by the SDK's IDE plugin: which configuration file it looked for, and why none
-// is loaded.
-const char SDK_CONFIGURATION_OBJECT[] = "VessanSdk.Configuration";
-// The message box that says so instead of a run over nothing.
 const char NO_SDK_MESSAGE[] = "VessanZULManagerPlugin.NoSdkConfiguration";
 
 } // namespace Constants

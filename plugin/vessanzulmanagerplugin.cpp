@@ -2,6 +2,7 @@
 
 #include "runinide.h"
 #include "vessanzulmanagerconstants.h"
+#include "vessanzulmanagertr.h"
 
 #include <coreplugin/actionmanager/actioncontainer.h>
 #include <coreplugin/actionmanager/actionmanager.h>
@@ -17,6 +18,7 @@
 #include <vessansdkconstants.h>
 
 #include <sdk.h>
+#include <translationloader.h>
 
 #ifdef WITH_TESTS
 #include "vessanzulmanagertests.h"
@@ -61,30 +63,24 @@ ExtensionSystem::IPlugin::ShutdownFlag VessanZULManagerPluginPlugin::aboutToShut
 void VessanZULManagerPluginPlugin::loadTranslations()
 {
     const QVariant language = ExtensionSystem::PluginManager::settings()->value(
-        Constants::OVERRIDE_LANGUAGE_KEY);
+        VessanSdk::Constants::OVERRIDE_LANGUAGE_KEY);
     const QLocale locale = language.isValid() ? QLocale(language.toString()) : QLocale();
     const QString directory
-        = Core::ICore::resourcePath(Constants::TRANSLATIONS_FOLDER).toFSPathString();
+        = Core::ICore::resourcePath(VessanSdk::Constants::TRANSLATIONS_FOLDER).toFSPathString();
     // Installed into one user's plugin folder, the translations are beside the plugin.
     const QString besidePlugin = ExtensionSystem::PluginManager::specForPlugin(this)
                                      ->filePath().parentDir()
-                                     .pathAppended(Constants::TRANSLATIONS_FOLDER)
+                                     .pathAppended(VessanSdk::Constants::TRANSLATIONS_FOLDER)
                                      .toFSPathString();
-
-    auto translator = new QTranslator(this);
-    // The suffix must be a null QString for Qt to add its default ".qm": an empty but non-null
-    // one ("") means "no suffix" and never finds the .qm files.
-    if (translator->load(locale, Constants::TRANSLATION_FILE, "_", directory, QString())
-        || translator->load(locale, Constants::TRANSLATION_FILE, "_", besidePlugin, QString())) {
-        QCoreApplication::installTranslator(translator);
-    } else {
+    if (!installTranslation(new QTranslator(this), Constants::TRANSLATION_FILE, {locale},
+                            {directory, besidePlugin})) {
         qDebug() << "Failed to load translator:" << directory << Constants::TRANSLATION_FILE;
     }
 }
 
 void VessanZULManagerPluginPlugin::createMenuEntry()
 {
-    auto action = new QAction(tr("ZUL Registration"), this);
+    auto action = new QAction(Tr::tr("ZUL Registration"), this);
     Core::Command *command = Core::ActionManager::registerAction(
         action, Constants::ACTION_ID, Core::Context(Core::Constants::C_GLOBAL), false);
     connect(action, &QAction::triggered, this, &VessanZULManagerPluginPlugin::onActionTriggered);
@@ -110,22 +106,22 @@ bool VessanZULManagerPluginPlugin::sdkIsConfigured()
     QString text;
     QString howToChoose;
     if (QObject *configuration = ExtensionSystem::PluginManager::getObjectByName(
-            Constants::SDK_CONFIGURATION_OBJECT)) {
+            VessanSdk::Constants::CONFIGURATION_OBJECT)) {
         const QString file = configuration->property("file").toString();
         const QString error = configuration->property("error").toString();
-        text = error.isEmpty()
-                   ? tr("No SDK configuration was found at %1, so there is nothing to register.")
-                         .arg(file)
-                   : tr("The SDK configuration could not be loaded, so there is nothing to "
-                        "register: %1")
-                         .arg(error);
+        text = error.isEmpty() ? Tr::tr("No SDK configuration was found at %1, so there is "
+                                        "nothing to register.")
+                                     .arg(file)
+                               : Tr::tr("The SDK configuration could not be loaded, so there is "
+                                        "nothing to register: %1")
+                                     .arg(error);
         howToChoose = configuration->property("howToChoose").toString();
     } else {
-        text = tr("No SDK configuration is loaded, so there is nothing to register: the Vessan "
-                  "SDK plugin, which loads it, is not running.");
-        howToChoose = tr("Enable it in Help > About Plugins, then start Qt Creator again.");
+        text = Tr::tr("No SDK configuration is loaded, so there is nothing to register: the "
+                      "Vessan SDK plugin, which loads it, is not running.");
+        howToChoose = Tr::tr("Enable it in Help > About Plugins, then start Qt Creator again.");
     }
-    QMessageBox box(QMessageBox::Warning, tr("ZUL Registration"), text, QMessageBox::Ok,
+    QMessageBox box(QMessageBox::Warning, Tr::tr("ZUL Registration"), text, QMessageBox::Ok,
                     Core::ICore::dialogParent());
     box.setObjectName(Constants::NO_SDK_MESSAGE);
     box.setInformativeText(howToChoose);

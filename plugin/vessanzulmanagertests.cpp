@@ -170,10 +170,13 @@ void VessanZULManagerTests::testCommandTextIsInTheLanguageOfTheSettings()
                                  ? qEnvironmentVariable("VZM_EXPECTED_COMMAND_TEXT")
                                  : QString("ZUL Registration");
     QCOMPARE(command->text(), expected);
-    // One translator of the plugin's own, loaded exactly when a translation is expected.
+    // One translator of the plugin's own: the language's catalogue when a translation is
+    // expected, else the English one with the plural forms.
     const QList<QTranslator *> translators = m_plugin->findChildren<QTranslator *>();
     QCOMPARE(translators.size(), 1);
-    QCOMPARE(translators.first()->isEmpty(), expected == "ZUL Registration");
+    QVERIFY(!translators.first()->isEmpty());
+    QCOMPARE(translators.first()->filePath().endsWith("/VessanZULManager_en.qm"),
+             expected == "ZUL Registration");
 }
 
 void VessanZULManagerTests::testPluginShutsDownSynchronously()

@@ -16,7 +16,6 @@ namespace ComponentOrder {
 // The SDK's components as a run's work lists; each engine and emulator is added to
 // *components.
 RunRecap::WorkLists fromSdk(SdkComponents *components);
-// The components of the work lists in the order a run takes them.
 QList<RunRecap::Component> inRunOrder(const RunRecap::WorkLists &lists,
                                       const SdkComponents &components);
 // Work lists that a run takes in the order given.

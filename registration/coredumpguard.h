@@ -14,7 +14,6 @@ public:
     CoreDumpGuard(const CoreDumpGuard &) = delete;
     CoreDumpGuard &operator=(const CoreDumpGuard &) = delete;
 
-    // Whether the process may dump core now.
     static bool coreDumpsAllowed();
 };
 

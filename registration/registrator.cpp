@@ -3,6 +3,7 @@
 #include "componentorder.h"
 #include "credentialwipe.h"
 #include "registrationconstants.h"
+#include "registrationtr.h"
 #include "runfrontend.h"
 
 #include <buildengine.h>
@@ -146,21 +147,21 @@ void Registrator::cancelRunningCommand()
 void Registrator::buildEngineRegistrationFinished(BuildEngineZULRegistrator::Status status)
 {
     takeItemResult(RunRecap::outcome(status),
-                   tr("Registration of the Build Engine is successful"),
-                   tr("Registration of the Build Engine has failed"));
+                   Tr::tr("Registration of the Build Engine is successful"),
+                   Tr::tr("Registration of the Build Engine has failed"));
 }
 
 void Registrator::targetRegistrationFinished(BuildEngineZULRegistrator::Status status)
 {
     takeItemResult(RunRecap::outcome(status),
-                   tr("Registration of the target is successful"),
-                   tr("Registration of the target has failed"));
+                   Tr::tr("Registration of the target is successful"),
+                   Tr::tr("Registration of the target has failed"));
 }
 
 void Registrator::emulatorRegistrationFinished(EmulatorZULRegistrator::Status status)
 {
-    takeItemResult(RunRecap::outcome(status), tr("Registration of the Emulator is successful"),
-                   tr("Registration of the Emulator has failed"));
+    takeItemResult(RunRecap::outcome(status), Tr::tr("Registration of the Emulator is successful"),
+                   Tr::tr("Registration of the Emulator has failed"));
 }
 
 void Registrator::takeItemResult(RunRecap::Outcome outcome, const QString &successLine,
@@ -194,7 +195,7 @@ void Registrator::endStopped()
     m_emulators.clear();
     m_buildEngines.clear();
     m_buildTargets.clear();
-    endRun(tr("Registration of the components is stopped"));
+    endRun(Tr::tr("Registration of the components is stopped"));
 }
 
 void Registrator::collectComponents()
@@ -207,11 +208,11 @@ void Registrator::collectComponents()
 
 void Registrator::registerNextComponent()
 {
-    log(tr("Emulators left for registration: %1").arg(m_emulators.size()),
+    log(Tr::tr("Emulators left for registration: %1").arg(m_emulators.size()),
         LogLineKind::INFO);
-    log(tr("Build engines left for registration: %1").arg(m_buildEngines.size()),
+    log(Tr::tr("Build engines left for registration: %1").arg(m_buildEngines.size()),
         LogLineKind::INFO);
-    log(tr("Build targets left for registration: %1").arg(m_buildTargets.size()),
+    log(Tr::tr("Build targets left for registration: %1").arg(m_buildTargets.size()),
         LogLineKind::INFO);
 
     if (!m_emulators.isEmpty())
@@ -221,7 +222,7 @@ void Registrator::registerNextComponent()
     else if (!m_buildTargets.isEmpty())
         registerBuildTarget();
     else
-        endRun(tr("Registration of the components is finished"));
+        endRun(Tr::tr("Registration of the components is finished"));
 }
 
 void Registrator::registerEmulator()
@@ -230,7 +231,7 @@ void Registrator::registerEmulator()
     const RunRecap::Component component{RunRecap::Kind::Emulator, emulator, {},
                                         m_components.name(emulator), {}};
     if (!m_components.isStillInSdk(emulator)) {
-        skipComponent(component, tr("%1 is no longer part of the SDK and is skipped")
+        skipComponent(component, Tr::tr("%1 is no longer part of the SDK and is skipped")
                                      .arg(component.name));
         return;
     }
@@ -245,7 +246,7 @@ void Registrator::registerBuildEngine()
     const RunRecap::Component component{RunRecap::Kind::BuildEngine, nullptr, {{}, engine},
                                         m_components.name(engine), {}};
     if (!m_components.isStillInSdk(engine)) {
-        skipComponent(component, tr("%1 is no longer part of the SDK and is skipped")
+        skipComponent(component, Tr::tr("%1 is no longer part of the SDK and is skipped")
                                      .arg(component.name));
         return;
     }
@@ -261,8 +262,8 @@ void Registrator::registerBuildTarget()
     const RunRecap::Component component{RunRecap::Kind::BuildTarget, nullptr, entry,
                                         entry.target.name, m_components.name(entry.engine)};
     if (!m_components.isStillInSdk(entry.engine)) {
-        skipComponent(component, tr("%1 is skipped: its build engine %2 is no longer "
-                                    "part of the SDK")
+        skipComponent(component, Tr::tr("%1 is skipped: its build engine %2 is no longer "
+                                        "part of the SDK")
                                      .arg(entry.target.name, m_components.name(entry.engine)));
         return;
     }
@@ -304,7 +305,7 @@ Agent *Registrator::startAgent(Agent *agent, ResultSlot resultSlot,
             agent->cancelRegistrationNow();
     };
     m_frontEnd->componentStarted(component);
-    log(LogLineCodec::plainLine(tr("Starting to register %1").arg(component.name)),
+    log(LogLineCodec::plainLine(Tr::tr("Starting to register %1").arg(component.name)),
         LogLineKind::TITLE);
     return agent;
 }
@@ -339,7 +340,7 @@ void Registrator::retryFailed()
     m_recap.clear();
     m_lifetime.runResumed();
     m_frontEnd->runStarted(count);
-    log(tr("Retry for the components not registered: %1").arg(count),
+    log(Tr::tr("Retry for the components not registered: %1").arg(count),
         LogLineKind::TITLE);
     registerNextComponent();
 }

@@ -35,32 +35,23 @@ class Registrator : public QObject
     Q_OBJECT
 
 public:
-    // The menu command's run: its front end comes from the factory installed (the IDE's).
     explicit Registrator(QObject *parent = nullptr);
-    // A run with a front end of its own: its lines and its end go to `frontEnd`, which
-    // outlives it.
     explicit Registrator(RunFrontEnd *frontEnd, QObject *parent = nullptr);
     ~Registrator() override;
 
     void startRegistration();
-    // The run of a Registrator made with a front end: these components in this order (the
-    // run's own, or a part of it), with the credentials given.
     void startRegistration(const QString &login, const QString &password,
                            const QList<RunRecap::Component> &components);
-    // After a stop: ends the running command now instead of letting it finish.
     void cancelRunningCommand();
     // Ends the run as a stop does once the running component has its outcome (at once
     // between components), without stopping that component's commands: vessan-zul after a
     // refused password, which another component would only try again.
     void endAfterRunningComponent() { m_endAfterRunningComponent = true; }
     const RunRecap &recap() const { return m_recap; }
-    // Whether the credentials entered for the run are still held: from the credentials dialog
-    // until the log window has closed and no agent works any more.
     bool holdsCredentials() const { return !m_login.isEmpty() || !m_password.isEmpty(); }
     const QString &login() const { return m_login; }
     // The user name stays: asked again, the user need only type the password.
     void forgetPassword();
-    // Credentials asked again (for a retry); the ones held before are wiped.
     void setCredentials(const QString &login, const QString &password);
 
     // What the menu command does: while a run goes on (its log window hidden by Escape), or
@@ -68,13 +59,11 @@ public:
     // otherwise it starts a new run.
     static void startOrShowRunning();
 
-    // A stop that cancels the running command now rather than let it end by itself.
     void stopAtOnce();
 
     // After the run has ended: whether a retry must ask for the credentials again (the
     // password was forgotten, or may be what the machines refused).
     bool needsCredentialsForRetry() const;
-    // Runs again, into the same front end, the components that the recap says need it.
     void retryFailed();
 
     // What gives a Registrator made without a front end its own; none: it asks nothing and
@@ -103,7 +92,6 @@ private:
     Agent *startAgent(Agent *agent, ResultSlot resultSlot, const RunRecap::Component &component);
     void takeItemResult(RunRecap::Outcome outcome, const QString &successLine,
                         const QString &failureLine);
-    // What is left is not reached; the closing line says the run stopped.
     void endStopped();
     void endRun(const QString &closingLine);
     void reportProgress();
@@ -123,9 +111,7 @@ private:
     bool m_endAfterRunningComponent = false;
 
     SdkComponents m_components;
-    // The current run's (or retry's) components in the order it took them.
     RunRecap m_recap;
-    // The one whose agent works now.
     RunRecap::Component m_current;
     RunLifetime m_lifetime;
     EarlyConnections m_earlyConnections;

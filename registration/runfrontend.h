@@ -32,11 +32,9 @@ public:
     // Shows the run modally; returns once it is put away, while the run may go on.
     virtual void showRun() {}
 
-    // The run, or a retry of it, has begun with this many components.
     virtual void runStarted(qsizetype total) { Q_UNUSED(total) }
     // Its lines up to componentEnded() are the component's own (the counts before it are not).
     virtual void componentStarted(const RunRecap::Component &component) { Q_UNUSED(component) }
-    // After the line with the component's outcome.
     virtual void componentEnded(const RunRecap::Component &component, RunRecap::Outcome outcome)
     {
         Q_UNUSED(component)
@@ -48,9 +46,7 @@ public:
         Q_UNUSED(done)
         Q_UNUSED(total)
     }
-    // The run's closing line and its recap's lines follow.
     virtual void runEnding() {}
-    // After the recap's lines; the recap in the order the run took its components.
     virtual void runEnded(const RunRecap &recap) { Q_UNUSED(recap) }
 
     // The one ending of every run: the closing line, the recap's heading and its lines.

@@ -34,14 +34,11 @@ public:
     RunLifetime(const RunLifetime &) = delete;
     RunLifetime &operator=(const RunLifetime &) = delete;
 
-    // The front end that shows the run's window (the IDE's).
     void setFrontEnd(RunFrontEnd *frontEnd);
 
-    // The run is the one the menu command brings back from now on.
     void begin();
     // Runs the window modally; once it is closed the run may go.
     void execWindow();
-    // The credentials were not given: nothing was shown, nothing runs.
     void cancel();
 
     void agentStarted(QObject *agent);
@@ -49,14 +46,11 @@ public:
     void agentReported();
 
     void runEnded();
-    // A retry: the run goes on, into the same window.
     void runResumed();
     bool hasRunEnded() const { return m_runEnded; }
     // The window's modal loop has ended (for now: the menu command may bring it back).
     bool isWindowClosed() const { return m_windowClosed; }
 
-    // Brings back the window of the run that goes on or is kept for its window, if there is
-    // one; false otherwise.
     static bool showWindowOfRunningRun();
 
 private:

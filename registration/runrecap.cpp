@@ -1,6 +1,7 @@
 #include "runrecap.h"
 
 #include "componentorder.h"
+#include "registrationtr.h"
 #include "registrator.h"
 #include "sdkcomponents.h"
 
@@ -11,8 +12,6 @@
 
 namespace VessanZULManagerPlugin {
 namespace Internal {
-
-// The recap's texts are the run's own: they are translated in the Registrator's context.
 
 Hoxa::VirtualMachine *RunRecap::Component::machine() const
 {
@@ -142,24 +141,25 @@ QString RunRecap::heading() const
 {
     const Counts c = counts();
     if (c.notCompleted == 0) {
-        return Registrator::tr("Recap: %1 of %2 registered, %3 failed")
-            .arg(c.registered).arg(c.components).arg(c.failed);
+        return Tr::tr("Recap: %n of %1 registered, %2 failed", nullptr, int(c.registered))
+            .arg(c.components).arg(c.failed);
     }
-    return Registrator::tr("Recap: %1 of %2 registered, %3 failed, %4 not completed")
-        .arg(c.registered).arg(c.components).arg(c.failed).arg(c.notCompleted);
+    return Tr::tr("Recap: %n of %1 registered, %2 failed, %3 not completed", nullptr,
+                  int(c.registered))
+        .arg(c.components).arg(c.failed).arg(c.notCompleted);
 }
 
 QString RunRecap::kindText(Kind kind)
 {
     switch (kind) {
     case Kind::Emulator:
-        return Registrator::tr("Emulator");
+        return Tr::tr("Emulator");
     case Kind::BuildEngine:
-        return Registrator::tr("Build engine");
+        return Tr::tr("Build engine");
     case Kind::BuildTarget:
         break;
     }
-    return Registrator::tr("Build target");
+    return Tr::tr("Build target");
 }
 
 QList<RunRecap::Line> RunRecap::lines() const
@@ -183,33 +183,33 @@ QString RunRecap::line(const Entry &entry)
     QString outcome;
     switch (entry.outcome) {
     case Outcome::Registered:
-        outcome = Registrator::tr("registered");
+        outcome = Tr::tr("registered");
         break;
     case Outcome::ConnectionFailed:
-        outcome = Registrator::tr("connection failed");
+        outcome = Tr::tr("connection failed");
         break;
     case Outcome::AuthorizationFailed:
-        outcome = Registrator::tr("authorization failed");
+        outcome = Tr::tr("authorization failed");
         break;
     case Outcome::RefreshFailed:
-        outcome = Registrator::tr("repository update or refresh failed");
+        outcome = Tr::tr("repository update or refresh failed");
         break;
     case Outcome::InstallationFailed:
-        outcome = Registrator::tr("zypper installation failed");
+        outcome = Tr::tr("zypper installation failed");
         break;
     case Outcome::Stopped:
-        outcome = Registrator::tr("stopped");
+        outcome = Tr::tr("stopped");
         break;
     case Outcome::Skipped:
-        outcome = Registrator::tr("skipped, no longer part of the SDK");
+        outcome = Tr::tr("skipped, no longer part of the SDK");
         break;
     case Outcome::NotReached:
-        outcome = Registrator::tr("not reached");
+        outcome = Tr::tr("not reached");
         break;
     }
     const QString seconds = QString::number(double(entry.elapsedMs) / 1000.0, 'f', 1);
     // One multi-argument call: a "%" in a name is never taken for a placeholder.
-    return Registrator::tr("%1 %2: %3 (%4 s)").arg(kind, entry.component.name, outcome, seconds);
+    return Tr::tr("%1 %2: %3 (%4 s)").arg(kind, entry.component.name, outcome, seconds);
 }
 
 } // namespace Internal

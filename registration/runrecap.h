@@ -49,7 +49,6 @@ public:
         // the engine is gone, or for a component read from a file.
         QString engineName;
 
-        // The machine its agent works on; null for a component read from a file.
         Hoxa::VirtualMachine *machine() const;
     };
 
@@ -74,7 +73,6 @@ public:
         LogLineKind::TEXT_TYPE kind;
     };
 
-    // The counts of the recap's heading.
     struct Counts
     {
         qsizetype components = 0;
@@ -88,15 +86,12 @@ public:
     // What a retry takes again: everything but registered and skipped components.
     static bool needsRetry(Outcome outcome);
     static Counts counts(const QList<Entry> &entries);
-    // "Emulator", "Build engine", "Build target", translated.
     static QString kindText(Kind kind);
 
     // The component whose agent starts now; its time runs until its outcome comes.
     void begin(const Component &component);
     void end(Outcome outcome);
-    // A component that got no agent.
     void add(const Component &component, Outcome outcome);
-    // An entry of another recap, as it is.
     void add(const Entry &entry) { m_entries.append(entry); }
     // What a stopped run would have taken next, in that order: each list from its end.
     void addNotReached(const QList<Hoxa::Emulator *> &emulators,
@@ -108,7 +103,6 @@ public:
     bool hasAnythingToRetry() const;
     // The password may be what was wrong.
     bool hasAuthorizationFailure() const;
-    // The components with an outcome so far.
     qsizetype count() const { return m_entries.size(); }
     // The components not registered, in work lists that a run takes in the same order as
     // this one took them.
@@ -118,7 +112,6 @@ public:
     QString heading() const;
     // One line per component, in taking order; the names are outside text.
     QList<Line> lines() const;
-    // In taking order.
     const QList<Entry> &entries() const { return m_entries; }
 
 private:

@@ -24,7 +24,6 @@ public:
     SafeFileWrite &operator=(const SafeFileWrite &) = delete;
 
     bool open(QString *error);
-    // Where the bytes go, once open.
     QFile *device() { return &m_file; }
     bool commit(QString *error);
 

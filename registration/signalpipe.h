@@ -22,7 +22,6 @@ public:
     SignalPipe &operator=(const SignalPipe &) = delete;
 
     bool isValid() const { return m_readFd >= 0; }
-    // Readable when a signal has arrived.
     int readFd() const { return m_readFd; }
     // How many signals arrived since the last call; their numbers, in order, to *numbers.
     int takeSignals(QList<int> *numbers = nullptr);

@@ -357,12 +357,15 @@
         <translation>Der Master hat auf eine andere Anfrage geantwortet.</translation>
     </message>
     <message>
-        <source>The ssh master connection did not open a session within %1 s.</source>
-        <translation>Die ssh-Master-Verbindung hat innerhalb von %1 s keine Sitzung geöffnet.</translation>
-    </message>
-    <message>
         <source>%1 did not start the command.</source>
         <translation>%1 hat den Befehl nicht gestartet.</translation>
+    </message>
+    <message numerus="yes">
+        <source>The ssh master connection did not open a session within %n s.</source>
+        <translation>
+            <numerusform>Die ssh-Master-Verbindung hat innerhalb von %n s keine Sitzung geöffnet.</numerusform>
+            <numerusform>Die ssh-Master-Verbindung hat innerhalb von %n s keine Sitzung geöffnet.</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -357,12 +357,16 @@
         <translation>Мастер ответил на другой запрос.</translation>
     </message>
     <message>
-        <source>The ssh master connection did not open a session within %1 s.</source>
-        <translation>Основное ssh-соединение не открыло сеанс за %1 с.</translation>
-    </message>
-    <message>
         <source>%1 did not start the command.</source>
         <translation>%1 не запустил команду.</translation>
+    </message>
+    <message numerus="yes">
+        <source>The ssh master connection did not open a session within %n s.</source>
+        <translation>
+            <numerusform>Основное ssh-соединение не открыло сеанс за %n с.</numerusform>
+            <numerusform>Основное ssh-соединение не открыло сеанс за %n с.</numerusform>
+            <numerusform>Основное ssh-соединение не открыло сеанс за %n с.</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -87,16 +87,29 @@
         <translation>%1 wurde während seiner Registrierung aus dem SDK entfernt</translation>
     </message>
     <message>
-        <source>[%1 bytes of output (%2 lines) left out here]</source>
-        <translation>[%1 Bytes der Ausgabe (%2 Zeilen) hier ausgelassen]</translation>
-    </message>
-    <message>
-        <source>[%1 more characters of the line above left out]</source>
-        <translation>[%1 weitere Zeichen der Zeile darüber ausgelassen]</translation>
-    </message>
-    <message>
         <source>The command was cancelled before it ended</source>
         <translation>Der Befehl wurde abgebrochen, bevor er endete</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n line(s)</source>
+        <translation>
+            <numerusform>%n Zeile</numerusform>
+            <numerusform>%n Zeilen</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>[%n byte(s) of output (%1) left out here]</source>
+        <translation>
+            <numerusform>[%n Byte der Ausgabe (%1) hier ausgelassen]</numerusform>
+            <numerusform>[%n Bytes der Ausgabe (%1) hier ausgelassen]</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>[%n more character(s) of the line above left out]</source>
+        <translation>
+            <numerusform>[%n weiteres Zeichen der Zeile darüber ausgelassen]</numerusform>
+            <numerusform>[%n weitere Zeichen der Zeile darüber ausgelassen]</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -174,16 +187,29 @@
         <translation>%1 wurde während seiner Registrierung aus dem SDK entfernt</translation>
     </message>
     <message>
-        <source>[%1 bytes of output (%2 lines) left out here]</source>
-        <translation>[%1 Bytes der Ausgabe (%2 Zeilen) hier ausgelassen]</translation>
-    </message>
-    <message>
-        <source>[%1 more characters of the line above left out]</source>
-        <translation>[%1 weitere Zeichen der Zeile darüber ausgelassen]</translation>
-    </message>
-    <message>
         <source>The command was cancelled before it ended</source>
         <translation>Der Befehl wurde abgebrochen, bevor er endete</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n line(s)</source>
+        <translation>
+            <numerusform>%n Zeile</numerusform>
+            <numerusform>%n Zeilen</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>[%n byte(s) of output (%1) left out here]</source>
+        <translation>
+            <numerusform>[%n Byte der Ausgabe (%1) hier ausgelassen]</numerusform>
+            <numerusform>[%n Bytes der Ausgabe (%1) hier ausgelassen]</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>[%n more character(s) of the line above left out]</source>
+        <translation>
+            <numerusform>[%n weiteres Zeichen der Zeile darüber ausgelassen]</numerusform>
+            <numerusform>[%n weitere Zeichen der Zeile darüber ausgelassen]</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -247,10 +273,6 @@ Möchten Sie die Datei ersetzen?</translation>
         <translation>Frühere Zeilen dieses Protokolls werden hier nicht mehr angezeigt; Speichern schreibt das ganze Protokoll.</translation>
     </message>
     <message>
-        <source>[%1 lines of the log left out here]</source>
-        <translation>[%1 Zeilen des Protokolls hier ausgelassen]</translation>
-    </message>
-    <message>
         <source>%1 is a symbolic link.
 The log is not saved through a link; choose another name.</source>
         <translation>%1 ist ein symbolischer Link.
@@ -259,6 +281,13 @@ Das Protokoll wird nicht über einen Link gespeichert; wählen Sie einen anderen
     <message>
         <source>Stopping ZUL registration…</source>
         <translation>ZUL-Registrierung wird angehalten …</translation>
+    </message>
+    <message numerus="yes">
+        <source>[%n line(s) of the log left out here]</source>
+        <translation>
+            <numerusform>[%n Zeile des Protokolls hier ausgelassen]</numerusform>
+            <numerusform>[%n Zeilen des Protokolls hier ausgelassen]</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -320,14 +349,6 @@ Das Protokoll wird nicht über einen Link gespeichert; wählen Sie einen anderen
         <translation>%1 wird übersprungen: seine Build-Engine %2 gehört nicht mehr zum SDK</translation>
     </message>
     <message>
-        <source>Recap: %1 of %2 registered, %3 failed</source>
-        <translation>Übersicht: %1 von %2 registriert, %3 fehlgeschlagen</translation>
-    </message>
-    <message>
-        <source>Recap: %1 of %2 registered, %3 failed, %4 not completed</source>
-        <translation>Übersicht: %1 von %2 registriert, %3 fehlgeschlagen, %4 nicht abgeschlossen</translation>
-    </message>
-    <message>
         <source>Emulator</source>
         <translation>Emulator</translation>
     </message>
@@ -378,6 +399,20 @@ Das Protokoll wird nicht über einen Link gespeichert; wählen Sie einen anderen
     <message>
         <source>Retry for the components not registered: %1</source>
         <translation>Wiederholung für die nicht registrierten Komponenten: %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>Recap: %n of %1 registered, %2 failed</source>
+        <translation>
+            <numerusform>Übersicht: %n von %1 registriert, %2 fehlgeschlagen</numerusform>
+            <numerusform>Übersicht: %n von %1 registriert, %2 fehlgeschlagen</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Recap: %n of %1 registered, %2 failed, %3 not completed</source>
+        <translation>
+            <numerusform>Übersicht: %n von %1 registriert, %2 fehlgeschlagen, %3 nicht abgeschlossen</numerusform>
+            <numerusform>Übersicht: %n von %1 registriert, %2 fehlgeschlagen, %3 nicht abgeschlossen</numerusform>
+        </translation>
     </message>
 </context>
 <context>

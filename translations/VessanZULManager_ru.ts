@@ -87,16 +87,32 @@
         <translation>%1 удалён из SDK во время регистрации</translation>
     </message>
     <message>
-        <source>[%1 bytes of output (%2 lines) left out here]</source>
-        <translation>[здесь пропущено байт вывода: %1 (строк: %2)]</translation>
-    </message>
-    <message>
-        <source>[%1 more characters of the line above left out]</source>
-        <translation>[пропущено ещё символов строки выше: %1]</translation>
-    </message>
-    <message>
         <source>The command was cancelled before it ended</source>
         <translation>Команда отменена до своего завершения</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n line(s)</source>
+        <translation>
+            <numerusform>%n строка</numerusform>
+            <numerusform>%n строки</numerusform>
+            <numerusform>%n строк</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>[%n byte(s) of output (%1) left out here]</source>
+        <translation>
+            <numerusform>[здесь пропущен %n байт вывода (%1)]</numerusform>
+            <numerusform>[здесь пропущено %n байта вывода (%1)]</numerusform>
+            <numerusform>[здесь пропущено %n байт вывода (%1)]</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>[%n more character(s) of the line above left out]</source>
+        <translation>
+            <numerusform>[пропущен ещё %n символ строки выше]</numerusform>
+            <numerusform>[пропущено ещё %n символа строки выше]</numerusform>
+            <numerusform>[пропущено ещё %n символов строки выше]</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -174,16 +190,32 @@
         <translation>%1 удалён из SDK во время регистрации</translation>
     </message>
     <message>
-        <source>[%1 bytes of output (%2 lines) left out here]</source>
-        <translation>[здесь пропущено байт вывода: %1 (строк: %2)]</translation>
-    </message>
-    <message>
-        <source>[%1 more characters of the line above left out]</source>
-        <translation>[пропущено ещё символов строки выше: %1]</translation>
-    </message>
-    <message>
         <source>The command was cancelled before it ended</source>
         <translation>Команда отменена до своего завершения</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n line(s)</source>
+        <translation>
+            <numerusform>%n строка</numerusform>
+            <numerusform>%n строки</numerusform>
+            <numerusform>%n строк</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>[%n byte(s) of output (%1) left out here]</source>
+        <translation>
+            <numerusform>[здесь пропущен %n байт вывода (%1)]</numerusform>
+            <numerusform>[здесь пропущено %n байта вывода (%1)]</numerusform>
+            <numerusform>[здесь пропущено %n байт вывода (%1)]</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>[%n more character(s) of the line above left out]</source>
+        <translation>
+            <numerusform>[пропущен ещё %n символ строки выше]</numerusform>
+            <numerusform>[пропущено ещё %n символа строки выше]</numerusform>
+            <numerusform>[пропущено ещё %n символов строки выше]</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -247,10 +279,6 @@ Do you want to replace it?</source>
         <translation>Более ранние строки этого журнала здесь больше не показаны; «Сохранить» записывает весь журнал.</translation>
     </message>
     <message>
-        <source>[%1 lines of the log left out here]</source>
-        <translation>[здесь пропущено строк журнала: %1]</translation>
-    </message>
-    <message>
         <source>%1 is a symbolic link.
 The log is not saved through a link; choose another name.</source>
         <translation>%1 — символическая ссылка.
@@ -259,6 +287,14 @@ The log is not saved through a link; choose another name.</source>
     <message>
         <source>Stopping ZUL registration…</source>
         <translation>Регистрация ZUL останавливается…</translation>
+    </message>
+    <message numerus="yes">
+        <source>[%n line(s) of the log left out here]</source>
+        <translation>
+            <numerusform>[здесь пропущена %n строка журнала]</numerusform>
+            <numerusform>[здесь пропущены %n строки журнала]</numerusform>
+            <numerusform>[здесь пропущено %n строк журнала]</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -320,14 +356,6 @@ The log is not saved through a link; choose another name.</source>
         <translation>%1 пропускается: его сборочный движок %2 больше не входит в SDK</translation>
     </message>
     <message>
-        <source>Recap: %1 of %2 registered, %3 failed</source>
-        <translation>Итог: зарегистрировано %1 из %2, с ошибкой %3</translation>
-    </message>
-    <message>
-        <source>Recap: %1 of %2 registered, %3 failed, %4 not completed</source>
-        <translation>Итог: зарегистрировано %1 из %2, с ошибкой %3, не завершено %4</translation>
-    </message>
-    <message>
         <source>Emulator</source>
         <translation>Эмулятор</translation>
     </message>
@@ -378,6 +406,22 @@ The log is not saved through a link; choose another name.</source>
     <message>
         <source>Retry for the components not registered: %1</source>
         <translation>Повтор для незарегистрированных компонентов: %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>Recap: %n of %1 registered, %2 failed</source>
+        <translation>
+            <numerusform>Итог: зарегистрирован %n из %1, с ошибкой %2</numerusform>
+            <numerusform>Итог: зарегистрированы %n из %1, с ошибкой %2</numerusform>
+            <numerusform>Итог: зарегистрировано %n из %1, с ошибкой %2</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Recap: %n of %1 registered, %2 failed, %3 not completed</source>
+        <translation>
+            <numerusform>Итог: зарегистрирован %n из %1, с ошибкой %2, не завершено %3</numerusform>
+            <numerusform>Итог: зарегистрированы %n из %1, с ошибкой %2, не завершено %3</numerusform>
+            <numerusform>Итог: зарегистрировано %n из %1, с ошибкой %2, не завершено %3</numerusform>
+        </translation>
     </message>
 </context>
 <context>

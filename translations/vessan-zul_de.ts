@@ -411,10 +411,6 @@ den laufenden Befehl sofort ab; die Übersicht folgt.
 <context>
     <name>VessanZULManagerPlugin::Internal::Credentials</name>
     <message>
-        <source>its first line is longer than %1 bytes</source>
-        <translation>ihre erste Zeile ist länger als %1 Bytes</translation>
-    </message>
-    <message>
         <source>it is not UTF-8 text</source>
         <translation>es ist kein UTF-8-Text</translation>
     </message>
@@ -447,12 +443,22 @@ den laufenden Befehl sofort ab; die Übersicht folgt.
         <translation>er enthält ein NUL-Zeichen</translation>
     </message>
     <message>
-        <source>it is longer than %1 characters</source>
-        <translation>er ist länger als %1 Zeichen</translation>
-    </message>
-    <message>
         <source>nothing came from it within %1 s</source>
         <translation>innerhalb von %1 s kam nichts daraus</translation>
+    </message>
+    <message numerus="yes">
+        <source>its first line is longer than %n byte(s)</source>
+        <translation>
+            <numerusform>ihre erste Zeile ist länger als %n Byte</numerusform>
+            <numerusform>ihre erste Zeile ist länger als %n Bytes</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>it is longer than %n character(s)</source>
+        <translation>
+            <numerusform>er ist länger als %n Zeichen</numerusform>
+            <numerusform>er ist länger als %n Zeichen</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -595,20 +601,26 @@ den laufenden Befehl sofort ab; die Übersicht folgt.
         <translation>die Übersichtsdatei %1 kann nicht gelesen werden: %2</translation>
     </message>
     <message>
-        <source>the recap file %1 is larger than %2 bytes</source>
-        <translation>die Übersichtsdatei %1 ist größer als %2 Bytes</translation>
-    </message>
-    <message>
         <source>the recap file %1: %2</source>
         <translation>die Übersichtsdatei %1: %2</translation>
     </message>
     <message>
-        <source>&quot;%1&quot; must list at most %2 components, not %3</source>
-        <translation>„%1“ darf höchstens %2 Komponenten aufführen, nicht %3</translation>
-    </message>
-    <message>
         <source>the recap file %1 is not a regular file</source>
         <translation>die Übersichtsdatei %1 ist keine reguläre Datei</translation>
+    </message>
+    <message numerus="yes">
+        <source>&quot;%1&quot; must list at most %n component(s), not %2</source>
+        <translation>
+            <numerusform>„%1“ darf höchstens %n Komponente aufführen, nicht %2</numerusform>
+            <numerusform>„%1“ darf höchstens %n Komponenten aufführen, nicht %2</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>the recap file %1 is larger than %n byte(s)</source>
+        <translation>
+            <numerusform>die Übersichtsdatei %1 ist größer als %n Byte</numerusform>
+            <numerusform>die Übersichtsdatei %1 ist größer als %n Bytes</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -699,6 +711,20 @@ den laufenden Befehl sofort ab; die Übersicht folgt.
         <source>the user name given with --user cannot be used: %1</source>
         <translation>der mit --user angegebene Benutzername ist nicht verwendbar: %1</translation>
     </message>
+    <message numerus="yes">
+        <source>[%n line(s) of the output left out here: its reader did not take them]</source>
+        <translation>
+            <numerusform>[%n Zeile der Ausgabe hier ausgelassen: ihr Leser hat sie nicht abgenommen]</numerusform>
+            <numerusform>[%n Zeilen der Ausgabe hier ausgelassen: ihr Leser hat sie nicht abgenommen]</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n line(s) were left out of the standard output: its reader did not take them</source>
+        <translation>
+            <numerusform>%n Zeile wurde in der Standardausgabe ausgelassen: ihr Leser hat sie nicht abgenommen</numerusform>
+            <numerusform>%n Zeilen wurden in der Standardausgabe ausgelassen: ihr Leser hat sie nicht abgenommen</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>VessanZULManagerPlugin::Internal::SdkConfiguration</name>
@@ -724,9 +750,12 @@ den laufenden Befehl sofort ab; die Übersicht folgt.
 </context>
 <context>
     <name>VessanZULManagerPlugin::Internal::TerminalPrompt</name>
-    <message>
-        <source>the answer is longer than %1 bytes</source>
-        <translation>die Antwort ist länger als %1 Bytes</translation>
+    <message numerus="yes">
+        <source>the answer is longer than %n byte(s)</source>
+        <translation>
+            <numerusform>die Antwort ist länger als %n Byte</numerusform>
+            <numerusform>die Antwort ist länger als %n Bytes</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

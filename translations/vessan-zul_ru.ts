@@ -411,10 +411,6 @@ recap follows.
 <context>
     <name>VessanZULManagerPlugin::Internal::Credentials</name>
     <message>
-        <source>its first line is longer than %1 bytes</source>
-        <translation>первая строка длиннее %1 байт</translation>
-    </message>
-    <message>
         <source>it is not UTF-8 text</source>
         <translation>это не текст в UTF-8</translation>
     </message>
@@ -447,12 +443,24 @@ recap follows.
         <translation>оно содержит символ NUL</translation>
     </message>
     <message>
-        <source>it is longer than %1 characters</source>
-        <translation>оно длиннее %1 символов</translation>
-    </message>
-    <message>
         <source>nothing came from it within %1 s</source>
         <translation>из него ничего не пришло за %1 с</translation>
+    </message>
+    <message numerus="yes">
+        <source>its first line is longer than %n byte(s)</source>
+        <translation>
+            <numerusform>первая строка длиннее %n байта</numerusform>
+            <numerusform>первая строка длиннее %n байт</numerusform>
+            <numerusform>первая строка длиннее %n байт</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>it is longer than %n character(s)</source>
+        <translation>
+            <numerusform>оно длиннее %n символа</numerusform>
+            <numerusform>оно длиннее %n символов</numerusform>
+            <numerusform>оно длиннее %n символов</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -595,20 +603,28 @@ recap follows.
         <translation>не удаётся прочитать файл итога %1: %2</translation>
     </message>
     <message>
-        <source>the recap file %1 is larger than %2 bytes</source>
-        <translation>файл итога %1 больше %2 байт</translation>
-    </message>
-    <message>
         <source>the recap file %1: %2</source>
         <translation>файл итога %1: %2</translation>
     </message>
     <message>
-        <source>&quot;%1&quot; must list at most %2 components, not %3</source>
-        <translation>«%1» может перечислять не более %2 компонентов, а не %3</translation>
-    </message>
-    <message>
         <source>the recap file %1 is not a regular file</source>
         <translation>файл итога %1 не является обычным файлом</translation>
+    </message>
+    <message numerus="yes">
+        <source>&quot;%1&quot; must list at most %n component(s), not %2</source>
+        <translation>
+            <numerusform>«%1» может перечислять не более %n компонента, а не %2</numerusform>
+            <numerusform>«%1» может перечислять не более %n компонентов, а не %2</numerusform>
+            <numerusform>«%1» может перечислять не более %n компонентов, а не %2</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>the recap file %1 is larger than %n byte(s)</source>
+        <translation>
+            <numerusform>файл итога %1 больше %n байта</numerusform>
+            <numerusform>файл итога %1 больше %n байт</numerusform>
+            <numerusform>файл итога %1 больше %n байт</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -699,6 +715,22 @@ recap follows.
         <source>the user name given with --user cannot be used: %1</source>
         <translation>имя пользователя, заданное через --user, нельзя использовать: %1</translation>
     </message>
+    <message numerus="yes">
+        <source>[%n line(s) of the output left out here: its reader did not take them]</source>
+        <translation>
+            <numerusform>[%n строка вывода здесь пропущена: читатель её не принял]</numerusform>
+            <numerusform>[%n строки вывода здесь пропущены: читатель их не принял]</numerusform>
+            <numerusform>[%n строк вывода здесь пропущено: читатель их не принял]</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n line(s) were left out of the standard output: its reader did not take them</source>
+        <translation>
+            <numerusform>%n строка пропущена в стандартном выводе: читатель её не принял</numerusform>
+            <numerusform>%n строки пропущены в стандартном выводе: читатель их не принял</numerusform>
+            <numerusform>%n строк пропущено в стандартном выводе: читатель их не принял</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>VessanZULManagerPlugin::Internal::SdkConfiguration</name>
@@ -724,9 +756,13 @@ recap follows.
 </context>
 <context>
     <name>VessanZULManagerPlugin::Internal::TerminalPrompt</name>
-    <message>
-        <source>the answer is longer than %1 bytes</source>
-        <translation>ответ длиннее %1 байт</translation>
+    <message numerus="yes">
+        <source>the answer is longer than %n byte(s)</source>
+        <translation>
+            <numerusform>ответ длиннее %n байта</numerusform>
+            <numerusform>ответ длиннее %n байт</numerusform>
+            <numerusform>ответ длиннее %n байт</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

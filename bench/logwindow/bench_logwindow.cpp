@@ -14,6 +14,7 @@
 // all)
 
 #include <agenttestsupport.h>
+#include <englishcatalogue.h>
 
 #include <emulator.h>
 #include <emulatorzulregistrator.h>
@@ -301,7 +302,7 @@ public:
         QByteArray content;
         saveNow(dialog.get(), browser, &content);
         *saved = content.count('\n');
-        static const QRegularExpression note("^\\[(\\d+) lines of the log left out here\\]$",
+        static const QRegularExpression note("^\\[(\\d+) lines? of the log left out here\\]$",
                                              QRegularExpression::MultilineOption);
         *leftOut = 0;
         for (auto it = note.globalMatch(QString::fromUtf8(content)); it.hasNext();)
@@ -555,6 +556,9 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(dropPlatformNoise);
     Application app(argc, argv);
+    // The notes count in the plural forms of the English catalogue, as the IDE shows them.
+    if (!VzmTest::installEnglishCatalogue("VessanZULManager"))
+        print("the English catalogue is not built: notes read \"line(s)\"\n");
     if (qEnvironmentVariableIsSet("VZM_BENCH_SLOW_EVENTS"))
         app.setSlowMs(qEnvironmentVariable("VZM_BENCH_SLOW_EVENTS").toDouble());
     const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 100000;

@@ -6,6 +6,11 @@
 # Usage: ansible-core.sh DEST
 set -euo pipefail
 dest=$1
+# A system that has ansible-core installed already needs no folder.
+if [ ! -x "$dest/usr/bin/ansible-playbook" ] && [ -x /usr/bin/ansible-playbook ]; then
+    echo /usr/bin/ansible-playbook
+    exit 0
+fi
 if [ ! -x "$dest/usr/bin/ansible-playbook" ]; then
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT

@@ -826,12 +826,12 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The menu command's runs, as the IDE makes them, in the child too.
+    LogWindowFrontEnd::install();
     const QStringList arguments = app.arguments();
     if (arguments.size() == 5 && arguments.at(1) == CHILD_MODE)
         return childRuns(arguments.at(2), arguments.at(3), arguments.at(4));
 
-    // The menu command's runs, as the IDE makes them.
-    LogWindowFrontEnd::install();
     const int runs = arguments.size() > 1 ? std::max(1, arguments.at(1).toInt()) : 5;
     if (qEnvironmentVariableIsSet("VZM_BENCH_RUN_HUNDRED_ONLY")) {
         QString missing;

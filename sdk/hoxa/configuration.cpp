@@ -1,4 +1,6 @@
 #include "configuration.h"
+#include "hoxatr.h"
+#include "jsonkeyscanner.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -57,8 +59,6 @@ bool isBidirectionalControl(char32_t c)
 // by its path in the file, so that a user can find the fault without reading this code.
 class ConfigurationReader
 {
-    Q_DECLARE_TR_FUNCTIONS(Hoxa::Sdk)
-
 public:
     explicit ConfigurationReader(const QString &fileName)
         : m_fileName(fileName.isEmpty() ? QString() : QFileInfo(fileName).absoluteFilePath())
@@ -72,13 +72,13 @@ public:
 private:
     bool fail(const QString &entry, const QString &fault)
     {
-        m_errorString = tr("SDK configuration %1, %2: %3")
+        m_errorString = Tr::tr("SDK configuration %1, %2: %3")
                             .arg(QDir::toNativeSeparators(m_fileName), entry, fault);
         return false;
     }
     bool failFile(const QString &fault)
     {
-        m_errorString = tr("SDK configuration %1: %2")
+        m_errorString = Tr::tr("SDK configuration %1: %2")
                             .arg(QDir::toNativeSeparators(m_fileName), fault);
         return false;
     }
@@ -133,21 +133,21 @@ QString ConfigurationReader::typeName(const QJsonValue &value)
 {
     switch (value.type()) {
     case QJsonValue::Null:
-        return tr("null");
+        return Tr::tr("null");
     case QJsonValue::Bool:
-        return tr("a boolean");
+        return Tr::tr("a boolean");
     case QJsonValue::Double:
-        return tr("a number");
+        return Tr::tr("a number");
     case QJsonValue::String:
-        return tr("a string");
+        return Tr::tr("a string");
     case QJsonValue::Array:
-        return tr("an array");
+        return Tr::tr("an array");
     case QJsonValue::Object:
-        return tr("an object");
+        return Tr::tr("an object");
     case QJsonValue::Undefined:
         break;
     }
-    return tr("nothing");
+    return Tr::tr("nothing");
 }
 
 // Unknown keys are kept as warnings only, so that a newer SDK can add fields; a typo in an
@@ -158,7 +158,7 @@ void ConfigurationReader::warnAboutUnknownKeys(const QJsonObject &object, const 
     for (auto it = object.begin(); it != object.end(); ++it) {
         if (!known.contains(it.key())) {
             qCWarning(configurationLog).noquote()
-                << tr("SDK configuration %1, %2: unknown field ignored")
+                << Tr::tr("SDK configuration %1, %2: unknown field ignored")
                        .arg(QDir::toNativeSeparators(m_fileName), field(entry, it.key()));
         }
     }
@@ -170,13 +170,13 @@ bool ConfigurationReader::readString(const QJsonObject &object, const QString &e
     const QJsonValue v = object.value(key);
     if (v.isUndefined()) {
         if (required)
-            return fail(field(entry, key), tr("the field is missing"));
+            return fail(field(entry, key), Tr::tr("the field is missing"));
         return true;
     }
     if (!v.isString())
-        return fail(field(entry, key), tr("must be a string, not %1").arg(typeName(v)));
+        return fail(field(entry, key), Tr::tr("must be a string, not %1").arg(typeName(v)));
     if (v.toString().trimmed().isEmpty())
-        return fail(field(entry, key), tr("must not be empty"));
+        return fail(field(entry, key), Tr::tr("must not be empty"));
     *value = v.toString();
     return true;
 }
@@ -189,16 +189,16 @@ bool ConfigurationReader::readPositiveInteger(const QJsonObject &object, const Q
         return true;
     if (!v.isDouble()) {
         return fail(field(entry, key),
-                    tr("must be a positive integer, not %1").arg(typeName(v)));
+                    Tr::tr("must be a positive integer, not %1").arg(typeName(v)));
     }
     const double d = v.toDouble();
     if (d != std::trunc(d) || d < 1 || d > std::numeric_limits<int>::max()) {
         return fail(field(entry, key),
-                    tr("must be a positive integer, not %1").arg(QString::number(d)));
+                    Tr::tr("must be a positive integer, not %1").arg(QString::number(d)));
     }
     if (d > maximum) {
         return fail(field(entry, key),
-                    tr("must be at most %1, not %2")
+                    Tr::tr("must be at most %1, not %2")
                         .arg(QString::number(maximum), QString::number(d, 'f', 0)));
     }
     *value = int(d);
@@ -209,9 +209,9 @@ bool ConfigurationReader::readObject(const QJsonValue &value, const QString &ent
                                      QJsonObject *object)
 {
     if (value.isUndefined())
-        return fail(entry, tr("the field is missing"));
+        return fail(entry, Tr::tr("the field is missing"));
     if (!value.isObject())
-        return fail(entry, tr("must be an object, not %1").arg(typeName(value)));
+        return fail(entry, Tr::tr("must be an object, not %1").arg(typeName(value)));
     *object = value.toObject();
     return true;
 }
@@ -221,9 +221,9 @@ bool ConfigurationReader::readArray(const QJsonObject &object, const QString &en
 {
     const QJsonValue v = object.value(key);
     if (v.isUndefined())
-        return fail(field(entry, key), tr("the field is missing"));
+        return fail(field(entry, key), Tr::tr("the field is missing"));
     if (!v.isArray())
-        return fail(field(entry, key), tr("must be an array, not %1").arg(typeName(v)));
+        return fail(field(entry, key), Tr::tr("must be an array, not %1").arg(typeName(v)));
     *array = v.toArray();
     return true;
 }
@@ -246,7 +246,7 @@ QString ConfigurationReader::nameFault(const QString &name)
 {
     const QList<uint> characters = name.toUcs4();
     if (characters.size() > MAX_NAME_CHARACTERS) {
-        return tr("must be at most %1 characters long, not %2")
+        return Tr::tr("must be at most %1 characters long, not %2")
             .arg(QString::number(MAX_NAME_CHARACTERS), QString::number(characters.size()));
     }
     for (qsizetype i = 0; i < characters.size(); ++i) {
@@ -255,20 +255,20 @@ QString ConfigurationReader::nameFault(const QString &name)
         const QString position = QString::number(i + 1);
         const QChar::Category category = QChar::category(c);
         if (category == QChar::Other_Control) {
-            return tr("must not contain control characters (U+%1 at character %2)")
+            return Tr::tr("must not contain control characters (U+%1 at character %2)")
                 .arg(code, position);
         }
         if (category == QChar::Separator_Line || category == QChar::Separator_Paragraph) {
-            return tr("must not contain line or paragraph separators (U+%1 at character %2)")
+            return Tr::tr("must not contain line or paragraph separators (U+%1 at character %2)")
                 .arg(code, position);
         }
         if (isBidirectionalControl(c)) {
-            return tr("must not contain bidirectional text controls (U+%1 at character %2)")
+            return Tr::tr("must not contain bidirectional text controls (U+%1 at character %2)")
                 .arg(code, position);
         }
         // Invisible (U+FEFF, U+200B): two names would look alike.
         if (isDeceptiveCharacter(c)) {
-            return tr("must not contain invisible format characters (U+%1 at character %2)")
+            return Tr::tr("must not contain invisible format characters (U+%1 at character %2)")
                 .arg(code, position);
         }
     }
@@ -282,7 +282,7 @@ bool ConfigurationReader::checkUnique(const QString &name, const QString &entry,
     const auto it = seen->constFind(name);
     if (it != seen->constEnd()) {
         return fail(field(entry, QStringLiteral("name")),
-                    tr("the name \"%1\" is already used by %2").arg(name, it.value()));
+                    Tr::tr("the name \"%1\" is already used by %2").arg(name, it.value()));
     }
     seen->insert(name, entry);
     return true;
@@ -313,13 +313,13 @@ bool ConfigurationReader::readStart(const QJsonObject &machineObject,
     if (!arguments.isUndefined()) {
         if (!arguments.isArray()) {
             return fail(argumentsEntry,
-                        tr("must be an array of strings, not %1").arg(typeName(arguments)));
+                        Tr::tr("must be an array of strings, not %1").arg(typeName(arguments)));
         }
         const QJsonArray list = arguments.toArray();
         for (int i = 0; i < list.size(); ++i) {
             if (!list.at(i).isString()) {
                 return fail(QStringLiteral("%1[%2]").arg(argumentsEntry, QString::number(i)),
-                            tr("must be a string, not %1").arg(typeName(list.at(i))));
+                            Tr::tr("must be a string, not %1").arg(typeName(list.at(i))));
             }
             result.arguments.append(list.at(i).toString());
         }
@@ -352,14 +352,14 @@ bool ConfigurationReader::readMachine(const QJsonObject &owner, const QString &o
     const QJsonValue port = object.value(QStringLiteral("port"));
     const QString portEntry = field(entry, QStringLiteral("port"));
     if (port.isUndefined())
-        return fail(portEntry, tr("the field is missing"));
+        return fail(portEntry, Tr::tr("the field is missing"));
     if (!port.isDouble()) {
         return fail(portEntry,
-                    tr("must be an integer from 1 to 65535, not %1").arg(typeName(port)));
+                    Tr::tr("must be an integer from 1 to 65535, not %1").arg(typeName(port)));
     }
     const double portNumber = port.toDouble();
     if (portNumber != std::trunc(portNumber) || portNumber < 1 || portNumber > 65535) {
-        return fail(portEntry, tr("must be an integer from 1 to 65535, not %1")
+        return fail(portEntry, Tr::tr("must be an integer from 1 to 65535, not %1")
                                    .arg(QString::number(portNumber)));
     }
 
@@ -371,7 +371,7 @@ bool ConfigurationReader::readMachine(const QJsonObject &owner, const QString &o
     parameters.url.setHost(host);
     if (!parameters.url.isValid() || parameters.url.host().isEmpty())
         return fail(field(entry, QStringLiteral("host")),
-                    tr("\"%1\" is not a host name").arg(host));
+                    Tr::tr("\"%1\" is not a host name").arg(host));
     parameters.url.setPort(int(portNumber));
     parameters.url.setUserName(user, QUrl::DecodedMode);
 
@@ -390,7 +390,7 @@ bool ConfigurationReader::readMachine(const QJsonObject &owner, const QString &o
         parameters.hostKeyChecking = QSsh::HostKeyChecking::Strict;
     } else {
         return fail(field(entry, QStringLiteral("hostKeyChecking")),
-                    tr("must be \"%1\" or \"%2\", not \"%3\"")
+                    Tr::tr("must be \"%1\" or \"%2\", not \"%3\"")
                         .arg(QLatin1String(HOST_KEY_ACCEPT_NEW), QLatin1String(HOST_KEY_STRICT),
                              hostKeyChecking));
     }
@@ -487,126 +487,40 @@ void lineAndColumn(const QByteArray &data, int offset, int *line, int *column)
     }
 }
 
-// The value of the JSON string that starts at data[*pos] (a quotation mark); *pos moves past
-// its end. The text is known to be valid JSON.
-QString readJsonString(const QByteArray &data, qsizetype *pos)
-{
-    QString result;
-    qsizetype i = *pos + 1;
-    qsizetype chunk = i;
-    while (i < data.size() && data.at(i) != '"') {
-        if (data.at(i) != '\\') {
-            ++i;
-            continue;
-        }
-        result += QString::fromUtf8(data.constData() + chunk, i - chunk);
-        const char escaped = i + 1 < data.size() ? data.at(i + 1) : '\\';
-        i += 2;
-        switch (escaped) {
-        case 'b': result += QLatin1Char('\b'); break;
-        case 'f': result += QLatin1Char('\f'); break;
-        case 'n': result += QLatin1Char('\n'); break;
-        case 'r': result += QLatin1Char('\r'); break;
-        case 't': result += QLatin1Char('\t'); break;
-        case 'u':
-            result += QChar(char16_t(data.mid(i, 4).toUShort(nullptr, 16)));
-            i += 4;
-            break;
-        default: result += QLatin1Char(escaped); break;
-        }
-        chunk = i;
-    }
-    result += QString::fromUtf8(data.constData() + chunk, qMin(i, data.size()) - chunk);
-    *pos = i + 1;
-    return result;
-}
-
 // QJsonDocument keeps the last of two equal keys without a word; the user meant one of them,
 // and which one is not ours to guess.
 bool ConfigurationReader::checkUniqueKeys(const QByteArray &data, const QJsonDocument &document)
 {
-    struct Level
-    {
-        bool object = false;
-        QSet<QString> keys;
-        QString key; // object: the key whose value is being read
-        int index = 0; // array: the element being read
-    };
-    QList<Level> levels;
-    bool expectKey = false;
-    for (qsizetype i = 0; i < data.size();) {
-        switch (data.at(i)) {
-        case '{':
-            levels.append({true, {}, {}, 0});
-            expectKey = true;
-            ++i;
-            break;
-        case '[':
-            levels.append({false, {}, {}, 0});
-            expectKey = false;
-            ++i;
-            break;
-        case '}':
-        case ']':
-            if (!levels.isEmpty())
-                levels.removeLast();
-            expectKey = false;
-            ++i;
-            break;
-        case ',':
-            if (!levels.isEmpty()) {
-                if (levels.last().object)
-                    expectKey = true;
-                else
-                    ++levels.last().index;
-            }
-            ++i;
-            break;
-        case '"': {
-            const qsizetype start = i;
-            const QString text = readJsonString(data, &i);
-            if (!expectKey || levels.isEmpty() || !levels.last().object)
-                break;
-            expectKey = false;
-            Level &level = levels.last();
-            if (!level.keys.contains(text)) {
-                level.keys.insert(text);
-                level.key = text;
-                break;
-            }
-            // Name the entry as the other errors do, with the components' names.
-            QString entry;
-            QJsonValue value = document.isObject() ? QJsonValue(document.object())
-                                                   : QJsonValue(document.array());
-            for (qsizetype k = 0; k + 1 < levels.size(); ++k) {
-                if (levels.at(k).object) {
-                    entry = field(entry, levels.at(k).key);
-                    value = value.toObject().value(levels.at(k).key);
-                } else {
-                    entry += QStringLiteral("[%1]").arg(levels.at(k).index);
-                    value = value.toArray().at(levels.at(k).index);
-                }
-                const QJsonValue name = value.toObject().value(QStringLiteral("name"));
-                const bool nameIsTheFault = k + 2 == levels.size()
-                                            && text == QLatin1String("name");
-                // Only a name that will pass its own check: the others are not shown.
-                if (name.isString() && !nameIsTheFault && nameFault(name.toString()).isEmpty())
-                    entry = labelled(entry, name.toString());
-            }
-            int line = 0;
-            int column = 0;
-            lineAndColumn(data, int(start), &line, &column);
-            return fail(field(entry, text),
-                        tr("the field is given more than once (again at line %1, column %2)")
-                            .arg(line)
-                            .arg(column));
+    const RepeatedJsonKey repeated = findRepeatedJsonKey(data);
+    if (repeated.offset < 0)
+        return true;
+    // Name the entry as the other errors do, with the components' names.
+    QString entry;
+    QJsonValue value = document.isObject() ? QJsonValue(document.object())
+                                           : QJsonValue(document.array());
+    for (qsizetype k = 0; k < repeated.path.size(); ++k) {
+        const JsonPathStep &step = repeated.path.at(k);
+        if (step.index < 0) {
+            entry = field(entry, step.key);
+            value = value.toObject().value(step.key);
+        } else {
+            entry += QStringLiteral("[%1]").arg(step.index);
+            value = value.toArray().at(step.index);
         }
-        default:
-            ++i;
-            break;
-        }
+        const QJsonValue name = value.toObject().value(QStringLiteral("name"));
+        const bool nameIsTheFault = k + 1 == repeated.path.size()
+                                    && repeated.key == QLatin1String("name");
+        // Only a name that will pass its own check: the others are not shown.
+        if (name.isString() && !nameIsTheFault && nameFault(name.toString()).isEmpty())
+            entry = labelled(entry, name.toString());
     }
-    return true;
+    int line = 0;
+    int column = 0;
+    lineAndColumn(data, int(repeated.offset), &line, &column);
+    return fail(field(entry, repeated.key),
+                Tr::tr("the field is given more than once (again at line %1, column %2)")
+                    .arg(line)
+                    .arg(column));
 }
 
 // Why the path cannot be looked at or opened, from errno: a loop of links or a folder that
@@ -618,36 +532,36 @@ QString ConfigurationReader::pathFault(int error) const
         struct stat link;
         const QByteArray path = QFile::encodeName(m_fileName);
         if (::lstat(path.constData(), &link) == 0 && S_ISLNK(link.st_mode)) {
-            return tr("it is a symbolic link to %1, which does not exist")
+            return Tr::tr("it is a symbolic link to %1, which does not exist")
                 .arg(QDir::toNativeSeparators(QFileInfo(m_fileName).symLinkTarget()));
         }
-        return tr("the file does not exist");
+        return Tr::tr("the file does not exist");
     }
     case ENOTDIR:
-        return tr("a part of its path is not a folder");
+        return Tr::tr("a part of its path is not a folder");
     case ELOOP:
-        return tr("its path runs into a loop of symbolic links (or more links than the system "
-                  "follows)");
+        return Tr::tr("its path runs into a loop of symbolic links (or more links than the system "
+                      "follows)");
     case EACCES:
-        return tr("a folder on its path may not be entered (permission denied)");
+        return Tr::tr("a folder on its path may not be entered (permission denied)");
     case ENAMETOOLONG:
-        return tr("its path is too long");
+        return Tr::tr("its path is too long");
     default:
-        return tr("the file cannot be read: %1").arg(qt_error_string(error));
+        return Tr::tr("the file cannot be read: %1").arg(qt_error_string(error));
     }
 }
 
 QString ConfigurationReader::notRegularFault(mode_t mode)
 {
     if (S_ISDIR(mode))
-        return tr("it is a folder, not a file");
+        return Tr::tr("it is a folder, not a file");
     if (S_ISFIFO(mode))
-        return tr("it is a FIFO (named pipe), not a regular file");
+        return Tr::tr("it is a FIFO (named pipe), not a regular file");
     if (S_ISCHR(mode) || S_ISBLK(mode))
-        return tr("it is a device, not a regular file");
+        return Tr::tr("it is a device, not a regular file");
     if (S_ISSOCK(mode))
-        return tr("it is a socket, not a regular file");
-    return tr("it is not a regular file");
+        return Tr::tr("it is a socket, not a regular file");
+    return Tr::tr("it is not a regular file");
 }
 
 // Only a regular file of at most MAX_FILE_BYTES is read. A FIFO would block open() until a
@@ -662,8 +576,8 @@ bool ConfigurationReader::readFile(QByteArray *data)
     if (!S_ISREG(info.st_mode))
         return failFile(notRegularFault(info.st_mode));
     const auto tooLarge = [this](qint64 size) {
-        return failFile(tr("the file is too large: %1 bytes, more than the %2 MiB an SDK "
-                           "configuration may have")
+        return failFile(Tr::tr("the file is too large: %1 bytes, more than the %2 MiB an SDK "
+                               "configuration may have")
                             .arg(QString::number(size), QString::number(MAX_FILE_MIB)));
     };
     if (info.st_size > MAX_FILE_BYTES)
@@ -675,12 +589,12 @@ bool ConfigurationReader::readFile(QByteArray *data)
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         if (errno == EACCES)
-            return failFile(tr("the file may not be read (permission denied)"));
+            return failFile(Tr::tr("the file may not be read (permission denied)"));
         return failFile(pathFault(errno));
     }
     const auto closeFile = qScopeGuard([fd] { ::close(fd); });
     if (::fstat(fd, &info) != 0)
-        return failFile(tr("the file cannot be read: %1").arg(qt_error_string(errno)));
+        return failFile(Tr::tr("the file cannot be read: %1").arg(qt_error_string(errno)));
     if (!S_ISREG(info.st_mode))
         return failFile(notRegularFault(info.st_mode));
     if (info.st_size > MAX_FILE_BYTES)
@@ -701,14 +615,14 @@ bool ConfigurationReader::readFile(QByteArray *data)
             continue;
         }
         if (got < 0)
-            return failFile(tr("the file cannot be read: %1").arg(qt_error_string(errno)));
+            return failFile(Tr::tr("the file cannot be read: %1").arg(qt_error_string(errno)));
         result.resize(at + got);
         if (got == 0)
             break;
     }
     if (result.size() > MAX_FILE_BYTES) {
-        return failFile(tr("the file grew beyond the %1 MiB an SDK configuration may have "
-                           "while it was read")
+        return failFile(Tr::tr("the file grew beyond the %1 MiB an SDK configuration may have "
+                               "while it was read")
                             .arg(QString::number(MAX_FILE_MIB)));
     }
     *data = result;
@@ -718,14 +632,14 @@ bool ConfigurationReader::readFile(QByteArray *data)
 bool ConfigurationReader::read(Configuration *configuration)
 {
     if (m_fileName.isEmpty()) {
-        m_errorString = tr("No SDK configuration file is given.");
+        m_errorString = Tr::tr("No SDK configuration file is given.");
         return false;
     }
     QByteArray data;
     if (!readFile(&data))
         return false;
     if (data.trimmed().isEmpty())
-        return failFile(tr("the file is empty"));
+        return failFile(Tr::tr("the file is empty"));
 
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
@@ -733,7 +647,7 @@ bool ConfigurationReader::read(Configuration *configuration)
         int line = 0;
         int column = 0;
         lineAndColumn(data, parseError.offset, &line, &column);
-        m_errorString = tr("SDK configuration %1, line %2, column %3: JSON syntax error: %4")
+        m_errorString = Tr::tr("SDK configuration %1, line %2, column %3: JSON syntax error: %4")
                             .arg(QDir::toNativeSeparators(m_fileName), QString::number(line),
                                  QString::number(column), parseError.errorString());
         return false;
@@ -741,7 +655,7 @@ bool ConfigurationReader::read(Configuration *configuration)
     if (!checkUniqueKeys(data, document))
         return false;
     if (!document.isObject()) {
-        return failFile(tr("the top level must be an object, not %1")
+        return failFile(Tr::tr("the top level must be an object, not %1")
                             .arg(typeName(document.isArray() ? QJsonValue(document.array())
                                                              : QJsonValue())));
     }
@@ -753,8 +667,8 @@ bool ConfigurationReader::read(Configuration *configuration)
     // An empty SDK must be asked for explicitly: a file without either list is more likely
     // the wrong file than an SDK without machines.
     if (!hasEngines && !hasEmulators) {
-        return failFile(tr("neither \"buildEngines\" nor \"emulators\" is given "
-                           "(write empty lists for an SDK without components)"));
+        return failFile(Tr::tr("neither \"buildEngines\" nor \"emulators\" is given "
+                               "(write empty lists for an SDK without components)"));
     }
 
     Configuration result;

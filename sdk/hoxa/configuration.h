@@ -12,7 +12,6 @@
 namespace Hoxa {
 namespace Internal {
 
-// The SDK configuration as read from its file, before any object is made from it.
 struct StartConfiguration
 {
     QString program; // empty: the machine has no start command

@@ -35,7 +35,6 @@ public:
     static QList<BuildEngine *> buildEngines();
     static QList<Emulator *> emulators();
 
-    // Takes one component out of the SDK, as the SDK's own tools may do at any time.
     static bool removeBuildEngine(BuildEngine *engine);
     static bool removeEmulator(Emulator *emulator);
 

@@ -33,13 +33,11 @@ public:
     // Queues the look; it begins from the event loop once it has its turn, and its time
     // limit counts from then. Never reports from inside this call.
     void start(const QString &host, quint16 port, int timeoutMs, Priority priority);
-    // A queued look that someone now waits for goes before the others.
     void hurry();
     void abort();
     bool isRunning() const { return m_stage != Stage::Idle; }
 
 signals:
-    // fault says in a few words why it did not answer; empty when it did
     void finished(bool answered, const QString &fault);
 
 private:

@@ -1,6 +1,7 @@
 #include "vessansdkplugin.h"
 
 #include "vessansdkconstants.h"
+#include "vessansdktr.h"
 
 #include <coreplugin/actionmanager/actioncontainer.h>
 #include <coreplugin/actionmanager/actionmanager.h>
@@ -13,6 +14,7 @@
 #include <utils/qtcsettings.h>
 
 #include <sdk.h>
+#include <translationloader.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -83,16 +85,10 @@ void VessanSdkPlugin::loadTranslations()
     const Utils::FilePath beside = ExtensionSystem::PluginManager::specForPlugin(this)
                                        ->filePath().parentDir()
                                        .pathAppended(Constants::TRANSLATIONS_FOLDER);
-    const QStringList folders{
-        Core::ICore::resourcePath(Constants::TRANSLATIONS_FOLDER).toFSPathString(),
-        beside.toFSPathString()};
-    auto translator = new QTranslator(this);
-    for (const QString &folder : folders) {
-        if (translator->load(locale, Constants::TRANSLATION_FILE, "_", folder)) {
-            QCoreApplication::installTranslator(translator);
-            return;
-        }
-    }
+    VessanZULManagerPlugin::Internal::installTranslation(
+        new QTranslator(this), Constants::TRANSLATION_FILE, {locale},
+        {Core::ICore::resourcePath(Constants::TRANSLATIONS_FOLDER).toFSPathString(),
+         beside.toFSPathString()});
 }
 
 void VessanSdkPlugin::loadSdk(const QStringList &arguments)
@@ -105,7 +101,7 @@ void VessanSdkPlugin::loadSdk(const QStringList &arguments)
     const QString file = Hoxa::Sdk::findConfigurationFile(optionFile, &chosen);
 
     if (!chosen && !QFileInfo::exists(file)) {
-        printLine(tr("No SDK configuration at %1; choose one with %2 FILE or $%3.")
+        printLine(Tr::tr("No SDK configuration at %1; choose one with %2 FILE or $%3.")
                       .arg(file, Constants::SDK_ARGUMENT,
                            Hoxa::Sdk::ConfigurationVariable));
         publishConfiguration(file, {});
@@ -117,9 +113,9 @@ void VessanSdkPlugin::loadSdk(const QStringList &arguments)
         return;
     }
     if (error.isEmpty())
-        error = tr("%1 could not be read.").arg(file);
+        error = Tr::tr("%1 could not be read.").arg(file);
     publishConfiguration(file, error);
-    m_loadError = tr("Vessan SDK: the SDK configuration could not be loaded: %1").arg(error);
+    m_loadError = Tr::tr("Vessan SDK: the SDK configuration could not be loaded: %1").arg(error);
     std::fputs(qPrintable(m_loadError + '\n'), stderr);
     std::fflush(stderr);
 }
@@ -132,8 +128,8 @@ void VessanSdkPlugin::publishConfiguration(const QString &file, const QString &e
     m_configuration->setProperty("error", error);
     m_configuration->setProperty(
         "howToChoose",
-        tr("Choose one with %1 FILE on Qt Creator's command line or with the environment "
-           "variable %2, or write it to %3; then start Qt Creator again.")
+        Tr::tr("Choose one with %1 FILE on Qt Creator's command line or with the environment "
+               "variable %2, or write it to %3; then start Qt Creator again.")
             .arg(Constants::SDK_ARGUMENT, Hoxa::Sdk::ConfigurationVariable,
                  QDir::toNativeSeparators(defaultFile())));
     ExtensionSystem::PluginManager::addObject(m_configuration);
@@ -149,7 +145,7 @@ void VessanSdkPlugin::createMenu()
         Core::ActionManager::actionContainer(Core::Constants::M_TOOLS)->addMenu(menu);
     }
     // With a mnemonic, as the IDE's own menus have: Alt+T, V reaches it from the keyboard.
-    menu->menu()->setTitle(tr("&Vessan SDK"));
+    menu->menu()->setTitle(Tr::tr("&Vessan SDK"));
 }
 
 } // namespace Internal

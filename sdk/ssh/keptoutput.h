@@ -8,6 +8,10 @@
 
 namespace QSsh {
 
+// The memory a run may give the output of its commands, in bytes: the runner's part of a
+// stream and the log window's queue, page and saved text are shares of it.
+constexpr qint64 OutputMemoryBound = 480 * 1024 * 1024;
+
 // What is left out of an output stream that grew past KeptOutput::Limit.
 struct LeftOutOutput
 {
@@ -23,7 +27,7 @@ struct LeftOutOutput
 class KeptOutput
 {
 public:
-    static constexpr qint64 Limit = 8 * 1024 * 1024;
+    static constexpr qint64 Limit = OutputMemoryBound / 60; // 8 MiB
     static constexpr qint64 PartLimit = Limit / 2;
 
     void clear() { *this = KeptOutput(); }

@@ -1,7 +1,7 @@
 #include "knownhostsfile.h"
 
-#include "sshmaster.h"
-#include "sshremoteprocessrunner.h"
+#include "sshoptions.h"
+#include "sshtr.h"
 
 #include <QFile>
 
@@ -27,7 +27,7 @@ KnownHostsFile KnownHostsFile::inspect(const SshConnectionParameters &parameters
     const bool exists = fd >= 0;
     const int readError = errno;
     if (!exists && readError != ENOENT) {
-        file.error = SshRemoteProcessRunner::tr("Cannot read the known hosts file \"%1\": %2.")
+        file.error = Tr::tr("Cannot read the known hosts file \"%1\": %2.")
                          .arg(file.path, qt_error_string(readError));
         return file;
     }
@@ -37,7 +37,7 @@ KnownHostsFile KnownHostsFile::inspect(const SshConnectionParameters &parameters
         ::close(fd);
         file.sizeAtInspection = regular ? qint64(status.st_size) : 0;
         if (!regular) {
-            file.error = SshRemoteProcessRunner::tr(
+            file.error = Tr::tr(
                              "The known hosts file \"%1\" is not a regular file.")
                              .arg(file.path);
             return file;
@@ -56,12 +56,12 @@ KnownHostsFile KnownHostsFile::inspect(const SshConnectionParameters &parameters
     }
     const QString reason = qt_error_string(errno); // before anything else can change errno
     if (!exists) {
-        file.error = SshRemoteProcessRunner::tr(
+        file.error = Tr::tr(
                          "Cannot create the known hosts file \"%1\": %2. No host key can be "
                          "checked or recorded without it.")
                          .arg(file.path, reason);
     } else {
-        file.notWritable = SshRemoteProcessRunner::tr(
+        file.notWritable = Tr::tr(
                                "The known hosts file \"%1\" cannot be written: %2. A host key "
                                "that is not recorded there yet is not accepted.")
                                .arg(file.path, reason);

@@ -1,6 +1,6 @@
 #include "muxclient.h"
 
-#include "sshremoteprocessrunner.h"
+#include "sshtr.h"
 
 #include <QFile>
 #include <QSocketNotifier>
@@ -46,7 +46,7 @@ bool isOurMaster(int socket, qint64 masterPid, QString *reason)
     ucred peer{};
     socklen_t size = sizeof peer;
     if (::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) {
-        *reason = SshRemoteProcessRunner::tr("Cannot tell who listens on the control socket: %1")
+        *reason = Tr::tr("Cannot tell who listens on the control socket: %1")
                       .arg(QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
@@ -54,7 +54,7 @@ bool isOurMaster(int socket, qint64 masterPid, QString *reason)
                         || (s_standInAllowed && peer.pid == ::getpid());
     if (peer.uid == ::geteuid() && ourPid)
         return true;
-    *reason = SshRemoteProcessRunner::tr("The control socket is held by process %1 of user %2, "
+    *reason = Tr::tr("The control socket is held by process %1 of user %2, "
                                          "not by the ssh master (process %3): nothing was sent "
                                          "to it.")
                   .arg(peer.pid).arg(peer.uid).arg(masterPid);
@@ -167,6 +167,7 @@ public:
     void handleMessage(const QByteArray &body);
     void requestSession();
     void flushControl();
+    void controlWriteFailed(int error);
     void controlEnded(const QString &reason);
     void readOutput(int &fd, QSocketNotifier *&notifier, bool &done, bool standardError);
     void flushInput();
@@ -195,6 +196,7 @@ public:
     QSocketNotifier *controlWrite = nullptr;
     QByteArray controlOut;
     QByteArray controlIn;
+    QString writeError; // our last write to the master failed so
     // The master's ends of the command's input, output and error, until they are passed.
     std::array<int, 3> remoteEnds{-1, -1, -1};
     int descriptorsSent = 0;
@@ -231,7 +233,7 @@ void MuxClient::Private::connectSocket()
     const QByteArray path = QFile::encodeName(socketPath);
     sockaddr_un address{};
     if (path.size() >= qsizetype(sizeof(address.sun_path))) {
-        fail(SshRemoteProcessRunner::tr("The control socket path is too long."), true);
+        fail(Tr::tr("The control socket path is too long."), true);
         return;
     }
     address.sun_family = AF_UNIX;
@@ -261,7 +263,7 @@ void MuxClient::Private::connectSocket()
         return;
     }
     socketDidNotAnswer = reason != EAGAIN;
-    fail(SshRemoteProcessRunner::tr("Cannot connect to the control socket: %1")
+    fail(Tr::tr("Cannot connect to the control socket: %1")
              .arg(systemError(reason)), false);
 }
 
@@ -303,7 +305,7 @@ void MuxClient::Private::requestSession()
 
 void MuxClient::Private::flushControl()
 {
-    if (control < 0)
+    if (control < 0 || !writeError.isEmpty())
         return;
     while (!controlOut.isEmpty()) {
         const ssize_t n = ::send(control, controlOut.constData(), size_t(controlOut.size()),
@@ -318,7 +320,7 @@ void MuxClient::Private::flushControl()
             controlWrite->setEnabled(true);
             return;
         }
-        controlEnded(systemError(errno));
+        controlWriteFailed(errno);
         return;
     }
     // The descriptors follow the request's last byte, each in a message of its own.
@@ -329,7 +331,7 @@ void MuxClient::Private::flushControl()
                 controlWrite->setEnabled(true);
                 return;
             }
-            controlEnded(systemError(reason));
+            controlWriteFailed(reason);
             return;
         }
         // The master holds its own copy now; ours would keep the command's output open.
@@ -337,6 +339,18 @@ void MuxClient::Private::flushControl()
         ++descriptorsSent;
     }
     controlWrite->setEnabled(false);
+}
+
+// A master stops reading once it has given its answer (another version, a refusal) and
+// closes: the answer, not our failed write, says why. What it still sends before the end is
+// taken as any answer; the open limit bounds the wait.
+void MuxClient::Private::controlWriteFailed(int error)
+{
+    writeError = systemError(error);
+    controlOut.clear();
+    descriptorsQueued = false; // the request did not go whole: nothing can run
+    controlWrite->setEnabled(false);
+    readControl();
 }
 
 void MuxClient::Private::readControl()
@@ -349,7 +363,9 @@ void MuxClient::Private::readControl()
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             return;
         if (n <= 0) {
-            controlEnded(n == 0 ? QString() : systemError(errno));
+            controlEnded(!writeError.isEmpty() ? writeError
+                         : n == 0              ? QString()
+                                               : systemError(errno));
             return;
         }
         total += n;
@@ -365,7 +381,7 @@ bool MuxClient::Private::handleMessages()
         const quint32 length = uint32At(controlIn, 0);
         if (length < 4 || length > MaxMessage) {
             const QString malformed
-                = SshRemoteProcessRunner::tr("The master sent a malformed message.");
+                = Tr::tr("The master sent a malformed message.");
             if (stage < Stage::Requested)
                 fail(malformed, true); // it never read the request
             else if (stage == Stage::Requested)
@@ -393,11 +409,11 @@ void MuxClient::Private::handleMessage(const QByteArray &body)
     switch (stage) {
     case Stage::Hello:
         if (type != MsgHello || body.size() < 8) {
-            fail(SshRemoteProcessRunner::tr("The master did not greet with a hello."), true);
+            fail(Tr::tr("The master did not greet with a hello."), true);
             return;
         }
         if (const quint32 version = uint32At(body, 4); version != ProtocolVersion) {
-            fail(SshRemoteProcessRunner::tr("The master speaks version %1 of the multiplexing "
+            fail(Tr::tr("The master speaks version %1 of the multiplexing "
                                             "protocol, not %2.")
                      .arg(version).arg(ProtocolVersion), true);
             return;
@@ -409,7 +425,7 @@ void MuxClient::Private::handleMessage(const QByteArray &body)
         // a fault of the master, never something to wait past. The master has the request
         // and may be running the command: no client may run it a second time.
         if (body.size() < 8 || uint32At(body, 4) != RequestId) {
-            failHard(SshRemoteProcessRunner::tr("The master answered another request."));
+            failHard(Tr::tr("The master answered another request."));
             return;
         }
         if (type == MsgSessionOpened && body.size() >= 12) {
@@ -426,11 +442,11 @@ void MuxClient::Private::handleMessage(const QByteArray &body)
                 if (qsizetype(length) <= body.size() - 12)
                     reason = QString::fromUtf8(body.mid(12, length));
             }
-            fail(SshRemoteProcessRunner::tr("The master refused the session: %1").arg(reason),
+            fail(Tr::tr("The master refused the session: %1").arg(reason),
                  false);
             return;
         }
-        failHard(SshRemoteProcessRunner::tr("The master sent a malformed message."));
+        failHard(Tr::tr("The master sent a malformed message."));
         return;
     case Stage::Open:
         // Our end stays open until the master closes it: a passenger gone while the master
@@ -459,9 +475,9 @@ void MuxClient::Private::controlEnded(const QString &reason)
 {
     if (stage < Stage::Open) {
         const QString why = reason.isEmpty()
-                                ? SshRemoteProcessRunner::tr("The master closed the control "
+                                ? Tr::tr("The master closed the control "
                                                              "connection.")
-                                : SshRemoteProcessRunner::tr("The master closed the control "
+                                : Tr::tr("The master closed the control "
                                                              "connection (%1).").arg(reason);
         // Closed before its hello: the socket is not a master's that takes our sessions.
         fail(why, stage == Stage::Hello);
@@ -558,7 +574,7 @@ void MuxClient::Private::failHard(const QString &reason)
 // The session ran, but what the master says of it cannot be believed any more.
 void MuxClient::Private::protocolFault()
 {
-    protocolError = SshRemoteProcessRunner::tr("The master sent a malformed message.");
+    protocolError = Tr::tr("The master sent a malformed message.");
     hasExitStatus = false;
     controlEnded(QString());
 }
@@ -598,9 +614,8 @@ MuxClient::MuxClient(QObject *parent)
     // the command forever; a client of its own would meet the same silence.
     d->openLimit.setSingleShot(true);
     connect(&d->openLimit, &QTimer::timeout, this, [this] {
-        d->failHard(SshRemoteProcessRunner::tr(
-                        "The ssh master connection did not open a session within %1 s.")
-                        .arg((d->openLimit.interval() + 999) / 1000));
+        d->failHard(Tr::tr("The ssh master connection did not open a session within %n s.",
+                           nullptr, (d->openLimit.interval() + 999) / 1000));
     });
 }
 

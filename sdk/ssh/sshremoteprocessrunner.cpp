@@ -1,14 +1,21 @@
 #include "sshremoteprocessrunner.h"
 
+#include "clienttransport.h"
 #include "keptoutput.h"
+#include "mastersessiontransport.h"
 #include "muxclient.h"
+#include "remotecommand.h"
 #include "sshmaster.h"
+#include "sshmasterregistry.h"
 #include "sshmasteruse.h"
+#include "sshoptions.h"
+#include "sshtr.h"
 
 #include <QLoggingCategory>
-#include <QPointer>
 #include <QRandomGenerator>
 #include <QTimer>
+
+#include <memory>
 
 namespace QSsh {
 
@@ -32,87 +39,6 @@ static const int GroupKillLimitMs = 8000;
 static const int ConnectionCheckLimitMs = 20000;
 static const char ConnectionCheckCommand[] = "exit 0";
 
-static QByteArray makeStartMarker()
-{
-    // Written by the remote shell just before it runs the command: output before it comes
-    // from ssh or the login, and a 255 after it may be the command's own exit code. The
-    // remote process group's id follows it, then a closing \036.
-    const quint64 token = QRandomGenerator::system()->generate64();
-    return "\x1evzm-started-" + QByteArray::number(token, 16) + ':';
-}
-
-// sshd makes every session its own session and process group, led by the shell it starts;
-// the command and whatever it starts stay in it. A group whose id is our pid exists only when
-// we lead it (a group's id is its leader's pid, not reused while the group lives), and kill -0
-// tells so without reading anything: dash's read takes a byte per system call, and
-// /proc/$$/stat costs it about half a millisecond. Only a shell that does not lead its group
-// (a ForceCommand that forks) looks it up there, else with ps. Without /proc and ps the id
-// stays empty and a cancel only closes.
-static const char RemoteGroupLookup[]
-    = "g=; if kill -s 0 -- -$$ 2>/dev/null; then g=$$; "
-      "elif read -r s </proc/$$/stat 2>/dev/null && s=${s##*) } && set -- $s; then g=$3; fi; "
-      "[ -n \"$g\" ] || g=$(ps -o pgid= -p $$ 2>/dev/null); ";
-
-// Every process of a command carries this in its environment, also one that left the process
-// group for a session of its own (setsid): a daemon, a double fork. Only a process that clears
-// its environment and leaves the group escapes.
-static const char CommandIdVariable[] = "VZM_COMMAND_ID";
-
-static QString commandIdText(quint64 id)
-{
-    return QString("%1").arg(id, 16, 16, QChar('0')); // fixed length: no id is another's prefix
-}
-
-// Ends the command: its process group and every process whose environment (/proc/PID/environ,
-// readable for the login's own processes) carries its id. SIGTERM, up to 2 s for them to go,
-// then SIGKILL for what is left. The entry looked for is put together by the shell: written out
-// here it would stand in this session's own environment wherever sshd passes the command on
-// (SSH_ORIGINAL_COMMAND under a ForceCommand), and the session would end itself.
-// k SIGNAL signals them (the group last: the remote watcher below is a member), a tells
-// whether any is left; the group's id is in $g.
-static QString killFunctions(quint64 commandId)
-{
-    return QString("t=%2; v=\"%1=$t\"; "
-                   "k() { for f in $(grep -lsF \"$v\" /proc/[0-9]*/environ 2>/dev/null); do "
-                   "f=${f#/proc/}; kill -s $1 \"${f%/environ}\" 2>/dev/null; done; "
-                   "kill -s $1 -- -$g 2>/dev/null; }; "
-                   "a() { kill -s 0 -- -$g 2>/dev/null || "
-                   "grep -qsF \"$v\" /proc/[0-9]*/environ 2>/dev/null; }; ")
-        .arg(QLatin1String(CommandIdVariable), commandIdText(commandId));
-}
-
-static QString groupKillCommand(qint64 group, quint64 commandId)
-{
-    return QString("g=%1; ").arg(group) + killFunctions(commandId)
-           + "k TERM; i=0; while [ $i -lt 20 ] && a; do "
-             "sleep 0.1 2>/dev/null || sleep 1; i=$((i+1)); done; "
-             "k KILL; exit 0";
-}
-
-// Without a tty sshd signals nothing when the connection goes (a killed master, a killed
-// application, a dropped network): the command would run on for good. A watcher in the
-// background, holding none of the session's descriptors, looks once a second whether the
-// session's sshd (the parent of the session's leader) is still there, and when it has gone
-// while the command runs, ends the command as a cancel does. Forked twice, so that it is
-// no child of the command's shell (a bare `wait` there would wait for it); without /proc it
-// does nothing.
-static QString connectionWatcher(quint64 commandId)
-{
-    return "( exec </dev/null >/dev/null 2>&1; ( [ -n \"$g\" ] && "
-           "read -r s </proc/$$/stat && set -- ${s##*) } && read -r s </proc/$4/stat && "
-           "set -- ${s##*) } && p=$2 && [ \"$p\" -gt 1 ] || exit 0; "
-           "while [ -d /proc/$p ] && kill -s 0 $$; do sleep 1 || exit 0; done; "
-           "kill -s 0 $$ || exit 0; trap '' TERM; "
-           + killFunctions(commandId) + "k TERM; sleep 2; k KILL ) & ); ";
-}
-
-static QString shellQuoted(const QString &text)
-{
-    QString quoted = text;
-    quoted.replace('\'', "'\\''");
-    return '\'' + quoted + '\'';
-}
-
 class SshRemoteProcessRunner::Private
 {
 public:
@@ -125,27 +51,30 @@ public:
     void useMaster(SshMaster *newMaster);
     void replaceMaster();
     void startCommand();
-    void startClient();
     void startSession();
-    void sessionUnavailable(const QString &reason, bool masterUnusable);
-    void sessionFailed(const QString &reason);
+    void startClient();
+    void startTransport(CommandTransport *newTransport, int openLimitMs);
     int sessionOpenLimitMs() const;
-    void handleSessionFinished(bool hasExitStatus, int exitStatus);
-    void disposeSession();
-    QString remoteCommand() const;
-    void readStandardOutput();
+    bool commandEnded();
+    void commandExited(int status);
+    void commandEndedWithoutStatus();
+    void commandFailed(const QString &reason, bool untrusted);
+    void sessionUnavailable(const QString &reason, bool masterUnusable);
+    void dispose(CommandTransport *&which);
+    QString remoteCommand() const
+    {
+        return Internal::remoteCommand(startMarker, commandId, command);
+    }
     void takeStandardOutput(const QByteArray &data);
-    void handleClientFinished(int exitCode, QProcess::ExitStatus status);
     void failConnection(const QString &reason);
-    void checkConnection(bool overSession);
+    void checkConnection(CommandTransport *check);
     void endConnectionCheck(bool connectionWorks);
     void disposeConnectionCheck();
     void finishCancelled();
     void startGroupKill();
-    void startGroupKillClient();
+    void startGroupKillWith(CommandTransport *killer);
     void endGroupKill();
     void emitLater(const std::function<void()> &emitter);
-    QStringList sessionArguments(const QString &remoteCommand) const;
 
     SshRemoteProcessRunner *q;
     const QByteArray startMarker;
@@ -156,15 +85,12 @@ public:
     SshMasterUse master; // held while a command runs or is being cancelled
     // The command's session, asked of the master over its control socket; or, where that
     // cannot be had, the command's own ssh client.
-    MuxClient *session = nullptr;
-    QProcess *process = nullptr;
-    // Ends the cancelled command's remote process group before the session is closed.
-    MuxClient *groupKillSession = nullptr;
-    QProcess *groupKiller = nullptr;
+    CommandTransport *transport = nullptr;
+    // Ends the cancelled command's remote process group before the command is closed.
+    CommandTransport *groupKill = nullptr;
     QTimer groupKillTimer;
-    // The check of a command that ended without a status: a session, or a client.
-    MuxClient *connectionCheckSession = nullptr;
-    QProcess *connectionChecker = nullptr;
+    // The check of a command that ended without a status, the way the command went.
+    CommandTransport *connectionCheck = nullptr;
     QTimer connectionCheckTimer;
     bool checkingConnection = false;
     qint64 remoteGroup = 0;
@@ -211,39 +137,12 @@ void SshRemoteProcessRunner::Private::abandonRun()
     master = nullptr;
     groupKillTimer.stop();
     disposeConnectionCheck();
-    if (groupKillSession) {
-        // Left to end the remote group by itself, going at the latest with its master.
-        MuxClient *killer = std::exchange(groupKillSession, nullptr);
+    if (CommandTransport *killer = std::exchange(groupKill, nullptr)) {
+        // A cancel under way: the remote group is being ended, at the latest with its master.
         killer->disconnect(q);
-        if (previousMaster) {
-            killer->setParent(previousMaster);
-            QObject::connect(killer, &MuxClient::finished, killer, &QObject::deleteLater);
-            QObject::connect(killer, &MuxClient::unavailable, killer, &QObject::deleteLater);
-        } else {
-            killer->close();
-            killer->deleteLater();
-        }
+        killer->letFinish(previousMaster);
     }
-    if (groupKiller) {
-        // A cancel under way: the remote group is being ended; let it finish, briefly.
-        QProcess *killer = std::exchange(groupKiller, nullptr);
-        killer->disconnect(q);
-        if (killer->state() != QProcess::NotRunning && !killer->waitForFinished(3000)) {
-            killer->kill();
-            killer->waitForFinished(1000);
-        }
-        delete killer;
-    }
-    disposeSession();
-    if (process) {
-        process->disconnect(q);
-        if (process->state() != QProcess::NotRunning) {
-            process->kill();
-            process->waitForFinished(2000);
-        }
-        process->deleteLater();
-        process = nullptr;
-    }
+    dispose(transport);
     state = State::Idle;
 }
 
@@ -310,43 +209,53 @@ void SshRemoteProcessRunner::Private::startCommand()
     startClient();
 }
 
-QString SshRemoteProcessRunner::Private::remoteCommand() const
-{
-    // The command is evaluated in the lookup's own shell, the login's: a shell of its own
-    // (exec /bin/sh -c) cost each command about a millisecond. eval parses the command only
-    // once the marker is out, so a syntax error is the started command's exit code 2, and it
-    // numbers the command's lines as sh -c does; dash names it in its messages
-    // ("/bin/sh: 1: eval: zypper: not found"). The lookup's variables and positional
-    // parameters are gone before the command sees the shell.
-    return QString::fromLatin1(RemoteGroupLookup) + connectionWatcher(commandId)
-           + QString("printf '%1%s\\036' \"$g\"; unset g s; set --; export %2=%3; eval %4")
-                 .arg(QString::fromLatin1(startMarker).replace('\x1e', "\\036"),
-                      QLatin1String(CommandIdVariable), commandIdText(commandId),
-                      shellQuoted(command));
-}
-
 void SshRemoteProcessRunner::Private::startSession()
 {
-    session = new MuxClient;
-    QObject::connect(session, &MuxClient::standardOutputRead, q,
-                     [this](const QByteArray &data) { takeStandardOutput(data); });
-    QObject::connect(session, &MuxClient::standardErrorRead, q,
-                     [this](const QByteArray &data) { standardError.append(data); });
-    QObject::connect(session, &MuxClient::unavailable, q,
+    auto session = new MasterSessionTransport(master->socketPath(), master->processId());
+    QObject::connect(session, &CommandTransport::unavailable, q,
                      [this](const QString &reason, bool masterUnusable) {
                          sessionUnavailable(reason, masterUnusable);
                      });
-    QObject::connect(session, &MuxClient::failed, q,
-                     [this](const QString &reason) { sessionFailed(reason); });
-    QObject::connect(session, &MuxClient::finished, q, [this](bool hasExitStatus, int status) {
-        handleSessionFinished(hasExitStatus, status);
-    });
-    session->start(master->socketPath(), remoteCommand().toUtf8(), master->processId(),
+    startTransport(session, sessionOpenLimitMs());
+}
+
+void SshRemoteProcessRunner::Private::startClient()
+{
+    if (master)
+        QObject::disconnect(master, nullptr, q, nullptr);
+    state = State::Running;
+    // ssh's own client hands its input to whatever listens on the control path.
+    if (QString reason; master && !master->listenerIsOurs(&reason)) {
+        SshMasterRegistry::instance()->discard(master);
+        emitLater([this, reason] { failConnection(reason); });
+        return;
+    }
+    startTransport(new ClientTransport(parameters, master->socketPath(), inputMode,
+                                       ClientTransport::Role::Command),
                    sessionOpenLimitMs());
+}
+
+void SshRemoteProcessRunner::Private::startTransport(CommandTransport *newTransport,
+                                                     int openLimitMs)
+{
+    transport = newTransport;
+    QObject::connect(transport, &CommandTransport::standardOutputRead, q,
+                     [this](const QByteArray &data) { takeStandardOutput(data); });
+    QObject::connect(transport, &CommandTransport::standardErrorRead, q,
+                     [this](const QByteArray &data) { standardError.append(data); });
+    QObject::connect(transport, &CommandTransport::exited, q,
+                     [this](int status) { commandExited(status); });
+    QObject::connect(transport, &CommandTransport::endedWithoutStatus, q,
+                     [this] { commandEndedWithoutStatus(); });
+    QObject::connect(transport, &CommandTransport::failed, q,
+                     [this](const QString &reason, bool untrusted) {
+                         commandFailed(reason, untrusted);
+                     });
+    transport->start(remoteCommand(), openLimitMs);
     if (!pendingInput.isEmpty())
-        session->write(std::exchange(pendingInput, QByteArray()));
+        transport->write(std::exchange(pendingInput, QByteArray()));
     if (inputClosing)
-        session->closeWriteChannel();
+        transport->closeWriteChannel();
 }
 
 int SshRemoteProcessRunner::Private::sessionOpenLimitMs() const
@@ -355,17 +264,74 @@ int SshRemoteProcessRunner::Private::sessionOpenLimitMs() const
     return int(qMin<qint64>(qint64(qMax(1, parameters.timeoutSeconds)) * 1000, 3600 * 1000));
 }
 
-// The listener is not our master, or the master is silent: nothing went to it, and a client
-// of our own would meet the same.
-void SshRemoteProcessRunner::Private::sessionFailed(const QString &reason)
+void SshRemoteProcessRunner::Private::dispose(CommandTransport *&which)
 {
-    disposeSession();
-    if (master)
-        SshMasterRegistry::instance()->discard(master);
+    if (CommandTransport *old = std::exchange(which, nullptr)) {
+        old->disconnect(q);
+        old->close();
+        old->deleteLater();
+    }
+}
+
+// What every end of the command does first; false when a cancel takes the end over.
+bool SshRemoteProcessRunner::Private::commandEnded()
+{
+    if (!started) { // what came before the marker is the login's, keep it
+        standardOutput.append(beforeStart);
+        beforeStart.clear();
+    }
+    dispose(transport);
     if (cancelled) {
-        finishCancelled();
+        if (!groupKill) // otherwise reported once the remote group is gone
+            finishCancelled();
+        return false;
+    }
+    return true;
+}
+
+void SshRemoteProcessRunner::Private::commandExited(int status)
+{
+    if (!commandEnded())
+        return;
+    state = State::Idle;
+    exitCode = status;
+    master = nullptr;
+    emit q->processClosed(QString());
+}
+
+// Closed without a status, as an ssh client then exits with 255: after the marker the
+// command's own end, unless the connection went away.
+void SshRemoteProcessRunner::Private::commandEndedWithoutStatus()
+{
+    const bool ownWords = transport->saysWhyItDidNotStart();
+    std::unique_ptr<CommandTransport> check(transport->another()); // the way the command went
+    if (!commandEnded())
+        return;
+    if (!started && ownWords) {
+        failConnection(QString());
         return;
     }
+    if (!master || !master->isAlive()) {
+        failConnection(Tr::tr("The connection to %1 was lost.").arg(parameters.host()));
+        return;
+    }
+    if (!started) {
+        // The session opened, but the machine did not run the command (an exec refused):
+        // its words are in the command's error output.
+        failConnection(Tr::tr("%1 did not start the command.").arg(parameters.host()));
+        return;
+    }
+    checkConnection(check.release());
+}
+
+// The listener is not our master, the master is silent, or it broke the protocol; or the
+// client could not be started or crashed.
+void SshRemoteProcessRunner::Private::commandFailed(const QString &reason, bool untrusted)
+{
+    if (untrusted && master)
+        SshMasterRegistry::instance()->discard(master);
+    if (!commandEnded())
+        return;
     failConnection(reason);
 }
 
@@ -373,10 +339,10 @@ void SshRemoteProcessRunner::Private::sessionFailed(const QString &reason)
 void SshRemoteProcessRunner::Private::sessionUnavailable(const QString &reason,
                                                          bool masterUnusable)
 {
-    pendingInput = session->takeUnsentInput();
-    inputClosing = session->isWriteChannelClosing();
-    const bool socketSilent = session->socketDidNotAnswer();
-    disposeSession();
+    pendingInput = transport->takeUnsentInput();
+    inputClosing = transport->isWriteChannelClosing();
+    const bool socketSilent = transport->socketDidNotAnswer();
+    dispose(transport);
     if (socketSilent && !cancelled && !masterReplaced && master && !master->isAlive()) {
         replaceMaster();
         return;
@@ -402,83 +368,22 @@ void SshRemoteProcessRunner::Private::sessionUnavailable(const QString &reason,
     startClient();
 }
 
-void SshRemoteProcessRunner::Private::handleSessionFinished(bool hasExitStatus, int status)
-{
-    if (!started) { // what came before the marker is the login's, keep it
-        standardOutput.append(beforeStart);
-        beforeStart.clear();
-    }
-    const QString protocolError = session->protocolError();
-    disposeSession();
-    if (cancelled) {
-        if (!groupKiller && !groupKillSession) // otherwise reported once the group is gone
-            finishCancelled();
-        return;
-    }
-    if (!protocolError.isEmpty()) {
-        failConnection(protocolError);
-        return;
-    }
-    if (hasExitStatus) {
-        // The master's word: the command's own status, whatever it is, 255 included.
-        state = State::Idle;
-        exitCode = status;
-        master = nullptr;
-        emit q->processClosed(QString());
-        return;
-    }
-    // Closed without a status, as an ssh client then exits with 255.
-    if (!master || !master->isAlive()) {
-        failConnection(SshRemoteProcessRunner::tr("The connection to %1 was lost.")
-                           .arg(parameters.host()));
-        return;
-    }
-    if (!started) {
-        // The session opened, but the machine did not run the command (an exec refused):
-        // its words are in the command's error output.
-        failConnection(SshRemoteProcessRunner::tr("%1 did not start the command.")
-                           .arg(parameters.host()));
-        return;
-    }
-    checkConnection(true);
-}
-
-// The check goes the way the command went.
-void SshRemoteProcessRunner::Private::checkConnection(bool overSession)
+void SshRemoteProcessRunner::Private::checkConnection(CommandTransport *check)
 {
     checkingConnection = true;
     connectionCheckTimer.start(ConnectionCheckLimitMs);
     QObject::connect(master, &SshMaster::ended, q, [this] { endConnectionCheck(false); });
-    if (overSession) {
-        connectionCheckSession = new MuxClient;
-        QObject::connect(connectionCheckSession, &MuxClient::finished, q,
-                         [this](bool hasExitStatus) { endConnectionCheck(hasExitStatus); });
-        QObject::connect(connectionCheckSession, &MuxClient::unavailable, q,
-                         [this] { endConnectionCheck(false); });
-        QObject::connect(connectionCheckSession, &MuxClient::failed, q,
-                         [this] { endConnectionCheck(false); });
-        // Opening may take long on a busy machine; the check's own limit bounds it.
-        connectionCheckSession->start(master->socketPath(), ConnectionCheckCommand,
-                                      master->processId(), ConnectionCheckLimitMs);
-        connectionCheckSession->closeWriteChannel();
-        return;
-    }
-    connectionChecker = new QProcess;
-    connectionChecker->setStandardInputFile(QProcess::nullDevice());
-    connectionChecker->setStandardOutputFile(QProcess::nullDevice());
-    connectionChecker->setStandardErrorFile(QProcess::nullDevice());
-    setParentDeathSignal(connectionChecker);
-    QObject::connect(connectionChecker, &QProcess::finished, q,
-                     [this](int code, QProcess::ExitStatus status) {
-                         endConnectionCheck(status == QProcess::NormalExit && code == 0);
-                     });
-    QObject::connect(connectionChecker, &QProcess::errorOccurred, q,
-                     [this](QProcess::ProcessError e) {
-                         if (e == QProcess::FailedToStart)
-                             emitLater([this] { endConnectionCheck(false); });
-                     });
-    connectionChecker->start(sshProgram(),
-                             sessionArguments(QString::fromLatin1(ConnectionCheckCommand)));
+    connectionCheck = check;
+    // A status of any kind came over a working connection.
+    QObject::connect(check, &CommandTransport::exited, q, [this] { endConnectionCheck(true); });
+    QObject::connect(check, &CommandTransport::endedWithoutStatus, q,
+                     [this] { endConnectionCheck(false); });
+    QObject::connect(check, &CommandTransport::failed, q, [this] { endConnectionCheck(false); });
+    QObject::connect(check, &CommandTransport::unavailable, q,
+                     [this] { endConnectionCheck(false); });
+    // Opening may take long on a busy machine; the check's own limit bounds it.
+    check->start(QString::fromLatin1(ConnectionCheckCommand), ConnectionCheckLimitMs);
+    check->closeWriteChannel();
 }
 
 // The command's own end (255, as a client reports a signal) only over a working connection.
@@ -488,8 +393,7 @@ void SshRemoteProcessRunner::Private::endConnectionCheck(bool connectionWorks)
         return;
     disposeConnectionCheck();
     if (!connectionWorks || !master) {
-        failConnection(SshRemoteProcessRunner::tr("The connection to %1 was lost.")
-                           .arg(parameters.host()));
+        failConnection(Tr::tr("The connection to %1 was lost.").arg(parameters.host()));
         return;
     }
     QObject::disconnect(master, nullptr, q, nullptr);
@@ -505,90 +409,7 @@ void SshRemoteProcessRunner::Private::disposeConnectionCheck()
     connectionCheckTimer.stop();
     if (master)
         QObject::disconnect(master, &SshMaster::ended, q, nullptr);
-    if (MuxClient *check = std::exchange(connectionCheckSession, nullptr)) {
-        check->disconnect(q);
-        check->close();
-        check->deleteLater();
-    }
-    if (QProcess *check = std::exchange(connectionChecker, nullptr)) {
-        check->disconnect(q);
-        if (check->state() != QProcess::NotRunning) {
-            check->kill();
-            check->waitForFinished(1000);
-        }
-        check->deleteLater();
-    }
-}
-
-void SshRemoteProcessRunner::Private::disposeSession()
-{
-    if (!session)
-        return;
-    MuxClient *old = std::exchange(session, nullptr);
-    old->disconnect(q);
-    old->close();
-    old->deleteLater();
-}
-
-void SshRemoteProcessRunner::Private::startClient()
-{
-    if (master)
-        QObject::disconnect(master, nullptr, q, nullptr);
-    state = State::Running;
-    // ssh's own client hands its input to whatever listens on the control path.
-    if (QString reason; master && !master->listenerIsOurs(&reason)) {
-        SshMasterRegistry::instance()->discard(master);
-        emitLater([this, reason] { failConnection(reason); });
-        return;
-    }
-    process = new QProcess;
-    process->setInputChannelMode(inputMode);
-    setParentDeathSignal(process);
-
-    QObject::connect(process, &QProcess::readyReadStandardOutput, q,
-                     [this] { readStandardOutput(); });
-    QObject::connect(process, &QProcess::readyReadStandardError, q,
-                     [this] { standardError.append(process->readAllStandardError()); });
-    QObject::connect(process, &QProcess::finished, q,
-                     [this](int code, QProcess::ExitStatus status) {
-                         handleClientFinished(code, status);
-                     });
-    QObject::connect(process, &QProcess::errorOccurred, q, [this](QProcess::ProcessError e) {
-        if (e != QProcess::FailedToStart)
-            return;
-        const QString reason = SshRemoteProcessRunner::tr("Cannot start ssh: %1")
-                                   .arg(process->errorString());
-        process->disconnect(q);
-        process->deleteLater();
-        process = nullptr;
-        // May come from within start(): reported from the event loop like any failure.
-        emitLater([this, reason] { failConnection(reason); });
-    });
-
-    process->start(sshProgram(), sessionArguments(remoteCommand()));
-    if (process && !pendingInput.isEmpty()) {
-        process->write(pendingInput);
-        pendingInput.clear();
-    }
-    if (process && inputClosing)
-        process->closeWriteChannel();
-}
-
-QStringList SshRemoteProcessRunner::Private::sessionArguments(const QString &remoteCommand) const
-{
-    // ControlMaster=no: whatever the user's setup, a command never becomes a master itself.
-    QStringList arguments = commonSshOptions(parameters);
-    arguments << "-T"
-              << "-o" << "ControlMaster=no"
-              << "-o" << pathOption("ControlPath", master->socketPath())
-              << "-o" << "EscapeChar=none"
-              << "--" << parameters.host() << remoteCommand;
-    return arguments;
-}
-
-void SshRemoteProcessRunner::Private::readStandardOutput()
-{
-    takeStandardOutput(process->readAllStandardOutput());
+    dispose(connectionCheck);
 }
 
 void SshRemoteProcessRunner::Private::takeStandardOutput(const QByteArray &data)
@@ -623,59 +444,11 @@ void SshRemoteProcessRunner::Private::takeStandardOutput(const QByteArray &data)
         emit q->processStarted();
         return;
     }
-    // Cancelled while the session was opening: now its group is known and can be ended.
+    // Cancelled while the command was starting: now its group is known and can be ended.
     if (remoteGroup > 0 && master && master->isAlive())
         startGroupKill();
     else
         endGroupKill();
-}
-
-void SshRemoteProcessRunner::Private::handleClientFinished(int code,
-                                                           QProcess::ExitStatus status)
-{
-    // The last output may hold the marker: a processStarted() slot may run, start another
-    // command or even delete the runner.
-    const QPointer<SshRemoteProcessRunner> guard(q);
-    const quint64 id = runId;
-    readStandardOutput();
-    if (!guard || id != runId)
-        return;
-    standardError.append(process->readAllStandardError());
-    if (!started) { // what came before the marker is the login's, keep it
-        standardOutput.append(beforeStart);
-        beforeStart.clear();
-    }
-    process->disconnect(q);
-    process->deleteLater();
-    process = nullptr;
-
-    if (cancelled) {
-        if (!groupKiller) // otherwise reported once the remote group is gone
-            finishCancelled();
-        return;
-    }
-    if (status == QProcess::CrashExit) {
-        failConnection(SshRemoteProcessRunner::tr("The ssh client ended unexpectedly."));
-        return;
-    }
-    if (code == SshFailureExitCode) {
-        if (!started) {
-            failConnection(QString());
-            return;
-        }
-        // After the marker a 255 is the command's own, unless the connection went away.
-        if (!master || !master->isAlive()) {
-            failConnection(SshRemoteProcessRunner::tr("The connection to %1 was lost.")
-                               .arg(parameters.host()));
-            return;
-        }
-        checkConnection(false);
-        return;
-    }
-    state = State::Idle;
-    exitCode = code;
-    master = nullptr;
-    emit q->processClosed(QString());
 }
 
 void SshRemoteProcessRunner::Private::failConnection(const QString &reason)
@@ -699,8 +472,7 @@ void SshRemoteProcessRunner::Private::failConnection(const QString &reason)
     else
         connectionErrorString = reason + '\n' + sshReason;
     if (connectionErrorString.isEmpty())
-        connectionErrorString = SshRemoteProcessRunner::tr("ssh could not connect to %1.")
-                                    .arg(parameters.host());
+        connectionErrorString = Tr::tr("ssh could not connect to %1.").arg(parameters.host());
     if (standardError.isEmpty())
         standardError.append(connectionErrorString.toLocal8Bit() + '\n');
     exitCode = SshFailureExitCode;
@@ -711,72 +483,45 @@ void SshRemoteProcessRunner::Private::failConnection(const QString &reason)
     emit q->connectionError();
 }
 
+// A second command over the same master: the command's own session may be deaf to
+// everything (it need not read its input), and closing it leaves the command running.
 void SshRemoteProcessRunner::Private::startGroupKill()
 {
-    // A second session over the same master: the command's own session may be deaf to
-    // everything (it need not read its input), and closing it leaves the command running.
     groupKillTimer.start(GroupKillLimitMs);
-    if (!session) {
-        startGroupKillClient();
-        return;
-    }
-    groupKillSession = new MuxClient;
-    QObject::connect(groupKillSession, &MuxClient::finished, q, [this] { endGroupKill(); });
-    QObject::connect(groupKillSession, &MuxClient::unavailable, q, [this] {
-        MuxClient *killer = std::exchange(groupKillSession, nullptr);
-        killer->disconnect(q);
-        killer->deleteLater();
-        startGroupKillClient();
-    });
-    QObject::connect(groupKillSession, &MuxClient::failed, q, [this] { endGroupKill(); });
-    groupKillSession->start(master->socketPath(),
-                            groupKillCommand(remoteGroup, commandId).toUtf8(),
-                            master->processId(), sessionOpenLimitMs());
-    groupKillSession->closeWriteChannel();
+    startGroupKillWith(transport->another());
 }
 
-void SshRemoteProcessRunner::Private::startGroupKillClient()
+void SshRemoteProcessRunner::Private::startGroupKillWith(CommandTransport *killer)
 {
-    groupKiller = new QProcess;
-    groupKiller->setStandardInputFile(QProcess::nullDevice());
-    groupKiller->setStandardOutputFile(QProcess::nullDevice());
-    groupKiller->setStandardErrorFile(QProcess::nullDevice());
-    setParentDeathSignal(groupKiller);
-    QObject::connect(groupKiller, &QProcess::finished, q, [this] { endGroupKill(); });
-    QObject::connect(groupKiller, &QProcess::errorOccurred, q, [this](QProcess::ProcessError e) {
-        if (e == QProcess::FailedToStart)
-            QTimer::singleShot(0, q, [this] { endGroupKill(); });
+    groupKill = killer;
+    QObject::connect(killer, &CommandTransport::exited, q, [this] { endGroupKill(); });
+    QObject::connect(killer, &CommandTransport::endedWithoutStatus, q, [this] { endGroupKill(); });
+    QObject::connect(killer, &CommandTransport::failed, q, [this] { endGroupKill(); });
+    // No session for it: a client of its own ends the group.
+    QObject::connect(killer, &CommandTransport::unavailable, q, [this] {
+        CommandTransport *refused = std::exchange(groupKill, nullptr);
+        dispose(refused);
+        if (!master) {
+            endGroupKill();
+            return;
+        }
+        startGroupKillWith(new ClientTransport(parameters, master->socketPath(), inputMode,
+                                               ClientTransport::Role::Helper));
     });
-    groupKiller->start(sshProgram(),
-                       sessionArguments(groupKillCommand(remoteGroup, commandId)));
+    killer->start(groupKillCommand(remoteGroup, commandId), sessionOpenLimitMs());
+    killer->closeWriteChannel();
 }
 
-// The group is gone, or the time for it is over: the command's session is closed.
+// The group is gone, or the time for it is over: the command itself is ended.
 void SshRemoteProcessRunner::Private::endGroupKill()
 {
     if (state != State::Running || !cancelled)
         return;
     groupKillTimer.stop();
-    if (groupKillSession) {
-        MuxClient *killer = std::exchange(groupKillSession, nullptr);
-        killer->disconnect(q);
-        killer->close();
-        killer->deleteLater();
-    }
-    if (groupKiller) {
-        QProcess *killer = std::exchange(groupKiller, nullptr);
-        killer->disconnect(q);
-        if (killer->state() != QProcess::NotRunning) {
-            killer->kill();
-            killer->waitForFinished(1000);
-        }
-        killer->deleteLater();
-    }
-    if (process) {
-        process->kill(); // reported when it has ended
-        return;
-    }
-    disposeSession();
+    dispose(groupKill);
+    if (transport && !transport->endNow())
+        return; // reported when it has ended
+    dispose(transport);
     finishCancelled();
 }
 
@@ -786,7 +531,7 @@ void SshRemoteProcessRunner::Private::finishCancelled()
     state = State::Idle;
     exitCode = CancelledExitCode;
     master = nullptr;
-    emit q->processClosed(SshRemoteProcessRunner::tr("The command was cancelled."));
+    emit q->processClosed(Tr::tr("The command was cancelled."));
 }
 
 SshRemoteProcessRunner::SshRemoteProcessRunner(QObject *parent)
@@ -818,9 +563,9 @@ void SshRemoteProcessRunner::run(const QString &command,
 
     QString error;
     if (parameters.host().isEmpty())
-        error = tr("No host to connect to.");
+        error = Tr::tr("No host to connect to.");
     else if (sshProgram().isEmpty())
-        error = tr("The ssh client is not installed.");
+        error = Tr::tr("The ssh client is not installed.");
     // A command that goes over the control socket connects to it at once: that connection
     // tells whether the master still answers, without another one before it.
     d->socketAsked = !sessionsOverControlSocket();
@@ -877,20 +622,16 @@ LeftOutOutput SshRemoteProcessRunner::standardErrorLeftOut() const
 
 void SshRemoteProcessRunner::writeDataToProcess(const QByteArray &data)
 {
-    if (d->session)
-        d->session->write(data);
-    else if (d->process)
-        d->process->write(data);
+    if (d->transport)
+        d->transport->write(data);
     else if (d->state == Private::State::WaitingForMaster)
         d->pendingInput += data;
 }
 
 void SshRemoteProcessRunner::closeWriteChannel()
 {
-    if (d->session)
-        d->session->closeWriteChannel();
-    else if (d->process)
-        d->process->closeWriteChannel();
+    if (d->transport)
+        d->transport->closeWriteChannel();
     else if (d->state == Private::State::WaitingForMaster)
         d->inputClosing = true;
 }
@@ -919,32 +660,20 @@ void SshRemoteProcessRunner::cancel()
         d->emitLater([this] { d->finishCancelled(); });
         return;
     case Private::State::Running:
-        if (d->session) {
-            if (d->cancelled)
-                return;
-            d->cancelled = true;
-            if (d->started && d->remoteGroup > 0 && d->master && d->master->isAlive()) {
-                d->startGroupKill();
-            } else if (!d->started && d->session->sessionRequested()) {
-                // The master may be starting the command: its group is awaited, briefly.
-                d->groupKillTimer.start(GroupKillLimitMs);
-            } else {
-                d->disposeSession();
-                d->emitLater([this] { d->finishCancelled(); });
-            }
-            return;
-        }
-        if (d->cancelled || !d->process) // a failure to start is on its way
+        if (!d->transport || d->cancelled) // between two ways, or a failure on its way
             return;
         d->cancelled = true;
         // Nothing of the command may stay on the machine: closing the session alone does
         // not end a command that neither reads its input nor writes.
-        if (d->started && d->remoteGroup > 0 && d->master && d->master->isAlive())
+        if (d->started && d->remoteGroup > 0 && d->master && d->master->isAlive()) {
             d->startGroupKill();
-        else if (!d->started)
-            d->groupKillTimer.start(GroupKillLimitMs); // the client may be starting it
-        else
-            d->process->kill(); // reported when the process has ended
+        } else if (!d->started && d->transport->mayHaveStarted()) {
+            // The machine may be starting the command: its group is awaited, briefly.
+            d->groupKillTimer.start(GroupKillLimitMs);
+        } else if (d->transport->endNow()) {
+            d->dispose(d->transport);
+            d->emitLater([this] { d->finishCancelled(); });
+        }
         return;
     }
 }

@@ -9,6 +9,7 @@
 
 #include <buildengine.h>
 #include <emulator.h>
+#include <englishcatalogue.h>
 #include <machinewait.h>
 #include <markingtranslator.h>
 #include <registrationcommands.h>
@@ -161,6 +162,7 @@ class tst_AgentMachinery : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -172,8 +174,8 @@ private slots:
     void machineryTextsAreTranslatedInTheAgentsOwnContext();
     void standardInputIsClosedOnceTheAgentHasWrittenItsPart_data();
     void standardInputIsClosedOnceTheAgentHasWrittenItsPart();
-    void outputKeepsItsFirstAndLastLines_data();
-    void outputKeepsItsFirstAndLastLines();
+    void outputIsLoggedAsTheRunnerKeptIt_data();
+    void outputIsLoggedAsTheRunnerKeptIt();
     void removedComponentsOutputEndsBeforeItsAgent_data();
     void removedComponentsOutputEndsBeforeItsAgent();
     void componentNameIsTextInEveryLine_data();
@@ -200,6 +202,11 @@ private:
     std::unique_ptr<VzmTest::TestSdk> m_sdk;
     std::unique_ptr<VzmTest::AnsweringMachine> m_machine;
 };
+
+void tst_AgentMachinery::initTestCase()
+{
+    QVERIFY(VzmTest::installEnglishCatalogue("VessanZULManager"));
+}
 
 void tst_AgentMachinery::init()
 {
@@ -353,7 +360,7 @@ void tst_AgentMachinery::machineryTextsAreTranslatedInTheAgentsOwnContext_data()
                            "Command return code: -1"};
         QTest::newRow(tag + "refused with a long line")
             << kind << "refused"
-            << QStringList{"Output:", "[1000 more characters of the line above left out]",
+            << QStringList{"Output:", "[1000 more character(s) of the line above left out]",
                            "Authorization has failed"};
         QTest::newRow(tag + "machine started") << kind << "started"
                                                << QStringList{name + " connection state: false",
@@ -476,14 +483,13 @@ void tst_AgentMachinery::standardInputIsClosedOnceTheAgentHasWrittenItsPart()
     }
 }
 
-void tst_AgentMachinery::outputKeepsItsFirstAndLastLines_data()
+void tst_AgentMachinery::outputIsLoggedAsTheRunnerKeptIt_data()
 {
     QTest::addColumn<Kind>("kind");
     QTest::addColumn<bool>("errorStream");
     QTest::addColumn<QByteArray>("output");
     QTest::addColumn<QStringList>("expected"); // after the heading; a note as "[note] TEXT"
 
-    const qsizetype kept = OUTPUT_LINES_KEPT_AT_EACH_END;
     const auto numbered = [](qsizetype from, qsizetype to, bool lastLineFeed = true) {
         QByteArray bytes;
         for (qsizetype i = from; i < to; ++i)
@@ -492,9 +498,9 @@ void tst_AgentMachinery::outputKeepsItsFirstAndLastLines_data()
             bytes.chop(1);
         return bytes;
     };
-    const auto lines = [](const QByteArray &bytes) {
+    const auto lines = [](QByteArrayView bytes) {
         QStringList result;
-        for (const QByteArray &line : bytes.split('\n')) {
+        for (const QByteArray &line : bytes.toByteArray().split('\n')) {
             if (!line.isEmpty())
                 result.append(QString::fromUtf8(line));
         }
@@ -506,40 +512,33 @@ void tst_AgentMachinery::outputKeepsItsFirstAndLastLines_data()
             .arg(lineFeeds);
     };
 
+    // Past the runner's bound its kept start and end, with one note between.
+    const QByteArray yes = QByteArray("y\n").repeated(QSsh::KeptOutput::Limit);
+    QSsh::KeptOutput keptYes;
+    keptYes.append(yes);
+    const QSsh::LeftOutOutput leftOut = keptYes.leftOut();
+    const QByteArray keptBytes = keptYes.take();
+    QVERIFY(leftOut.at > 0 && leftOut.bytes > 0);
+    const QStringList yesKept = lines(QByteArrayView(keptBytes).first(leftOut.at))
+                                + QStringList{note(leftOut.bytes, leftOut.lineFeeds)}
+                                + lines(QByteArrayView(keptBytes).sliced(leftOut.at));
+
     for (Kind kind : {Kind::Engine, Kind::Emulator}) {
         const QByteArray tag = className(kind).toLatin1() + ", ";
-        const QByteArray all = numbered(0, 2 * kept);
-        QTest::newRow(tag + "as many lines as are kept: all of them")
-            << kind << false << all << lines(all);
-        const QByteArray oneMore = numbered(0, 2 * kept + 1);
-        QTest::newRow(tag + "one line more: that one is left out")
-            << kind << false << oneMore
-            << lines(numbered(0, kept)) + QStringList{note(numbered(kept, kept + 1).size(), 1)}
-                   + lines(numbered(kept + 1, 2 * kept + 1));
-        const QByteArray yes = QByteArray("y\n").repeated(3 * kept);
-        const QStringList ys(kept, "y");
-        QTest::newRow(tag + "one-character lines") << kind << false << yes
-                                                   << ys + QStringList{note(2 * kept, kept)} + ys;
-        QTest::newRow(tag + "error output as well") << kind << true << yes
-                                                    << ys + QStringList{note(2 * kept, kept)} + ys;
-        QTest::newRow(tag + "blank lines count as lines")
-            << kind << false
-            << numbered(0, kept) + QByteArray(kept, '\n') + numbered(kept, 2 * kept)
-            << lines(numbered(0, kept)) + QStringList{note(kept, kept)}
-                   + lines(numbered(kept, 2 * kept));
+        const QByteArray many = numbered(0, 100000);
+        QTest::newRow(tag + "100 000 lines: all of them") << kind << false << many << lines(many);
+        QTest::newRow(tag + "error output as well") << kind << true << many << lines(many);
+        const QByteArray blanks = numbered(0, 10) + QByteArray(20000, '\n') + numbered(10, 20);
+        QTest::newRow(tag + "blank lines dropped") << kind << false << blanks << lines(blanks);
+        const QByteArray open = numbered(0, 30000, false);
         QTest::newRow(tag + "the last line without a line feed")
-            << kind << false << numbered(0, 3 * kept, false)
-            << lines(numbered(0, kept)) + QStringList{note(numbered(kept, 2 * kept).size(), kept)}
-                   + lines(numbered(2 * kept, 3 * kept));
-        // Past the bytes the runner keeps as well: one note for everything left out.
-        const qsizetype many = 10 * 1024 * 1024;
-        QTest::newRow(tag + "past the bytes kept as well")
-            << kind << false << QByteArray("y\n").repeated(many)
-            << ys + QStringList{note(2 * (many - 2 * kept), many - 2 * kept)} + ys;
+            << kind << false << open << lines(open);
+        QTest::newRow(tag + "past the bytes the runner keeps") << kind << false << yes << yesKept;
+        QTest::newRow(tag + "past them in error output") << kind << true << yes << yesKept;
     }
 }
 
-void tst_AgentMachinery::outputKeepsItsFirstAndLastLines()
+void tst_AgentMachinery::outputIsLoggedAsTheRunnerKeptIt()
 {
     QFETCH(Kind, kind);
     QFETCH(bool, errorStream);

@@ -8,6 +8,7 @@
 
 #include <commandoutputlog.h>
 #include <emulator.h>
+#include <englishcatalogue.h>
 #include <registrationlogdialog.h>
 #include <scriptedrunner.h>
 #include <sdk.h>
@@ -95,6 +96,7 @@ class tst_EmulatorZULRegistrator : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -135,6 +137,11 @@ Hoxa::Emulator *tst_EmulatorZULRegistrator::emulator() const
 {
     const QList<Hoxa::Emulator *> emulators = Hoxa::Sdk::emulators();
     return emulators.isEmpty() ? nullptr : emulators.first();
+}
+
+void tst_EmulatorZULRegistrator::initTestCase()
+{
+    QVERIFY(VzmTest::installEnglishCatalogue("VessanZULManager"));
 }
 
 void tst_EmulatorZULRegistrator::init()
@@ -451,6 +458,10 @@ void tst_EmulatorZULRegistrator::largeOutputIsLoggedWithWhatWasLeftOut_data()
                           VzmTest::outputLine(longLine.left(8192)),
                           info("[91808 more characters of the line above left out]"),
                           VzmTest::outputLine("last")};
+    QTest::newRow("a line one character longer than the log shows")
+        << QString(8193, 'b').toUtf8() << false
+        << QList<LogLine>{info("Output:"), VzmTest::outputLine(QString(8192, 'b')),
+                          info("[1 more character of the line above left out]")};
 
     // 20 MiB without a line feed: the first and last 4 MiB, each shown as its first 8 Ki.
     const QByteArray oneLine(20 * 1024 * 1024, 'a');
@@ -487,8 +498,8 @@ void tst_EmulatorZULRegistrator::largeOutputIsLoggedWithWhatWasLeftOut()
 
 void tst_EmulatorZULRegistrator::stopIsAnsweredWhileALargeOutputIsLogged()
 {
-    const int outputLines = 150000; // under the bytes kept, past the lines kept
-    const qsizetype logged = 2 * OUTPUT_LINES_KEPT_AT_EACH_END + 1; // with the note between
+    const int outputLines = 150000; // under the bytes kept: every line is logged
+    const qsizetype logged = outputLines;
     QByteArray output;
     for (int i = 0; i < outputLines; ++i)
         output += "Retrieving repository 'vessan-" + QByteArray::number(i) + "' metadata\n";

@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+#include <englishcatalogue.h>
+
 #include <climits>
 #include <csignal>
 #include <thread>
@@ -17,6 +19,7 @@ class tst_Credentials : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void valuesAreTakenAsTheDialogTakesThem_data();
     void valuesAreTakenAsTheDialogTakesThem();
     void firstLineOfTheInputIsTheValue_data();
@@ -30,6 +33,11 @@ private slots:
 private:
     QTemporaryDir m_dir;
 };
+
+void tst_Credentials::initTestCase()
+{
+    QVERIFY(VzmTest::installEnglishCatalogue("vessan-zul"));
+}
 
 void tst_Credentials::valuesAreTakenAsTheDialogTakesThem_data()
 {

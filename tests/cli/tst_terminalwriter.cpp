@@ -1,3 +1,4 @@
+#include <messages.h>
 #include <terminalwriter.h>
 
 #include <QtTest>
@@ -115,6 +116,9 @@ private slots:
     void progressIsCutToTheTerminalsWidth();
     void colourFollowsNoColorAndDumbTerminals_data();
     void colourFollowsNoColorAndDumbTerminals();
+    void aStalledReaderAfterAStopHoldsNoLineAndLearnsWhatWasLeftOut_data();
+    void aStalledReaderAfterAStopHoldsNoLineAndLearnsWhatWasLeftOut();
+    void aBatchedWriterWritesATurnsLinesAtItsEndAndBeforeAMessage();
 };
 
 void tst_TerminalWriter::linesAreColouredOnATerminalAndPlainElsewhere_data()
@@ -264,6 +268,99 @@ void tst_TerminalWriter::colourFollowsNoColorAndDumbTerminals()
     writer.progress("busy");
     writer.line(TerminalWriter::Error, "failed");
     QCOMPARE(terminal.take(), expected);
+}
+
+void tst_TerminalWriter::aStalledReaderAfterAStopHoldsNoLineAndLearnsWhatWasLeftOut_data()
+{
+    QTest::addColumn<bool>("signalWaiting");
+    // The stop's signal was taken up by the event loop before the reader stalled.
+    QTest::newRow("a stop asked before the stall") << false;
+    // A signal not taken up yet ends the first wait.
+    QTest::newRow("a signal waiting on the wake descriptor") << true;
+}
+
+void tst_TerminalWriter::aStalledReaderAfterAStopHoldsNoLineAndLearnsWhatWasLeftOut()
+{
+    QFETCH(bool, signalWaiting);
+    int wake[2];
+    QCOMPARE(::pipe(wake), 0);
+    const auto closeWake = qScopeGuard([&] {
+        ::close(wake[0]);
+        ::close(wake[1]);
+    });
+    Output pipe(Output::Pipe);
+    TerminalWriter writer(pipe.fd());
+    const auto noWaitOnFailure = qScopeGuard([&] { writer.drain(0); });
+    writer.setWakeDescriptor(wake[0]);
+    writer.setLeftOutNote([](qint64 lines) { return QString("[%1 left out]").arg(lines); });
+    if (signalWaiting)
+        QCOMPARE(::write(wake[1], "x", 1), 1);
+    else
+        writer.stopWaiting();
+
+    // Three times what is held for a stalled reader: without the stop this would wait.
+    const int total = 3000;
+    const QString filler(1000, u'.');
+    for (int i = 0; i < total; ++i)
+        writer.line(TerminalWriter::Info, QString::number(i) + filler);
+    QVERIFY(writer.linesLeftOut() > 0);
+    const qint64 leftOut = writer.linesLeftOut();
+    char signalNumber;
+    if (signalWaiting) // taken up, as the event loop does
+        QCOMPARE(::read(wake[0], &signalNumber, 1), 1);
+
+    // The reader takes everything again; the next line tells it what it missed.
+    QByteArray taken;
+    for (QByteArray more = "-"; !more.isEmpty(); taken += more) {
+        QCoreApplication::processEvents();
+        more = pipe.take();
+    }
+    writer.line(TerminalWriter::Info, "end");
+    taken += pipe.take();
+
+    QList<QByteArray> lines = taken.split('\n');
+    QVERIFY2(lines.size() >= 3, taken.right(200).constData());
+    QCOMPARE(lines.takeLast(), QByteArray());
+    QCOMPARE(lines.takeLast(), QByteArray("end"));
+    QCOMPARE(lines.takeLast(), QString("[%1 left out]").arg(leftOut).toUtf8());
+    QCOMPARE(lines.size() + leftOut, total);
+    // Whole lines, the first ones, in order.
+    for (int i = 0; i < lines.size(); ++i)
+        QCOMPARE(lines.at(i), (QString::number(i) + filler).toUtf8());
+    QCOMPARE(writer.linesLeftOut(), leftOut);
+}
+
+void tst_TerminalWriter::aBatchedWriterWritesATurnsLinesAtItsEndAndBeforeAMessage()
+{
+    Output output(Output::Pipe);
+    TerminalWriter writer(output.fd());
+    writer.setBatched(true);
+    QByteArray expected;
+    for (int i = 0; i < 1000; ++i) {
+        writer.line(TerminalWriter::Info, QString::number(i));
+        expected += QByteArray::number(i) + '\n';
+    }
+    QVERIFY(output.take().isEmpty());
+    QCoreApplication::processEvents();
+    QCOMPARE(output.take(), expected);
+
+    // More than a turn holds goes out within the turn.
+    const QString longLine(100, u'x');
+    for (int i = 0; i < 1000; ++i)
+        writer.line(TerminalWriter::Info, longLine);
+    QVERIFY(!output.take().isEmpty());
+    QCoreApplication::processEvents();
+    output.take();
+
+    // A message on standard error comes after the lines written before it.
+    writer.line(TerminalWriter::Info, QStringLiteral("before"));
+    const int savedError = ::dup(STDERR_FILENO);
+    QVERIFY(savedError >= 0);
+    ::dup2(output.fd(), STDERR_FILENO);
+    Messages::warning(QStringLiteral("after"));
+    ::dup2(savedError, STDERR_FILENO);
+    ::close(savedError);
+    QCOMPARE(output.take(), QByteArray("before\nvessan-zul: warning: after\n"));
 }
 
 QTEST_GUILESS_MAIN(tst_TerminalWriter)

@@ -585,13 +585,19 @@ void tst_VessanZulSandbox::aRunLostOrStalledLeavesNothingOnTheMachine()
         QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
         QTest::qWait(300);
     }
-    QVERIFY2(process.state() == QProcess::NotRunning || process.waitForFinished(30000),
-             process.readAllStandardError().constData());
+    const bool ended = process.state() == QProcess::NotRunning || process.waitForFinished(30000);
+    const QByteArray errors = process.readAllStandardError();
+    QVERIFY2(ended, errors.constData());
     if (exitCode < 0) {
         QCOMPARE(process.exitStatus(), QProcess::CrashExit);
     } else {
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), exitCode);
+    }
+    // What the stalled reader never got is not lost without a word.
+    if (stalledReader) {
+        QVERIFY2(errors.contains("lines were left out of the standard output"),
+                 errors.constData());
     }
     QString left;
     QVERIFY2(nothingLeftOn(sandbox, "emu1", &left), qPrintable(left));

@@ -1,6 +1,7 @@
 #include <logappender.h>
 #include <registrationlogdialog.h>
 
+#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -89,16 +90,17 @@ class tst_LogAppender : public QObject
     Q_OBJECT
 
 private slots:
-    void everyLineIsShownOrAnnouncedAsLeftOut_data();
-    void everyLineIsShownOrAnnouncedAsLeftOut();
+    void everyLineIsSavedAndShownOrAnnounced_data();
+    void everyLineIsSavedAndShownOrAnnounced();
     void fullLogTakesTheNewestLinesOnlyAtTheRunsEnd_data();
     void fullLogTakesTheNewestLinesOnlyAtTheRunsEnd();
     void fullLogKeepsTheRunsOwnLines_data();
     void fullLogKeepsTheRunsOwnLines();
     void hiddenWindowTakesTheLinesInSlices();
+    void linesLoggedASliceEachTurnGoInBatches();
 };
 
-void tst_LogAppender::everyLineIsShownOrAnnouncedAsLeftOut_data()
+void tst_LogAppender::everyLineIsSavedAndShownOrAnnounced_data()
 {
     QTest::addColumn<LogMemoryLimits>("limits");
     QTest::addColumn<int>("lines");
@@ -106,40 +108,48 @@ void tst_LogAppender::everyLineIsShownOrAnnouncedAsLeftOut_data()
     QTest::addColumn<bool>("pages");
     QTest::addColumn<bool>("ownLines");
     QTest::addColumn<bool>("hidden");
+    QTest::addColumn<bool>("savedWhole");
 
     for (const bool hidden : {false, true}) {
         const char *const in = hidden ? ", the window hidden" : "";
         const LogMemoryLimits roomy;
         QTest::addRow("within the bounds%s", in)
-            << roomy << 20000 << false << false << false << hidden;
+            << roomy << 20000 << false << false << false << hidden << true;
         LogMemoryLimits waiting = roomy;
         waiting.waiting = 256 * KiB;
         waiting.newest = 64 * KiB;
         QTest::addRow("past the bound of the waiting lines%s", in)
-            << waiting << 20000 << true << false << false << hidden;
+            << waiting << 20000 << true << false << false << hidden << true;
         LogMemoryLimits waitingLines = roomy;
         waitingLines.waitingLines = 3000;
         waitingLines.newestLines = 500;
         QTest::addRow("past the bound in lines%s", in)
-            << waitingLines << 20000 << true << false << false << hidden;
+            << waitingLines << 20000 << true << false << false << hidden << true;
         QTest::addRow("the run's own lines are never left out%s", in)
-            << waitingLines << 20000 << true << false << true << hidden;
+            << waitingLines << 20000 << true << false << true << hidden << true;
         LogMemoryLimits page = roomy;
         page.page = 512 * KiB;
         QTest::addRow("pages dropped by their size%s", in)
-            << page << 20000 << false << true << false << hidden;
+            << page << 20000 << false << true << false << hidden << true;
         LogMemoryLimits both = waiting;
         both.page = 512 * KiB;
-        QTest::addRow("both%s", in) << both << 20000 << true << true << false << hidden;
+        QTest::addRow("both%s", in) << both << 20000 << true << true << false << hidden << true;
+        // The lines left out of the page are saved until the saved text is full; past that the
+        // saved log counts them too, in their place.
+        LogMemoryLimits saved = waitingLines;
+        saved.kept = 48 * KiB;
+        saved.keptAtEnd = 64 * KiB;
+        QTest::addRow("past the bound of the saved text too%s", in)
+            << saved << 20000 << true << false << false << hidden << false;
     }
 }
 
-// A burst far faster than the window: whatever the bounds, the log holds the first lines, then
-// (past the bound of the waiting lines) a note counting those left out, then the newest, in
-// order, and every one of the run's own lines, a note before it counting the lines left out
-// there; Save writes it during the burst and after it alike, and the window ends with the
-// newest line.
-void tst_LogAppender::everyLineIsShownOrAnnouncedAsLeftOut()
+// A burst far faster than the window: whatever the bounds, Save writes every line in order,
+// during the burst and after it alike; the page holds the first lines, then (past the bound of
+// the waiting lines) a note counting those left out of it, then the newest, and every one of
+// the run's own lines, a note before it counting the lines left out there; the window ends
+// with the newest line.
+void tst_LogAppender::everyLineIsSavedAndShownOrAnnounced()
 {
     QFETCH(LogMemoryLimits, limits);
     QFETCH(int, lines);
@@ -147,6 +157,7 @@ void tst_LogAppender::everyLineIsShownOrAnnouncedAsLeftOut()
     QFETCH(bool, pages);
     QFETCH(bool, ownLines);
     QFETCH(bool, hidden);
+    QFETCH(bool, savedWhole);
     const auto text = [ownLines](int i) { return ownLines ? mixedText(i) : lineText(i); };
 
     QTextBrowser browser;
@@ -164,21 +175,40 @@ void tst_LogAppender::everyLineIsShownOrAnnouncedAsLeftOut()
 
     QTRY_VERIFY_WITH_TIMEOUT(!appender.hasWaitingLines(), 60000);
     appender.setWindowHidden(false);
-    QCOMPARE(saved(appender), during);
-    QCOMPARE(browser.document()->lastBlock().text(), text(lines - 1));
+    const QStringList after = saved(appender);
+    // Once the saved text is full, lines still waiting when Save came are only counted later.
+    if (savedWhole)
+        QCOMPARE(after, during);
+    const Announced afterwards = announced(after, lines, text);
+    QVERIFY2(afterwards.error.isEmpty(), qPrintable(afterwards.error));
+    QCOMPARE(afterwards.leftOut == 0, savedWhole);
+    // Full for good, the newest lines too are only counted.
+    QCOMPARE(browser.document()->lastBlock().text(), savedWhole ? text(lines - 1) : after.last());
     QCOMPARE(browser.document()->firstBlock().text() == "page note", pages);
     if (pages)
         QVERIFY(browser.document()->blockCount() < lines / 2);
 
     const Announced log = announced(during, lines, text);
     QVERIFY2(log.error.isEmpty(), qPrintable(log.error));
-    QCOMPARE(log.leftOut > 0, leavesOut);
-    QCOMPARE(log.own, ownLines ? lines / 1000 : 0);
+    QCOMPARE(log.leftOut == 0, savedWhole);
+    if (savedWhole)
+        QCOMPARE(during.size(), lines);
+    else
+        QVERIFY(during.size() > 3000); // more than the page's lines before the note
+    if (pages)
+        return; // the first pages are gone
+    QStringList page;
+    for (QTextBlock block = browser.document()->begin(); block.isValid(); block = block.next())
+        page.append(block.text());
+    const Announced shown = announced(page, lines, text);
+    QVERIFY2(shown.error.isEmpty(), qPrintable(shown.error));
+    QCOMPARE(shown.leftOut > 0, leavesOut);
+    QCOMPARE(shown.own, ownLines ? lines / 1000 : 0);
     if (!ownLines)
-        QVERIFY(log.notes <= 1); // one gap
+        QVERIFY(shown.notes <= (savedWhole ? 1 : 2)); // one gap; full for good, one more
     if (leavesOut && !ownLines) {
         // The newest lines are kept up to their bound: each costs at least 96 + 2 x 49 bytes.
-        const qsizetype newest = during.size() - during.indexOf(QRegularExpression("left out.*"))
+        const qsizetype newest = page.size() - page.indexOf(QRegularExpression("left out.*"))
                                  - 1;
         QVERIFY(newest > 0);
         QVERIFY(newest <= qMin(limits.newest / 194 + 1, limits.newestLines));
@@ -245,10 +275,12 @@ void tst_LogAppender::fullLogKeepsTheRunsOwnLines_data()
 {
     QTest::addColumn<int>("waitingLines");
     QTest::addColumn<int>("newestLines");
-    QTest::newRow("the log fills while lines wait") << 160000 << 16000;
+    QTest::addColumn<bool>("fullWhileTheRunGoesOn");
+    QTest::newRow("the log fills while lines wait") << 160000 << 16000 << true;
     // Lines wait past the bound already when the log fills: those still waiting before them
-    // are older than the newest.
-    QTest::newRow("the log fills behind the newest") << 2000 << 300;
+    // are older than the newest and only counted, and so are the lines left out after them,
+    // whose saved text then makes room again.
+    QTest::newRow("the log fills behind the newest") << 2000 << 300 << false;
 }
 
 // The run's own lines among those that wait while the log is full go in at the run's end,
@@ -257,6 +289,7 @@ void tst_LogAppender::fullLogKeepsTheRunsOwnLines()
 {
     QFETCH(int, waitingLines);
     QFETCH(int, newestLines);
+    QFETCH(bool, fullWhileTheRunGoesOn);
     LogMemoryLimits limits;
     limits.kept = 8 * KiB;
     limits.keptAtEnd = 64 * KiB;
@@ -272,7 +305,7 @@ void tst_LogAppender::fullLogKeepsTheRunsOwnLines()
     for (int i = 0; i < lines; ++i)
         appender.append({mixedLine(i), RegistrationLogDialog::INFO});
     appender.appendAllWaitingLines();
-    QVERIFY(appender.hasWaitingLines());
+    QCOMPARE(appender.hasWaitingLines(), fullWhileTheRunGoesOn);
     appender.endRun();
     appender.appendAllWaitingLines();
     QVERIFY(!appender.hasWaitingLines());
@@ -288,6 +321,39 @@ void tst_LogAppender::fullLogKeepsTheRunsOwnLines()
 
 // Hidden, the window takes a burst in slices of a turn each, without laying the page out; shown
 // again, its page has its size back, and every line is in it and saved, in order.
+// As an agent logs a large output, a slice of 6 ms a turn: lines one by one cost several times
+// what a batch costs a line, so within such a slice they soon wait to go in batches.
+void tst_LogAppender::linesLoggedASliceEachTurnGoInBatches()
+{
+    QTextBrowser browser;
+    browser.resize(600, 400);
+    browser.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&browser));
+    LogAppender appender(&browser, "page note", [](qint64 count) {
+        return QString("left out: %1").arg(count);
+    }, nullptr);
+    int lines = 0;
+    bool waited = false;
+    for (int turn = 0; turn < 20 && !waited; ++turn) {
+        QElapsedTimer slice;
+        slice.start();
+        while (slice.nsecsElapsed() < 6 * 1000 * 1000) {
+            appender.append({LogLineCodec::plainLine(lineText(lines)),
+                             RegistrationLogDialog::INFO});
+            ++lines;
+        }
+        waited = appender.hasWaitingLines();
+        QCoreApplication::processEvents();
+    }
+    QVERIFY2(waited, qPrintable(QString("%1 lines went in one by one").arg(lines)));
+    appender.endRun();
+    QTRY_VERIFY_WITH_TIMEOUT(!appender.hasWaitingLines(), 30000);
+    const QStringList log = saved(appender);
+    QCOMPARE(log.size(), lines);
+    QCOMPARE(log.last(), lineText(lines - 1));
+    QCOMPARE(browser.document()->lastBlock().text(), lineText(lines - 1));
+}
+
 void tst_LogAppender::hiddenWindowTakesTheLinesInSlices()
 {
     const int lines = 100000;

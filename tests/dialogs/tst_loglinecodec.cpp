@@ -240,30 +240,40 @@ void tst_LogLineCodec::engineReadsEveryTranslatedLineAsTheDocumentDoes_data()
         QVERIFY(file.open(QIODevice::ReadOnly));
         QXmlStreamReader xml(&file);
         int message = 0;
+        bool numerus = false; // the translation is a plural form per kind of count
+        int form = 0;
         while (xml.readNextStartElement() || !xml.atEnd()) {
             if (!xml.isStartElement())
                 continue;
-            if (xml.name() != QLatin1String("source")
-                && xml.name() != QLatin1String("translation")) {
+            if (xml.name() == QLatin1String("message"))
+                numerus = xml.attributes().value("numerus") == QLatin1String("yes");
+            const bool isForm = xml.name() == QLatin1String("numerusform");
+            if (xml.name() != QLatin1String("source") && !isForm
+                && (xml.name() != QLatin1String("translation") || numerus)) {
                 continue;
             }
             const bool isSource = xml.name() == QLatin1String("source");
             const QString text = xml.readElementText();
-            if (isSource)
+            if (isSource) {
                 ++message;
+                form = 0;
+            }
+            const QByteArray part = isSource ? "source"
+                                    : isForm ? "translation, form " + QByteArray::number(++form)
+                                             : "translation";
             // A form's label as Designer writes it is a whole document, never a log line.
             if (text.startsWith(QLatin1String("<!DOCTYPE")))
                 continue;
             QString filled = text;
+            filled.replace(QLatin1String("%n"), QLatin1String("3"));
             for (int n = 1; n <= 4; ++n) {
                 const QString placeholder = QStringLiteral("%%1").arg(n);
                 filled.replace(placeholder, n == 1 ? outside : QString::number(n * 7));
             }
-            QTest::addRow("%s %d %s", qPrintable(fileName), message,
-                          isSource ? "source" : "translation")
+            QTest::addRow("%s %d %s", qPrintable(fileName), message, part.constData())
                 << filled;
             QTest::addRow("%s %d %s, its text alone", qPrintable(fileName), message,
-                          isSource ? "source" : "translation")
+                          part.constData())
                 << text;
         }
         QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));

@@ -233,7 +233,8 @@ void RunDriver::tick()
 }
 
 LogWatch::LogWatch(LogDialog *dialog)
-    : m_document(dialog->findChild<QTextBrowser *>("logBrowser")->document())
+    : m_browser(dialog->findChild<QTextBrowser *>("logBrowser"))
+    , m_document(m_browser->document())
 {
     m_clock.start();
     connect(m_document, &QTextDocument::contentsChanged, this, &LogWatch::check);
@@ -258,9 +259,24 @@ void LogWatch::check()
     // The window appends a batch of entries at once when the run logs faster than it shows:
     // look at every entry since the last look, the last one of then again (it may have been
     // incomplete), every time the document changes.
-    for (QTextBlock block = m_document->findBlockByNumber(qMax(0, m_blocksSeen - 1));
+    if (m_browser->document() != m_document) {
+        // A new page, which begins with its note: the old one was emptied after its last look.
+        disconnect(m_document, nullptr, this, nullptr);
+        m_document = m_browser->document();
+        connect(m_document, &QTextDocument::contentsChanged, this, &LogWatch::check);
+        ++m_pages;
+        m_blocksSeen = 1;
+        m_linesOfPage = 0;
+    } else if (m_linesOfPage > 0) {
+        m_lines.removeLast();
+        --m_linesOfPage;
+    }
+    const int firstLine = m_pages > 1 ? 1 : 0;
+    for (QTextBlock block = m_document->findBlockByNumber(qMax(firstLine, m_blocksSeen - 1));
          block.isValid(); block = block.next()) {
         const QString text = block.text();
+        m_lines.append(RunUser::logLine(block));
+        ++m_linesOfPage;
         for (Trigger &t : m_triggers) {
             if (!t.fired && text == t.line) {
                 t.fired = true;

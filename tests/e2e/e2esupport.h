@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTextBrowser>
 #include <QTimer>
 
 #include <functional>
@@ -98,12 +99,20 @@ public:
     qint64 timeOf(const QString &line) const;
     void remember(const QString &line) { m_remembered.append({line, -1}); }
     qint64 elapsed() const { return m_clock.elapsed(); }
+    // Every entry the window showed, on every page it went on with (the page notes left out),
+    // as RunUser::logLines gives them.
+    QStringList lines() const { return m_lines; }
+    int pages() const { return m_pages; }
 
 private:
     void check();
 
+    QTextBrowser *m_browser;
     QTextDocument *m_document;
     int m_blocksSeen = 0;
+    QStringList m_lines;
+    int m_pages = 1;
+    int m_linesOfPage = 0;
     QElapsedTimer m_clock;
     struct Trigger
     {

@@ -5,6 +5,7 @@
 #include "e2esupport.h"
 
 #include <commandoutputlog.h>
+#include <englishcatalogue.h>
 #include <logwindowfrontend.h>
 #include <registrationlogdialog.h>
 #include <registrator.h>
@@ -172,17 +173,6 @@ QByteArray manyLinesOutput(int from = 1, int to = MANY_LINES)
     for (int i = from; i <= to; ++i)
         out += "line " + QByteArray::number(i) + " <i>&</i>\n";
     return out;
-}
-
-// The log keeps the first and the last lines of an output; a note stands for the rest.
-const int MANY_LINES_KEPT = int(VessanZULManagerPlugin::Internal::OUTPUT_LINES_KEPT_AT_EACH_END);
-
-QString manyLinesNote()
-{
-    const int leftOut = MANY_LINES - 2 * MANY_LINES_KEPT;
-    return QString("[%1 bytes of output (%2 lines) left out here]")
-        .arg(manyLinesOutput(MANY_LINES_KEPT + 1, MANY_LINES_KEPT + leftOut).size())
-        .arg(leftOut);
 }
 
 // What the log window holds, as the saved file must hold it.
@@ -572,7 +562,6 @@ QList<Row> rows()
                  [](Context &c) { c.driver.saveLogWhenFinished(c.workDir + "/many-log.txt"); },
                  commandResult("zul register", 2)
                      + QStringList{literal("Output:"), literal("line 1 <i>&</i>"),
-                                   literal(manyLinesNote()),
                                    literal(QString("line %1 <i>&</i>").arg(MANY_LINES)),
                                    literal("[red] Authorization has failed")},
                  {}, EMULATOR_FAILED, emuNext, EMULATOR_OK, FINISHED,
@@ -580,13 +569,8 @@ QList<Row> rows()
                      const qsizetype first = c.log.indexOf("line 1 <i>&</i>");
                      QVERIFY(first > 0);
                      QCOMPARE(c.log.at(first - 1), "Output:");
-                     const int tailFrom = MANY_LINES - MANY_LINES_KEPT + 1;
                      qsizetype at = first;
                      for (int i = 1; i <= MANY_LINES; ++i) {
-                         if (i == MANY_LINES_KEPT + 1) {
-                             QCOMPARE(c.log.at(at++), manyLinesNote());
-                             i = tailFrom;
-                         }
                          const QString expected = QString("line %1 <i>&</i>").arg(i);
                          if (c.log.at(at++) != expected)
                              QFAIL(qPrintable("entry of line " + QString::number(i)));
@@ -594,9 +578,7 @@ QList<Row> rows()
                      QCOMPARE(c.log.at(at), "[red] Authorization has failed");
                      const QByteArray saved = readFile(c.workDir + "/many-log.txt");
                      QCOMPARE(saved, documentAsSaved(c.log));
-                     QVERIFY(saved.contains("Output:\n" + manyLinesOutput(1, MANY_LINES_KEPT)
-                                            + manyLinesNote().toUtf8() + '\n'
-                                            + manyLinesOutput(tailFrom, MANY_LINES)
+                     QVERIFY(saved.contains("Output:\n" + manyLinesOutput()
                                             + "Authorization has failed\n"));
                  }});
 
@@ -669,6 +651,7 @@ void tst_Faults::initTestCase()
 {
     // The menu command's runs, as the IDE makes them.
     LogWindowFrontEnd::install();
+    QVERIFY(VzmTest::installEnglishCatalogue("VessanZULManager"));
     if (geteuid() != 0)
         QSKIP("the sandbox's machines are real sshd instances: run as root");
 }
@@ -744,7 +727,8 @@ void tst_Faults::faultIsLoggedAndTheRunGoesOn()
         return;
 
     // The run's own lines; the recap that follows its closing line is checked below.
-    const QStringList fullLog = driver.logAtClose();
+    // Endless output fills more than one page: the watch saw them all.
+    const QStringList fullLog = watch.pages() > 1 ? watch.lines() : driver.logAtClose();
     const QStringList log = withoutRecap(fullLog);
     QVERIFY2(log.size() < fullLog.size(), "no recap after the closing line");
     context.log = fullLog; // the whole log, as saved

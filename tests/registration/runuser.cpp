@@ -218,6 +218,14 @@ QStringList RunUser::logLines(LogDialog *dialog)
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         if (block.text().isEmpty() && lines.isEmpty() && !block.next().isValid())
             break; // the empty log
+        lines << logLine(block);
+    }
+    return lines;
+}
+
+QString RunUser::logLine(const QTextBlock &block)
+{
+    {
         QTextCharFormat format = block.charFormat();
         if (block.begin() != block.end())
             format = block.begin().fragment().charFormat();
@@ -229,9 +237,8 @@ QStringList RunUser::logLines(LogDialog *dialog)
             kind = "[red] ";
         else if (format.hasProperty(QTextFormat::ForegroundBrush) && colour == QColor("#008000"))
             kind = "[green] ";
-        lines << kind + block.text();
+        return kind + block.text();
     }
-    return lines;
 }
 
 void RunUser::tick()

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTextBlock>
 #include <QTimer>
 
 #include <functional>
@@ -70,6 +71,7 @@ public:
     // The log's entries, one per paragraph, as "[bold] text", "[red] text", "[green] text"
     // or plain "text".
     static QStringList logLines(LogDialog *dialog);
+    static QString logLine(const QTextBlock &block);
     // The log window's "Retry failed" button, if it has one.
     static QAbstractButton *retryButton(LogDialog *dialog);
 

@@ -192,9 +192,19 @@ void FakeMaster::handle(int connection)
         return;
     QByteArray hello;
     putUint32(hello, Hello);
-    putUint32(hello, m_behaviour == OtherVersion ? 3 : 4);
+    putUint32(hello, m_behaviour == OtherVersion || m_behaviour == StopsReadingThenOtherVersion
+                         ? 3 : 4);
+    if (m_behaviour == StopsReadingThenOtherVersion) {
+        ::shutdown(connection, SHUT_RD);
+        char buffer[65536];
+        while (::recv(connection, buffer, sizeof buffer, 0) > 0) {
+        }
+        // A peer that reports its failed write at once has closed by now.
+        pollfd peer{connection, 0, 0};
+        ::poll(&peer, 1, 500);
+    }
     sendMessage(connection, hello, m_behaviour == ServesInPieces);
-    if (m_behaviour == OtherVersion) {
+    if (m_behaviour == OtherVersion || m_behaviour == StopsReadingThenOtherVersion) {
         readable(connection, Patience); // until the peer has read it and gone
         return;
     }

@@ -22,6 +22,9 @@ public:
         EndsWithoutStatusThenServesLate,
         EndsWithoutStatusThenClosesLate,
         Silent,                 // reads what comes, never answers
+        // Stops reading after the peer's hello, so that its next write fails, waits until the
+        // peer gives up or a while has gone, then greets with another version and closes.
+        StopsReadingThenOtherVersion,
         // From here on, what misbehave() sends for a session.
         AnswersAnotherRequest,  // the session opened, for another request id
         ExitsForAnotherSession, // opened, then an exit message for another session

@@ -1223,8 +1223,18 @@ void tst_SshRemoteProcessRunner::keptOutputHoldsTheStartAndTheEndOfALargeStream(
     QVERIFY(start.size() + end.size() > KeptOutput::Limit - 2 * 64);
 }
 
-static qint64 residentBytes()
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+// What the process holds. Under AddressSanitizer its resident size follows the quarantine of
+// freed memory and the allocator's size classes rather than what is held, so the allocator
+// is asked instead.
+static qint64 heldBytes()
 {
+#if defined(__SANITIZE_ADDRESS__)
+    return qint64(__sanitizer_get_current_allocated_bytes());
+#else
     QFile status("/proc/self/status");
     if (!status.open(QIODevice::ReadOnly))
         return -1;
@@ -1233,6 +1243,7 @@ static qint64 residentBytes()
             return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
     }
     return -1;
+#endif
 }
 
 void tst_SshRemoteProcessRunner::endlessOutputIsReadButNotKept()
@@ -1246,13 +1257,13 @@ void tst_SshRemoteProcessRunner::endlessOutputIsReadButNotKept()
 
     // The output goes on for a while (in a loop of its own: qWait() sleeps between its turns
     // and would read a trickle); the process stays within the limit all along.
-    const qint64 before = residentBytes();
+    const qint64 before = heldBytes();
     qint64 most = before;
     QEventLoop loop;
     QTimer sample;
     int samples = 0;
     connect(&sample, &QTimer::timeout, &loop, [&] {
-        most = std::max(most, residentBytes());
+        most = std::max(most, heldBytes());
         if (++samples == 40)
             loop.quit();
     });
@@ -1262,14 +1273,7 @@ void tst_SshRemoteProcessRunner::endlessOutputIsReadButNotKept()
     QTRY_VERIFY_WITH_TIMEOUT(recorder.ended(), LongWait);
     QVERIFY(m_sandbox.set("box", "endless", ""));
     QCOMPARE(recorder.events, QStringList({"started", "closed"}));
-#if defined(__SANITIZE_ADDRESS__)
-    // AddressSanitizer keeps up to 256 MiB of freed memory in quarantine, and several hundred
-    // MiB of output pass in these 4 s; output kept without end would still take far more.
-    const qint64 quarantine = 256 * 1024 * 1024;
-#else
-    const qint64 quarantine = 0;
-#endif
-    QVERIFY2(most - before < 3 * KeptOutput::Limit + 32 * 1024 * 1024 + quarantine,
+    QVERIFY2(most - before < 3 * KeptOutput::Limit + 32 * 1024 * 1024,
              qPrintable(QString("grew by %1 MiB").arg((most - before) >> 20)));
 
     // Far more was read than kept; what is kept are whole lines.
