@@ -257,7 +257,13 @@ void tst_Demo::interruptedDemoLeavesNoMachineRunning()
     QVERIFY(demo.waitForStarted());
     DemoGuard guard{demo};
     QByteArray printed;
-    QTRY_VERIFY_WITH_TIMEOUT((printed += demo.readAll()).contains("registration running"), 60000);
+    // The demo has deadlines of its own (the IDE's start, the menu keys sent again): wait for
+    // its word or its end, within the bound its whole run gets.
+    QTRY_VERIFY_WITH_TIMEOUT((printed += demo.readAll()).contains("registration running")
+                                 || demo.state() == QProcess::NotRunning,
+                             240000);
+    printed += demo.readAll();
+    QVERIFY2(printed.contains("registration running"), printed.constData());
     const QString dir = workDir(printed);
     QVERIFY2(!dir.isEmpty(), printed.constData());
     QVERIFY(!sshdBelow(dir).isEmpty());
