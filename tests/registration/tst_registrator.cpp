@@ -1360,6 +1360,11 @@ void tst_Registrator::hundredRunsLeaveNoObjectBehind()
         } else {
             user.enterCredentials(LOGIN, PASSWORD);
             if (run % 10 == 7) {
+                // Still running when its window is escaped, however late the key comes: its
+                // first command holds until then.
+                ScriptedReply held;
+                held.hold = true;
+                ScriptedRunner::setReplies("zul register", {held, {}});
                 user.onLogDialog([](RegistrationLogDialog *dialog) {
                     QTest::keyClick(dialog, Qt::Key_Escape);
                     return true;
@@ -1373,8 +1378,11 @@ void tst_Registrator::hundredRunsLeaveNoObjectBehind()
         auto registrator = new Registrator;
         registrators << registrator;
         registrator->startRegistration();
-        if (run % 10 == 7)
+        if (run % 10 == 7) {
+            QTRY_VERIFY(ScriptedRunner::isHolding());
+            QVERIFY(ScriptedRunner::finishCurrent());
             Registrator::startOrShowRunning();
+        }
         QVERIFY2(user.done(), qPrintable(QStringLiteral("run %1: %2").arg(run)
                                               .arg(user.failure())));
         QTRY_VERIFY(registrators.last().isNull());
